@@ -1,0 +1,18 @@
+# Writes OUTPUT, a C++ source holding the bytes of each ENTRIES item ("path=symbol", joined by |).
+string(REPLACE "|" ";" entries "${ENTRIES}")
+set(body "// Generated at build time from the files named below; do not edit.\n#include <array>\n#include <cstdint>\n\nnamespace ${NAMESPACE} {\n")
+foreach(entry ${entries})
+  string(REGEX MATCH "^(.*)=([A-Za-z0-9_]+)$" _ "${entry}")
+  set(path "${CMAKE_MATCH_1}")
+  set(sym "${CMAKE_MATCH_2}")
+  file(SIZE "${path}" size)
+  file(READ "${path}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  # Break the initializer into lines of 32 bytes so compilers and editors cope with it.
+  string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){32})" "\\1\n" bytes "${bytes}")
+  get_filename_component(name "${path}" NAME)
+  string(APPEND body "// ${name}\nextern const std::array<std::uint8_t, ${size}> ${sym};\nconst std::array<std::uint8_t, ${size}> ${sym} = {\n${bytes}\n};\n\n")
+endforeach()
+string(APPEND body "}  // namespace ${NAMESPACE}\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

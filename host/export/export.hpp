@@ -1,0 +1,12 @@
+// The export host: videos, screenshots and the contact sheet, rendered on the virtual clock.
+#pragma once
+
+#include "host/common/options.hpp"
+
+namespace exporter {
+
+int record(const host::Options& options);        // intro --record FILE
+int screenshot(const host::Options& options);    // intro --screenshot N FILE.png
+int contactSheet(const host::Options& options);  // intro --contact-sheet FILE.png
+
+}  // namespace exporter

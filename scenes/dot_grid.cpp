@@ -1,0 +1,128 @@
+#include "scenes/dot_grid.hpp"
+
+#include "display/buffers.hpp"
+#include "display/pixels.hpp"
+#include "show/context.hpp"
+#include "show/numbers.hpp"
+
+namespace scenes {
+namespace {
+
+using show::Ext;
+
+std::int16_t i16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+
+// The angle in radians as pi * angle / divisor, the product formed first.
+Ext radiansProductFirst(std::int16_t angle, std::int16_t divisor) {
+  return Ext::pi() * Ext::fromInt(angle) / Ext::fromInt(divisor);
+}
+
+// nearest(a * c - b * s) and nearest(b * c + a * s): one stage's two changed coordinates.
+void turn(std::int16_t a, std::int16_t b, Ext s, Ext c, std::int16_t& newA, std::int16_t& newB) {
+  const Ext ea = Ext::fromInt(a);
+  const Ext eb = Ext::fromInt(b);
+  newA = show::nearest(ea * c - eb * s);
+  newB = show::nearest(eb * c + ea * s);
+}
+
+}  // namespace
+
+void setBluePalette(show::Context& c) {
+  std::array<display::Rgb, 224> blues{};
+  for (std::uint8_t i = 0; i < 64; ++i) {
+    blues[i] = {0, 0, i};
+    blues[64 + i] = {0, 0, static_cast<std::uint8_t>(63 - i)};
+    blues[128 + i] = {0, 0, i};
+  }
+  for (std::uint8_t i = 0; i < 32; ++i) blues[192 + i] = {0, 0, static_cast<std::uint8_t>(63 - i)};
+  c.vga.setDacEntries(0, blues);
+  c.vga.setDacEntry(255, {63, 63, 63});
+}
+
+void rotateVertices(show::Context& c) {
+  const show::ShowState& s = c.ShowState;
+  const VertexList& in = c.vertexList(s.currentVertexList);
+  VertexList& a = c.RotatedVerticesA;
+  VertexList& b = c.RotatedVerticesB;
+  const std::size_t n = std::min<std::size_t>(in.count, kGridVertices);
+
+  Ext th = radiansProductFirst(s.angleX, s.degreeDivisor);
+  Ext sn = sin(th);
+  Ext cs = cos(th);
+  a.count = in.count;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vertex v = in.vertices[i];
+    Vertex& o = a.vertices[i];
+    o.x = v.x;
+    turn(v.y, v.z, sn, cs, o.y, o.z);
+  }
+
+  th = radiansProductFirst(s.angleY, s.degreeDivisor);
+  sn = sin(th);
+  cs = cos(th);
+  b.count = a.count;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vertex v = a.vertices[i];
+    Vertex& o = b.vertices[i];
+    o.y = v.y;
+    // +x turns towards +z: x' = x c - z s, z' = z c + x s.
+    turn(v.x, v.z, sn, cs, o.x, o.z);
+  }
+
+  th = radiansProductFirst(s.angleZ, s.degreeDivisor);
+  sn = sin(th);
+  cs = cos(th);
+  a.count = b.count;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vertex v = b.vertices[i];
+    Vertex& o = a.vertices[i];
+    o.z = v.z;
+    turn(v.x, v.y, sn, cs, o.x, o.y);
+  }
+}
+
+void projectAndPlot(show::Context& c) {
+  show::ShowState& s = c.ShowState;
+  const VertexList& list = c.RotatedVerticesA;
+  const std::size_t n = std::min<std::size_t>(list.count, kGridVertices);
+  const Ext scale = Ext::fromInt(s.projScale);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vertex v = list.vertices[i];
+    s.posZ = i16(v.z + s.projDistance);
+    const Ext d = Ext::fromInt(s.posZ);
+    // Sums and products are exact integers; the quotient is rounded to 64 bits, then nearest().
+    s.projX = show::nearest(Ext::fromInt(v.x + s.projOffsetX) * scale / d);
+    s.projY = show::nearest(Ext::fromInt(v.y + s.projOffsetY) * scale / d);
+    const auto sx = static_cast<std::uint16_t>(s.projX + 160);
+    const auto sy = static_cast<std::uint16_t>(s.projY + 100);
+    display::putPixelWork(c.WorkBuffer, sx, sy, 255);
+  }
+}
+
+void DotGridScene(show::Context& c) {
+  show::ShowState& s = c.ShowState;
+  VertexList& grid = c.GridVertices;
+  grid.count = kGridVertices;
+  for (int r = 0; r < 20; ++r) {
+    for (int col = 0; col < 20; ++col) {
+      grid.vertices[static_cast<std::size_t>(20 * r + col)] =
+          Vertex{i16(-36 + 4 * col), i16(-40 + 4 * r), 0};
+    }
+  }
+  setBluePalette(c);
+  s.currentVertexList = show::VertexListId::gridVertices;
+  s.projDistance = 600;
+  s.angleX = s.angleY = s.angleZ = 10;
+  for (int frame = 0; frame < 400; ++frame) {
+    display::copyPictureToWork(c.CloudPicture, c.WorkBuffer);
+    rotateVertices(c);
+    projectAndPlot(c);
+    s.angleX = i16(s.angleX + 2);
+    s.angleY = i16(s.angleY + 2);
+    s.angleZ = i16(s.angleZ + 2);
+    c.vga.waitNextRetrace();
+    display::copyWorkToScreen(c.WorkBuffer, c.vga.ScreenMemory);
+  }
+}
+
+}  // namespace scenes

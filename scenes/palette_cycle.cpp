@@ -1,0 +1,30 @@
+#include "scenes/palette_cycle.hpp"
+
+#include <array>
+#include <cstring>
+
+#include "show/context.hpp"
+
+namespace scenes {
+
+void rotatePaletteBuffer(display::PaletteBuffer& palette) {
+  std::array<display::Rgb, 257> scratch;
+  for (std::size_t i = 0; i < 256; ++i) scratch[i + 1] = palette[i];
+  scratch[0] = palette[255];
+  for (std::size_t i = 0; i < 256; ++i) palette[i] = scratch[i];
+}
+
+void PaletteCycleScene(show::Context& c) {
+  display::buildFirePalette(c.PaletteBuffer);
+  display::uploadPaletteBuffer(c.PaletteBuffer, c.vga);
+  // Stored byte i goes to screen offset i + 201; the last 201 land past the visible picture.
+  std::memcpy(c.vga.ScreenMemory.data() + display::kCloudStoredShift, c.CloudPicture.data(),
+              c.CloudPicture.size());
+  for (int frame = 500; frame >= 1; --frame) {
+    rotatePaletteBuffer(c.PaletteBuffer);
+    display::uploadPaletteBuffer(c.PaletteBuffer, c.vga);
+    c.vga.waitNextRetrace();
+  }
+}
+
+}  // namespace scenes

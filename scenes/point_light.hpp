@@ -1,0 +1,25 @@
+// The logo turned into a list of lit points: every frame each point gets a grey level that falls
+// with its distance from a light circling the screen centre; a single pixel of colour 255 marks
+// the light while the points are shaded. 900 frames.
+#pragma once
+
+#include <cstdint>
+
+namespace show {
+struct Context;
+}
+
+namespace scenes {
+
+// The point list lives in the work buffer from offset 0: entries of three little-endian int16
+// (x, y, value), closed by this marker in the place of an x.
+inline constexpr std::uint16_t kLightListEnd = 0x4FFF;
+
+// Scans stored rows 199..1, columns 319..1 of the logo and writes one entry a non-zero byte.
+void buildLightPointList(show::Context& c);
+void shadeLightPoints(show::Context& c);
+void moveLight(show::Context& c);
+
+void PointLightScene(show::Context& c);
+
+}  // namespace scenes

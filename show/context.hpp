@@ -1,0 +1,52 @@
+// All of the show's static areas in one value: the shared scalar state, the display adapter with
+// its video memory and colour table, the work buffer, the staged palette, the two pictures, the
+// data-file tables, the scroller's state and strip, and the dot grid's vertex lists. Nothing in it
+// lives on the heap; a copy is a snapshot, and two shows can run side by side.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "assets/data_files.hpp"
+#include "assets/images.hpp"
+#include "display/buffers.hpp"
+#include "display/vga.hpp"
+#include "scenes/dot_grid.hpp"
+#include "show/show_state.hpp"
+#include "text/wave_scroller.hpp"
+
+namespace show {
+
+struct Context {
+  show::ShowState ShowState{};
+  display::Vga vga{};
+  display::Area64k WorkBuffer{};
+  display::PaletteBuffer PaletteBuffer{};
+  // A copy of the embedded bytes: the first picture scene changes it for the rest of the run.
+  display::StoredPicture CloudPicture = assets::kCloudPictureBytes;
+  std::span<const std::uint8_t, display::kPictureBytes> LogoImage{assets::kLogoImageBytes};
+  assets::FontTable FontTable{};
+  assets::WaveTable WaveTable{};
+  text::ScrollerState ScrollerState{};
+  text::ScrollStrip ScrollStrip{};
+  scenes::VertexList GridVertices{};
+  scenes::VertexList RotatedVerticesA{};
+  scenes::VertexList RotatedVerticesB{};
+
+  const scenes::VertexList& vertexList(VertexListId id) const {
+    switch (id) {
+      case VertexListId::rotatedVerticesA:
+        return RotatedVerticesA;
+      case VertexListId::rotatedVerticesB:
+        return RotatedVerticesB;
+      default:
+        return GridVertices;
+    }
+  }
+};
+
+static_assert(sizeof(display::StoredPicture) == 64000);
+static_assert(sizeof(assets::FontTable) == 4096 && sizeof(assets::WaveTable) == 642);
+static_assert(sizeof(display::PaletteBuffer) == 768);
+
+}  // namespace show
