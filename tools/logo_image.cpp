@@ -110,8 +110,8 @@ std::vector<Part> cowModel() {
       limb({97, 104, 0}, 15, {108, 80, 0}, 14, 5),
       ellipsoid({110, 72, 0}, {14, 11, 16}, 4),
       // Horns: out sideways from the poll, then curving up and a little forward.
-      limb({91, 119, 9}, 5.0, {90, 124, 27}, 4.0, 2, true),
-      limb({90, 124, 27}, 4.0, {95, 142, 33}, 2.2, 1, true),
+      limb({91, 119, 9}, 5.0, {89, 125, 25}, 4.0, 2, true),
+      limb({89, 125, 25}, 4.0, {93, 147, 29}, 2.2, 1, true),
       // Ears: broad leaves below and behind the horns, held out sideways and a little down.
       ellipsoid({84, 108, 25}, {6, 4, 12}, 2, true),
       // Front legs: forearm, cannon, hoof.
@@ -122,10 +122,11 @@ std::vector<Part> cowModel() {
       limb({-52, 96, 17}, 17, {-60, 42, 15}, 8, 10, true),
       limb({-60, 42, 15}, 8, {-55, 6, 15}, 6.5, 3, true),
       ellipsoid({-53, 4, 15}, {8, 4.5, 7}, 2, true),
-      // Tail: from the tail head down the rump, ending in a switch of hair.
-      limb({-78, 120, 0}, 4.5, {-86, 96, 0}, 3, 3),
-      limb({-86, 96, 0}, 3, {-88, 46, 0}, 2.5, 1),
-      ellipsoid({-88, 40, 0}, {5, 10, 5}, 1),
+      // Tail: from the tail head off the back of the rump and down, swung a little towards the
+      // viewer so that it shows clear of the hind leg, ending in a switch of hair.
+      limb({-78, 120, 0}, 4.5, {-92, 100, 4}, 3.2, 3),
+      limb({-92, 100, 4}, 3.2, {-96, 50, 12}, 2.6, 1),
+      ellipsoid({-96, 43, 12}, {5, 10, 5}, 1),
       // Udder between the hind legs, and its teats.
       ellipsoid({-32, 62, 0}, {17, 12, 14}, 6),
       limb({-27, 54, 6}, 2.6, {-27, 44, 7}, 2.2, 1, true),
