@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 #include <vector>
 
 #include "tools/cloud_picture.hpp"
@@ -166,8 +167,9 @@ class Cow {
   std::vector<Part> parts_;
 };
 
-// The view: from the cow's left, turned 34 degrees towards its head, 14 degrees above, so that
-// the flank, the face and all four legs show. Orthographic, so that depth is a plain distance.
+// The view: from the cow's left, turned 42 degrees towards its head, 14 degrees above, so that
+// the flank, the face with both horns and ears, and all four legs show. Orthographic, so that depth
+// is a plain distance.
 constexpr double kViewAzimuthDeg = 42.0;
 constexpr double kViewElevationDeg = 14.0;
 constexpr Vec3 kViewTarget{12, 72, 0};
@@ -220,65 +222,77 @@ Vec3 surfaceNormal(const Cow& cow, Vec3 p) {
                      cow.distanceAt(p + Vec3{0, 0, e}) - cow.distanceAt(p - Vec3{0, 0, e})});
 }
 
-// Share of the depth-to-value mapping taken by depth rank; the rest is linear in depth. Both are
-// monotone, so nearer always means a higher value; the rank part spreads the values so that
-// every level 1..255 is used rather than a few crowding the middle.
+// Share of the key-to-value mapping taken by the key's rank; the rest is linear in the key. Both
+// are monotone, so a higher key always gives a higher value; the rank part spreads the values so
+// that every level 1..255 is used rather than a few crowding the middle.
 constexpr double kRankShare = 0.5;
 
 }  // namespace
 
-Bytes makeLogoScreen() {
+namespace {
+
+// What each canvas pixel's ray found: the depth of the hit (negative for none) and how much the
+// surface there faces the shading light.
+struct Render {
+  std::vector<double> depth;
+  std::vector<double> facing;
+  std::vector<int> hits;  // canvas indices of the pixels that meet the cow
+};
+
+Render renderCow() {
   const Cow cow;
   const Camera cam = makeCamera();
-  std::vector<double> depth(static_cast<std::size_t>(kCanvas) * kCanvas, -1.0);
-  std::vector<double> facing(depth.size(), 0.0);
   const Vec3 towardLight =
       normalized(cam.right * kShadingLightToward.x + cam.up * kShadingLightToward.y -
                  cam.forward * kShadingLightToward.z);
+  Render r;
+  r.depth.assign(static_cast<std::size_t>(kCanvas) * kCanvas, -1.0);
+  r.facing.assign(r.depth.size(), 0.0);
   for (int y = 0; y < kCanvas; ++y) {
     for (int x = 0; x < kCanvas; ++x) {
       const double u = (x + 0.5 - kCanvas / 2.0) / kPixelsPerCm;
       const double v = (kCanvas / 2.0 - (y + 0.5)) / kPixelsPerCm;
       const Vec3 origin = kViewTarget + cam.right * u + cam.up * v - cam.forward * kFarCm;
-      const std::size_t i = static_cast<std::size_t>(y) * kCanvas + x;
-      depth[i] = march(cow, origin, cam.forward);
-      if (depth[i] >= 0.0) {
-        const Vec3 n = surfaceNormal(cow, origin + cam.forward * depth[i]);
-        facing[i] = clamp01(dot(n, towardLight));
+      const int i = y * kCanvas + x;
+      const double t = march(cow, origin, cam.forward);
+      if (t < 0.0) {
+        continue;
       }
+      if (x == 0 || y == 0 || x == kCanvas - 1 || y == kCanvas - 1) {
+        throw std::runtime_error("the cow does not fit on the render canvas");
+      }
+      r.depth[i] = t;
+      r.facing[i] = clamp01(dot(surfaceNormal(cow, origin + cam.forward * t), towardLight));
+      r.hits.push_back(i);
     }
   }
-  std::vector<int> hits;
-  int minX = kCanvas, maxX = -1, minY = kCanvas, maxY = -1;
-  for (int i = 0; i < kCanvas * kCanvas; ++i) {
-    if (depth[i] >= 0.0) {
-      hits.push_back(i);
-      minX = std::min(minX, i % kCanvas);
-      maxX = std::max(maxX, i % kCanvas);
-      minY = std::min(minY, i / kCanvas);
-      maxY = std::max(maxY, i / kCanvas);
-    }
+  if (r.hits.empty()) {
+    throw std::runtime_error("the view misses the cow");
   }
-  double nearest = depth[hits.front()];
+  return r;
+}
+
+// Values 1..255 for the hits: nearness with the shading cue mixed in, spread monotonically.
+std::vector<std::uint8_t> heightValues(const Render& r) {
+  double nearest = r.depth[r.hits.front()];
   double farthest = nearest;
-  for (const int i : hits) {
-    nearest = std::min(nearest, depth[i]);
-    farthest = std::max(farthest, depth[i]);
+  for (const int i : r.hits) {
+    nearest = std::min(nearest, r.depth[i]);
+    farthest = std::max(farthest, r.depth[i]);
   }
-  // Nearness in 0..1 with the shading cue mixed in.
-  std::vector<double> key(depth.size(), 0.0);
-  for (const int i : hits) {
-    const double nearness = (farthest - depth[i]) / (farthest - nearest);
-    key[i] = (1.0 - kShadingShare) * nearness + kShadingShare * facing[i];
+  std::vector<double> key(r.depth.size(), 0.0);
+  for (const int i : r.hits) {
+    const double nearness = (farthest - r.depth[i]) / (farthest - nearest);
+    key[i] = (1.0 - kShadingShare) * nearness + kShadingShare * r.facing[i];
   }
-  std::vector<int> order = hits;
+  std::vector<int> order = r.hits;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] < key[b]; });
   // The linear part spans the keys from the 0.2 % to the 99.8 % point, so that the few nearest
   // pixels (the tip of the muzzle) do not stretch the range and leave the top levels unused.
   const std::size_t tail = order.size() / 500;
   const double lowKey = key[order[tail]];
   const double highKey = key[order[order.size() - 1 - tail]];
-  std::vector<std::uint8_t> value(depth.size(), 0);
+  std::vector<std::uint8_t> value(r.depth.size(), 0);
   const double n = static_cast<double>(order.size());
   for (std::size_t rank = 0; rank < order.size(); ++rank) {
     const int i = order[rank];
@@ -288,13 +302,32 @@ Bytes makeLogoScreen() {
     value[i] = static_cast<std::uint8_t>(
         1 + std::min<std::int64_t>(254, static_cast<std::int64_t>(std::floor(t * 255.0))));
   }
+  return value;
+}
+
+}  // namespace
+
+Bytes makeLogoScreen() {
+  const Render render = renderCow();
+  const std::vector<std::uint8_t> value = heightValues(render);
+  int minX = kCanvas, maxX = -1, minY = kCanvas, maxY = -1;
+  for (const int i : render.hits) {
+    minX = std::min(minX, i % kCanvas);
+    maxX = std::max(maxX, i % kCanvas);
+    minY = std::min(minY, i / kCanvas);
+    maxY = std::max(maxY, i / kCanvas);
+  }
   // Centre the cow's bounding box on the screen centre.
   const int shiftX = kScreenWidth / 2 - (minX + maxX + 1) / 2;
   const int shiftY = kScreenHeight / 2 - (minY + maxY + 1) / 2;
   Bytes screen(kScreenBytes, 0);
-  for (const int i : hits) {
+  for (const int i : render.hits) {
     const int x = i % kCanvas + shiftX;
     const int y = i / kCanvas + shiftY;
+    // Row 0 and column 0 have no place in the stored picture.
+    if (x < 1 || y < 1 || x >= kScreenWidth || y >= kScreenHeight) {
+      throw std::runtime_error("the cow does not fit on the screen");
+    }
     screen[static_cast<std::size_t>(y) * kScreenWidth + x] = value[i];
   }
   return screen;
