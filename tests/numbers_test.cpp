@@ -1,3 +1,197 @@
+// The rounding rule and the 64-bit-significand arithmetic: the software operations against exact
+// expectations, and (where long double is the x87 format) against the native unit over every
+// operation the show performs.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
 #include "show/numbers.hpp"
-TEST(Numbers, Placeholder) { EXPECT_EQ(show::nearest(2.5), 2); }
+
+namespace {
+
+using show::Ext;
+using show::ExtParts;
+namespace soft = show::soft;
+
+// The exact value of a double as extended parts.
+ExtParts partsOfDouble(double d) {
+  if (d == 0) return ExtParts{};
+  int e = 0;
+  const double m = std::frexp(std::fabs(d), &e);  // d = m * 2^e, 0.5 <= m < 1
+  const auto sig = static_cast<std::uint64_t>(std::ldexp(m, 64));
+  return ExtParts{d < 0, e - 1, sig};
+}
+
+TEST(Nearest, RoundsHalvesToEvenIntoSigned16Bits) {
+  const struct {
+    double v;
+    std::int16_t want;
+  } cases[] = {{0.5, 0},        {1.5, 2},        {2.5, 2},      {-0.5, 0},  {-1.5, -2},
+               {-2.5, -2},      {9.4999, 9},     {9.5, 10},     {10.5, 10}, {0.49999999, 0},
+               {-39.39, -39},   {32767, 32767},  {-32768, -32768}, {32768, -32768},
+               {65536 + 5, 5},  {0.75, 1},       {-0.75, -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(show::nearest(c.v), c.want) << c.v;
+    EXPECT_EQ(show::nearest(Ext::fromParts(partsOfDouble(c.v))), c.want) << c.v;
+  }
+}
+
+TEST(SoftExtended, ExactConversions) {
+  EXPECT_EQ(soft::fromInt(1), (ExtParts{false, 0, 1ULL << 63}));
+  EXPECT_EQ(soft::fromInt(-3), (ExtParts{true, 1, 3ULL << 62}));
+  EXPECT_EQ(soft::fromInt(0).significand, 0U);
+  // 0.95f is 0x3F733333: significand 0xF33333 with exponent -1.
+  EXPECT_EQ(soft::fromFloat(0.95f), (ExtParts{false, -1, 0xF33333ULL << 40}));
+  EXPECT_EQ(soft::fromFloat(1.28125f), (ExtParts{false, 0, 0xA4ULL << 56}));
+  EXPECT_DOUBLE_EQ(soft::toDouble(soft::fromFloat(0.01f)), static_cast<double>(0.01f));
+}
+
+TEST(SoftExtended, RoundsEachOperationToNearestEven) {
+  const ExtParts one = soft::fromInt(1);
+  const ExtParts three = soft::fromInt(3);
+  // 1/3 = 0.0101..., significand 0xAAAA...AAAB after rounding up.
+  EXPECT_EQ(soft::div(one, three), (ExtParts{false, -2, 0xAAAAAAAAAAAAAAABULL}));
+  // 2/3: significand 0xAAAA...AAAB (the 65th bit is 1, the rest non-zero).
+  EXPECT_EQ(soft::div(soft::fromInt(2), three), (ExtParts{false, -1, 0xAAAAAAAAAAAAAAABULL}));
+  // 1 + 2^-64 is a tie between 1 and 1 + 2^-63: it goes to the even significand, 1.
+  const ExtParts tiny{false, -64, 1ULL << 63};
+  EXPECT_EQ(soft::add(one, tiny), one);
+  // 1 + 3 * 2^-64 is a tie between 1 + 2^-63 and 1 + 2^-62: it goes to 1 + 2^-62.
+  const ExtParts threeTiny{false, -63, 3ULL << 62};
+  EXPECT_EQ(soft::add(one, threeTiny), (ExtParts{false, 0, (1ULL << 63) + 2}));
+  // Cancellation is exact.
+  EXPECT_EQ(soft::sub(soft::fromInt(5), soft::fromInt(5)).significand, 0U);
+  EXPECT_EQ(soft::sub(soft::fromInt(5), soft::fromInt(7)), soft::fromInt(-2));
+  EXPECT_EQ(soft::mul(soft::fromInt(-6), soft::fromInt(7)), soft::fromInt(-42));
+  EXPECT_EQ(soft::roundToInteger(soft::div(soft::fromInt(5), soft::fromInt(2))), 2);
+  EXPECT_EQ(soft::roundToInteger(soft::div(soft::fromInt(7), soft::fromInt(2))), 4);
+  EXPECT_EQ(soft::roundToInteger(soft::div(soft::fromInt(-7), soft::fromInt(2))), -4);
+}
+
+TEST(SoftExtended, SineAndCosineOfKnownAngles) {
+  const ExtParts pi = Ext::pi().parts();
+  EXPECT_EQ(pi, (ExtParts{false, 1, 0xC90FDAA22168C235ULL}));
+  auto deg = [&](int a) {  // pi * a / 180, the product first
+    return soft::div(soft::mul(pi, soft::fromInt(a)), soft::fromInt(180));
+  };
+  const struct {
+    int angle;
+    double sine, cosine;
+  } cases[] = {{0, 0, 1},       {10, 0.17364817766693033, 0.98480775301220802},
+               {30, 0.5, 0.86602540378443860},   {90, 1, 0},
+               {150, 0.5, -0.86602540378443860}, {180, 0, -1},
+               {270, -1, 0},    {-30, -0.5, 0.86602540378443860},
+               {808, 0.99939082701909576, 0.034899496702500969},  // 88 degrees
+               {5170, 0.76604444311897801, -0.64278760968653936}};  // 130 degrees
+  for (const auto& c : cases) {
+    EXPECT_NEAR(soft::toDouble(soft::sin(deg(c.angle))), c.sine, 1e-15) << c.angle;
+    EXPECT_NEAR(soft::toDouble(soft::cos(deg(c.angle))), c.cosine, 1e-15) << c.angle;
+  }
+  // sin 0 is exactly 0, cos 0 exactly 1.
+  EXPECT_EQ(soft::sin(soft::fromInt(0)).significand, 0U);
+  EXPECT_EQ(soft::cos(soft::fromInt(0)), soft::fromInt(1));
+}
+
+#if INTRO_NATIVE_EXTENDED
+
+long double native(const ExtParts& p) {
+  long double v = 0.0L;
+  unsigned char b[sizeof(long double)] = {};
+  std::memcpy(b, &p.significand, 8);
+  const unsigned se =
+      (p.negative ? 0x8000U : 0U) | (p.significand != 0 ? unsigned(p.exponent + 16383) : 0U);
+  b[8] = static_cast<unsigned char>(se);
+  b[9] = static_cast<unsigned char>(se >> 8);
+  std::memcpy(&v, b, sizeof v);
+  return v;
+}
+
+ExtParts partsOf(long double v) {
+  unsigned char b[sizeof(long double)] = {};
+  std::memcpy(b, &v, 10);
+  std::uint64_t sig = 0;
+  std::memcpy(&sig, b, 8);
+  const unsigned se = b[8] | (b[9] << 8);
+  if (sig == 0) return ExtParts{(se & 0x8000U) != 0, 0, 0};
+  return ExtParts{(se & 0x8000U) != 0, static_cast<std::int32_t>(se & 0x7FFF) - 16383, sig};
+}
+
+// Every angle the show turns by, in both ways it forms the radians, through the operations that
+// follow: the software results must be the native unit's to the bit.
+TEST(SoftExtended, MatchesTheNativeUnitOverTheShowsOperations) {
+  const long double pi = native(Ext::pi().parts());
+  int checked = 0;
+  for (int angle = -5200; angle <= 5200; ++angle) {
+    const long double productFirst = pi * angle / 180;
+    const ExtParts softProductFirst =
+        soft::div(soft::mul(Ext::pi().parts(), soft::fromInt(angle)), soft::fromInt(180));
+    ASSERT_EQ(softProductFirst, partsOf(productFirst)) << angle;
+    const long double quotientFirst = pi / 180 * angle;
+    const ExtParts softQuotientFirst =
+        soft::mul(soft::div(Ext::pi().parts(), soft::fromInt(180)), soft::fromInt(angle));
+    ASSERT_EQ(softQuotientFirst, partsOf(quotientFirst)) << angle;
+    // The grid's stage products and sums for coordinates within +-60.
+    if (angle >= 0 && angle <= 830) {
+      const ExtParts s = soft::sin(softProductFirst);
+      const ExtParts c = soft::cos(softProductFirst);
+      const long double ns = native(s);
+      const long double nc = native(c);
+      for (int a = -60; a <= 60; a += 7) {
+        for (int b = -60; b <= 60; b += 11) {
+          const long double want = a * nc - b * ns;
+          const ExtParts got =
+              soft::sub(soft::mul(soft::fromInt(a), c), soft::mul(soft::fromInt(b), s));
+          ASSERT_EQ(got, partsOf(want)) << angle << " " << a << " " << b;
+          ASSERT_EQ(soft::roundToInteger(got), std::llrint(want));
+          ++checked;
+        }
+      }
+    }
+  }
+  // The projection's quotients.
+  for (int num = -60 * 256; num <= 60 * 256; num += 37) {
+    for (int d = 540; d <= 660; d += 3) {
+      const ExtParts got = soft::div(soft::fromInt(num), soft::fromInt(d));
+      ASSERT_EQ(got, partsOf(static_cast<long double>(num) / d)) << num << "/" << d;
+    }
+  }
+  // The blit's accumulators: every partial sum of every zoom step and of 0.95.
+  for (float step : {0.95f, 0.5f, 1.0f, 0.0199999996f, 0.989999413f, 0.0100000147f}) {
+    ExtParts acc = soft::fromInt(0);
+    long double nat = 0.0L;
+    for (int k = 0; k < 320; ++k) {
+      acc = soft::add(acc, soft::fromFloat(step));
+      nat += step;
+      ASSERT_EQ(acc, partsOf(nat));
+    }
+  }
+  EXPECT_GT(checked, 10000);
+}
+
+// Our sine and cosine are within one unit in the last place of the C library's on every angle
+// the show uses.
+TEST(SoftExtended, SineAndCosineAgreeWithTheLibraryToOneUlp) {
+  const long double pi = native(Ext::pi().parts());
+  int exact = 0;
+  int total = 0;
+  for (int angle = -5200; angle <= 5200; ++angle) {
+    for (long double x : {pi * angle / 180, pi / 180 * angle}) {
+      const long double s = native(soft::sin(partsOf(x)));
+      const long double c = native(soft::cos(partsOf(x)));
+      const long double ls = sinl(x);
+      const long double lc = cosl(x);
+      EXPECT_LE(std::fabs(s - ls), std::fabs(nextafterl(ls, 2.0L) - ls)) << angle;
+      EXPECT_LE(std::fabs(c - lc), std::fabs(nextafterl(lc, 2.0L) - lc)) << angle;
+      exact += (s == ls) + (c == lc);
+      total += 2;
+    }
+  }
+  RecordProperty("exact_matches", exact);
+  RecordProperty("total", total);
+  EXPECT_GT(exact, total * 9 / 10);
+}
+
+#endif
+
+}  // namespace

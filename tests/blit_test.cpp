@@ -1,0 +1,105 @@
+// The scaled blit's mapping from source columns and rows to destination ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "display/blit.hpp"
+
+namespace {
+
+// A source whose byte at (k, r) names its column (k % 250 + 1) or its row (r + 1), blitted onto a
+// screen of zeros.
+struct BlitResult {
+  std::unique_ptr<display::Area64k> screen = std::make_unique<display::Area64k>();
+  show::ShowState state;
+};
+
+BlitResult blitColumns(float stepX, float stepY) {
+  auto work = std::make_unique<display::Area64k>();
+  for (int r = 0; r < 200; ++r)
+    for (int k = 0; k < 320; ++k) work->bytes[static_cast<std::size_t>(r * 320 + k)] = static_cast<std::uint8_t>(k % 250 + 1);
+  BlitResult out;
+  out.screen->bytes.fill(0);
+  out.state.stepX = stepX;
+  out.state.stepY = stepY;
+  display::scaledBlit(out.state, *work, *out.screen);
+  return out;
+}
+
+BlitResult blitRows(float stepX, float stepY) {
+  auto work = std::make_unique<display::Area64k>();
+  for (int r = 0; r < 200; ++r)
+    for (int k = 0; k < 320; ++k) work->bytes[static_cast<std::size_t>(r * 320 + k)] = static_cast<std::uint8_t>(r + 1);
+  BlitResult out;
+  out.screen->bytes.fill(0);
+  out.state.stepX = stepX;
+  out.state.stepY = stepY;
+  display::scaledBlit(out.state, *work, *out.screen);
+  return out;
+}
+
+TEST(ScaledBlit, StepOneCopiesThePictureUnchanged) {
+  auto work = std::make_unique<display::Area64k>();
+  for (std::size_t i = 0; i < work->bytes.size(); ++i) work->bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  auto screen = std::make_unique<display::Area64k>();
+  show::ShowState s;
+  s.stepX = s.stepY = 1.0f;
+  display::scaledBlit(s, *work, *screen);
+  EXPECT_TRUE(std::equal(work->bytes.begin(), work->bytes.begin() + 64000, screen->bytes.begin()));
+  EXPECT_TRUE(std::all_of(screen->bytes.begin() + 64000, screen->bytes.end(), [](auto b) { return b == 0; }));
+  EXPECT_EQ(s.blitDestX, 320);
+  EXPECT_EQ(s.blitDestY, 200);
+}
+
+TEST(ScaledBlit, PointNineFiveKeepsTheFloat32StepNotTheDecimalOne) {
+  const BlitResult cols = blitColumns(0.95f, 0.95f);
+  // Row 0 shows, in each destination column, the last source column that landed there.
+  std::vector<int> shown;
+  for (int c = 0; c < 320; ++c) shown.push_back(cols.screen->bytes[static_cast<std::size_t>(c)]);
+  for (int k = 0; k <= 9; ++k) EXPECT_EQ(shown[static_cast<std::size_t>(k)], (k == 9 ? 10 : k) + 1) << k;
+  EXPECT_EQ(shown[303], 319 % 250 + 1);
+  for (int c = 304; c < 320; ++c) EXPECT_EQ(shown[static_cast<std::size_t>(c)], 0) << c;
+  // The source columns that share their destination with the one before them.
+  std::vector<int> shared;
+  for (int k = 1; k < 320; ++k) {
+    const auto c = [](int kk) { return static_cast<int>(std::nearbyint(kk * static_cast<double>(0.95f))); };
+    if (c(k) == c(k - 1)) shared.push_back(k);
+  }
+  EXPECT_EQ(shared, (std::vector<int>{10, 30, 50, 70, 90, 110, 130, 150, 170, 190, 210, 230, 250,
+                                      270, 290, 310}));
+  int distinct = 0;
+  for (int c = 0; c < 320; ++c) distinct += shown[static_cast<std::size_t>(c)] != 0;
+  EXPECT_EQ(distinct, 304);
+
+  const BlitResult rows = blitRows(0.95f, 0.95f);
+  for (int r = 0; r <= 9; ++r) EXPECT_EQ(rows.screen->bytes[static_cast<std::size_t>(r * 320)], (r == 9 ? 10 : r) + 1);
+  EXPECT_EQ(rows.screen->bytes[189 * 320], 200);
+  for (int r = 190; r < 200; ++r) EXPECT_EQ(rows.screen->bytes[static_cast<std::size_t>(r * 320)], 0) << r;
+}
+
+TEST(ScaledBlit, HalfStepSendsBothHalvesToTheEvenNeighbour) {
+  const BlitResult cols = blitColumns(0.5f, 1.0f);
+  // Source columns 1..5 land on 0, 1, 2, 2, 2: column 0 shows source 1, column 2 shows source 5.
+  EXPECT_EQ(cols.screen->bytes[0], 1 + 1);
+  EXPECT_EQ(cols.screen->bytes[1], 2 + 1);
+  EXPECT_EQ(cols.screen->bytes[2], 5 + 1);
+  EXPECT_EQ(cols.screen->bytes[3], 6 + 1);
+}
+
+TEST(ScaledBlit, StepsAboveOneWrapInsideTheScreenArea) {
+  auto work = std::make_unique<display::Area64k>();
+  work->bytes.fill(3);
+  auto screen = std::make_unique<display::Area64k>();
+  show::ShowState s;
+  s.stepX = 3.0f;
+  s.stepY = 2.5f;
+  display::scaledBlit(s, *work, *screen);
+  EXPECT_GT(std::count(screen->bytes.begin(), screen->bytes.end(), 3), 0);
+  EXPECT_EQ(s.blitDestX, 960);
+  EXPECT_EQ(s.blitDestY, 500);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The whole show on the virtual clock, checked on the records of its picture stream: the numbers
+// the show is known to produce at given retraces, and whole-picture properties. One full run is
+// shared by all tests of this file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "display/buffers.hpp"
+#include "support.hpp"
+
+namespace {
+
+using display::Rgb;
+using testing_support::Record;
+namespace at = testing_support::at;
+
+struct WholeShow {
+  std::vector<Record> records;
+  // The show's state at a few moments.
+  bool cloudHadZeroAfterOrbitStart = false;
+  std::vector<std::uint8_t> workTopAfterOrbit;      // work bytes 0..319 at the first pause record after the orbit
+  std::vector<std::uint8_t> workHeadAfterLight;     // work bytes 0..200 at the first record after the light
+  std::vector<std::uint8_t> workAtPaletteStart, workAtPaletteEnd;
+  std::uint32_t recordCount = 0;
+  bool finalSeen = false;
+};
+
+const WholeShow& show() {
+  static const WholeShow* s = [] {
+    auto* w = new WholeShow;
+    w->records.reserve(4229);
+    testing_support::ShowRun run([&](std::uint32_t i, const display::RetraceView& v, const show::Context& c) {
+      w->records.push_back(testing_support::toRecord(v));
+      if (i >= at::kOrbit && std::find(c.CloudPicture.begin(), c.CloudPicture.end(), 0) != c.CloudPicture.end())
+        w->cloudHadZeroAfterOrbitStart = true;
+      if (i == at::kPause2) w->workTopAfterOrbit.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.begin() + 320);
+      if (i == at::kPause5) w->workHeadAfterLight.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.begin() + 201);
+      if (i == at::kPalette) w->workAtPaletteStart.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.end());
+      if (i == at::kPause3) w->workAtPaletteEnd.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.end());
+    });
+    run.run();
+    w->recordCount = run.records;
+    w->finalSeen = run.finalSeen;
+    return w;
+  }();
+  return *s;
+}
+
+const Record& rec(std::uint32_t i) { return show().records.at(i); }
+
+Rgb grey(int l) {
+  const auto v = static_cast<std::uint8_t>(l);
+  return {v, v, v};
+}
+
+display::PaletteBuffer fire() {
+  display::PaletteBuffer p{};
+  display::buildFirePalette(p);
+  return p;
+}
+
+bool allOf(const Record& r, std::uint8_t v) {
+  return std::all_of(r.picture.begin(), r.picture.end(), [v](std::uint8_t b) { return b == v; });
+}
+
+TEST(WholeShow, Has4228RetracesAndAFinalBlackPicture) {
+  EXPECT_EQ(show().recordCount, 4229U);
+  EXPECT_TRUE(show().finalSeen);
+  EXPECT_TRUE(allOf(rec(at::kFinal), 0));
+  EXPECT_EQ(rec(at::kFinal).entry(0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(rec(at::kFinal).entry(255), (Rgb{63, 63, 63}));
+}
+
+TEST(WholeShow, TitleCardFadesStrobesAndFadesItsBackground) {
+  for (int l = 0; l < 64; ++l) {
+    EXPECT_EQ(rec(static_cast<std::uint32_t>(2 * l)).entry(0), grey(0)) << l;
+    EXPECT_EQ(rec(static_cast<std::uint32_t>(2 * l + 1)).entry(0), grey(l)) << l;
+    EXPECT_EQ(rec(static_cast<std::uint32_t>(384 + 2 * (63 - l))).entry(0), grey(0)) << l;
+    EXPECT_EQ(rec(static_cast<std::uint32_t>(385 + 2 * (63 - l))).entry(0), grey(l)) << l;
+  }
+  EXPECT_EQ(rec(128).entry(0), grey(63));  // grey 63 shows one more picture
+  int whites = 0;
+  int blacks = 0;
+  for (std::uint32_t i = 129; i < 384; ++i) {
+    const Rgb e = rec(i).entry(0);
+    EXPECT_EQ(e, (i % 2 == 1) ? grey(0) : grey(63)) << i;
+    (e == grey(0) ? blacks : whites)++;
+  }
+  EXPECT_EQ(blacks, 128);
+  EXPECT_EQ(whites, 127);
+  // Only entry 0 changes, the picture is written once, the name is in colour 1 on colour 0 and
+  // "presents" cannot be told from the background.
+  for (std::uint32_t i = 0; i < at::kScroller; ++i) {
+    ASSERT_EQ(rec(i).picture, rec(0).picture) << i;
+    ASSERT_TRUE(std::equal(rec(i).dac.begin() + 3, rec(i).dac.end(), rec(0).dac.begin() + 3)) << i;
+  }
+  int ink = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const std::uint8_t v = rec(0).at(x, y);
+      ASSERT_LE(v, 1);
+      if (v == 1) {
+        ++ink;
+        EXPECT_TRUE(x >= 100 && x <= 207 && y >= 90 && y <= 105) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(rec(0).entry(1), (Rgb{0, 0, 42}));
+  EXPECT_EQ(rec(531).entry(0), grey(0));
+}
+
+TEST(WholeShow, EntryOneKeepsTheModeSwitchBlueUntilTheFirstFullUpload) {
+  for (std::uint32_t i = 0; i < at::kOrbit; ++i) ASSERT_EQ(rec(i).entry(1), (Rgb{0, 0, 42})) << i;
+  EXPECT_EQ(rec(at::kOrbit).entry(1), (Rgb{1, 0, 0}));
+}
+
+TEST(WholeShow, ScrollerStartsBlankAndDrawsOnlyInkAndBackground) {
+  EXPECT_TRUE(allOf(rec(at::kScroller), 0));      // the cleared screen
+  EXPECT_TRUE(allOf(rec(at::kScroller + 1), 0));  // the all-zero strip
+  EXPECT_GT(std::count(rec(at::kScroller + 2).picture.begin(), rec(at::kScroller + 2).picture.end(), 1), 0);
+  for (std::uint32_t i = at::kScroller; i < at::kOrbit; ++i) {
+    ASSERT_TRUE(std::all_of(rec(i).picture.begin(), rec(i).picture.end(), [](auto b) { return b <= 1; })) << i;
+    ASSERT_EQ(rec(i).entry(0), (Rgb{0, 0, 0}));
+  }
+  // The last picture holds only blanks and stays up for the pause.
+  for (std::uint32_t i = at::kScrollPause; i < at::kOrbit; ++i) ASSERT_EQ(rec(i).picture, rec(at::kScrollPause).picture);
+  EXPECT_TRUE(allOf(rec(at::kScrollPause), 0));
+}
+
+TEST(WholeShow, OrbitTrailsStayOffTheCornerAndTheFarEdges) {
+  // Before the first blit the screen holds only the diagonal, in colour 2.
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      ASSERT_EQ(rec(at::kOrbit).at(x, y), (x - y == -10 && x >= 20 && x <= 160) ? 2 : 0) << x << "," << y;
+  const auto f = fire();
+  for (std::uint32_t i = at::kOrbit; i < at::kPause2; ++i) {
+    const Record& r = rec(i);
+    for (int e = 0; e < 255; ++e) ASSERT_EQ(r.entry(e), f[static_cast<std::size_t>(e)]);
+    ASSERT_EQ(r.entry(255), (Rgb{0, 0, 0}));  // the mode switch's entry 255, not sent
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (x <= 8 || y <= 8 || x >= 304 || y >= 190) ASSERT_EQ(r.at(x, y), 0) << i << ": " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_FALSE(show().cloudHadZeroAfterOrbitStart);
+  EXPECT_EQ(show().workTopAfterOrbit, std::vector<std::uint8_t>(320, 0));
+  // The trails are there: the last orbit picture has plenty of cloud on it.
+  EXPECT_GT(std::count_if(rec(at::kPause2 - 1).picture.begin(), rec(at::kPause2 - 1).picture.end(),
+                          [](auto b) { return b > 2; }),
+            5000);
+}
+
+TEST(WholeShow, PaletteCycleRotatesTheFireRampAndLeavesEntry255) {
+  const auto f = fire();
+  const Record& first = rec(at::kPalette);
+  for (int k = 1; k <= 500; ++k) {
+    const Record& r = rec(at::kPalette + static_cast<std::uint32_t>(k) - 1);
+    for (int e = 0; e < 255; ++e)
+      ASSERT_EQ(r.entry(e), f[static_cast<std::size_t>(((e - k) % 256 + 256) % 256)]) << k << " " << e;
+    ASSERT_EQ(r.entry(255), (Rgb{0, 0, 0}));
+    ASSERT_EQ(r.picture, first.picture);
+  }
+  // Row 0, columns 0..200 are colour 0; the picture holds 1..204 everywhere else.
+  for (int x = 0; x <= 200; ++x) EXPECT_EQ(first.at(x, 0), 0);
+  EXPECT_TRUE(std::all_of(first.picture.begin() + 201, first.picture.end(), [](auto b) { return b >= 1 && b <= 204; }));
+  EXPECT_EQ(rec(at::kPalette + 63).entry(0), (Rgb{63, 0, 0}));   // frame 64: full red
+  EXPECT_EQ(rec(at::kPalette + 127).entry(0), (Rgb{63, 63, 0})); // frame 128: yellow
+  EXPECT_EQ(show().workAtPaletteStart, show().workAtPaletteEnd);
+}
+
+TEST(WholeShow, PausesShowOnlyColourZeroInThePreviousScenesEntryZero) {
+  const struct {
+    std::uint32_t first;
+    Rgb entry0;
+  } pauses[] = {{at::kPause2, {0, 0, 0}}, {at::kPause3, {12, 0, 0}}, {at::kPause4, {0, 0, 0}}, {at::kPause5, {0, 0, 0}}};
+  for (const auto& p : pauses) {
+    for (std::uint32_t i = p.first; i < p.first + 120; ++i) {
+      ASSERT_TRUE(allOf(rec(i), 0)) << i;
+      ASSERT_EQ(rec(i).entry(0), p.entry0) << i;
+    }
+  }
+}
+
+TEST(WholeShow, DotGridIsWhiteOverBlueWithTheFireEntriesCarriedOver) {
+  const auto f = fire();
+  const Record& firstFrame = rec(at::kGrid + 1);  // frame 0 is copied to the screen after the first wait
+  EXPECT_TRUE(allOf(rec(at::kGrid), 0));
+  for (int e = 0; e < 64; ++e) {
+    EXPECT_EQ(firstFrame.entry(e), (Rgb{0, 0, static_cast<std::uint8_t>(e)}));
+    EXPECT_EQ(firstFrame.entry(64 + e), (Rgb{0, 0, static_cast<std::uint8_t>(63 - e)}));
+    EXPECT_EQ(firstFrame.entry(128 + e), (Rgb{0, 0, static_cast<std::uint8_t>(e)}));
+  }
+  EXPECT_EQ(firstFrame.entry(223), (Rgb{0, 0, 32}));
+  for (int e = 224; e <= 254; ++e) EXPECT_EQ(firstFrame.entry(e), f[static_cast<std::size_t>((e + 12) % 256)]) << e;
+  EXPECT_EQ(firstFrame.entry(255), (Rgb{63, 63, 63}));
+  EXPECT_EQ(firstFrame.at(148, 81), 255);
+  EXPECT_EQ(firstFrame.at(173, 117), 255);
+  for (std::uint32_t i = at::kGrid + 1; i < at::kPause4; ++i) {
+    const Record& r = rec(i);
+    ASSERT_EQ(r.at(160, 100), 255) << i;
+    for (int x = 0; x <= 200; ++x) ASSERT_EQ(r.at(x, 0), 0) << i;  // work bytes 0..200, still 0
+    for (int p = 0; p < 64000; ++p) {
+      if (r.picture[static_cast<std::size_t>(p)] == 255) {
+        ASSERT_LE(std::abs(p % 320 - 160), 30) << i;
+        ASSERT_LE(std::abs(p / 320 - 100), 30) << i;
+      } else {
+        ASSERT_LE(r.picture[static_cast<std::size_t>(p)], 204) << i;
+      }
+    }
+  }
+  // Frame 40 (all angles 90): every dot in column 160, rows 84..118.
+  const Record& ninety = rec(at::kGrid + 41);
+  for (int p = 0; p < 64000; ++p)
+    if (ninety.picture[static_cast<std::size_t>(p)] == 255) {
+      EXPECT_EQ(p % 320, 160);
+      EXPECT_GE(p / 320, 84);
+      EXPECT_LE(p / 320, 118);
+    }
+  EXPECT_EQ(ninety.at(160, 118), 255);
+}
+
+TEST(WholeShow, PointLightShadesOnlyTheLogosPointsAndHidesTheMarkerAtEachWait) {
+  const auto logo = testing_support::readRepoFile("assets/logo_image.bin");
+  std::vector<bool> isPoint(64000, false);
+  for (int r = 1; r < 200; ++r)
+    for (int c = 1; c < 320; ++c)
+      if (logo[static_cast<std::size_t>(r * 320 + c)] != 0) isPoint[static_cast<std::size_t>((200 - r) * 320 + c)] = true;
+  for (std::uint32_t i = at::kLight; i < at::kPause5; ++i) {
+    const Record& r = rec(i);
+    for (int p = 0; p < 64000; ++p)
+      if (!isPoint[static_cast<std::size_t>(p)]) ASSERT_EQ(r.picture[static_cast<std::size_t>(p)], 0) << i << " at " << p;
+    ASSERT_EQ(r.entry(200), (Rgb{40, 40, 40}));  // the grey ramp: entry e in 192..223 is e - 160
+    ASSERT_EQ(r.entry(130), (Rgb{1, 1, 1}));
+  }
+  // Frame 1 is lit from the top-left corner: dim at best; later frames are brighter.
+  auto brightest = [&](const Record& r) {
+    int best = 0;
+    for (int p = 0; p < 64000; ++p)
+      if (isPoint[static_cast<std::size_t>(p)]) best = std::max(best, static_cast<int>(r.picture[static_cast<std::size_t>(p)]));
+    return best;
+  };
+  EXPECT_LT(brightest(rec(at::kLight)), brightest(rec(at::kLight + 1)));
+}
+
+TEST(WholeShow, ZoomGrowsFromTheCornerWithTheLightListInItsTopRow) {
+  EXPECT_TRUE(allOf(rec(at::kZoom), 0));
+  auto extent = [](const Record& r) {
+    int w = 0, h = 0;
+    for (int p = 0; p < 64000; ++p)
+      if (r.picture[static_cast<std::size_t>(p)] != 0) {
+        w = std::max(w, p % 320 + 1);
+        h = std::max(h, p / 320 + 1);
+      }
+    return std::make_pair(w, h);
+  };
+  // Each blit follows its wait, so a frame's picture is in the next record. The first zoom-in
+  // frame draws at step 0.02; the last (0.99) is cleared away before any wait, as is the last
+  // zoom-out frame (0.01), so neither reaches a record.
+  EXPECT_EQ(extent(rec(at::kZoom + 1)), std::make_pair(7, 5));
+  auto stepAfter = [](int additions, int subtractions) {
+    float s = 0.01f;
+    for (int i = 0; i < additions; ++i) s = s + 0.01f;
+    for (int i = 0; i < subtractions; ++i) s = s - 0.01f;
+    return static_cast<double>(s);
+  };
+  auto extentFor = [](double step) {
+    return std::make_pair(static_cast<int>(std::nearbyint(319 * step)) + 1,
+                          static_cast<int>(std::nearbyint(199 * step)) + 1);
+  };
+  EXPECT_EQ(extent(rec(at::kZoom + 97)), extentFor(stepAfter(97, 0)));
+  EXPECT_TRUE(allOf(rec(at::kZoom + 98), 0));
+  EXPECT_EQ(extent(rec(at::kZoom + 99)), extentFor(stepAfter(98, 1)));
+  // Zoom-out draws each smaller picture over the larger ones: their right and bottom edges stay.
+  for (std::uint32_t i = at::kZoom + 99; i < at::kFinal; ++i) ASSERT_EQ(extent(rec(i)), extent(rec(at::kZoom + 99))) << i;
+  for (std::uint32_t i = at::kZoom; i < at::kFinal; ++i) {
+    ASSERT_EQ(rec(i).entry(255), (Rgb{63, 63, 63})) << i;
+    ASSERT_EQ(rec(i).entry(204), (Rgb{0, 51, 51})) << i;
+  }
+  // At steps above 0.5 the top row of the picture comes from source row 0 alone, whose first 201
+  // bytes are the light list's head.
+  const auto& head = show().workHeadAfterLight;
+  ASSERT_EQ(head.size(), 201U);
+  const Record& big = rec(at::kZoom + 97);  // step 0.98: source column k lands on nearest(0.98 k)
+  const double step = stepAfter(97, 0);
+  for (int k = 0; k <= 200; ++k) {
+    const int c = static_cast<int>(std::nearbyint(k * step));
+    const int next = static_cast<int>(std::nearbyint((k + 1) * step));
+    if (next != c) {
+      EXPECT_EQ(big.at(c, 0), head[static_cast<std::size_t>(k)]) << k;
+    }
+  }
+}
+
+// The golden: one line per record (number, picture hash, DAC hash). It guards against unintended
+// change and names the first record that differs; INTRO_REBASELINE=1 rewrites it on purpose.
+TEST(WholeShow, MatchesTheGoldenRecordHashes) {
+  std::ostringstream now;
+  for (std::size_t i = 0; i < show().records.size(); ++i) {
+    const Record& r = show().records[i];
+    char line[64];
+    std::snprintf(line, sizeof line, "%zu %016llx %016llx\n", i,
+                  static_cast<unsigned long long>(testing_support::fnv1a(r.picture.data(), r.picture.size())),
+                  static_cast<unsigned long long>(testing_support::fnv1a(r.dac.data(), r.dac.size())));
+    now << line;
+  }
+  const std::string path = std::string(INTRO_SOURCE_DIR) + "/tests/golden/show.txt";
+  if (const char* rb = std::getenv("INTRO_REBASELINE"); rb != nullptr && std::string(rb) == "1") {
+    std::ofstream(path) << now.str();
+    GTEST_SKIP() << "rewrote " << path;
+  }
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "no golden at " << path << " (run with INTRO_REBASELINE=1 to make it)";
+  std::istringstream got(now.str());
+  std::string want;
+  std::string have;
+  std::size_t n = 0;
+  while (std::getline(in, want)) {
+    ASSERT_TRUE(std::getline(got, have)) << "the show has fewer records than the golden: " << n;
+    ASSERT_EQ(have, want) << "first record that differs from the golden: " << n;
+    ++n;
+  }
+  EXPECT_FALSE(std::getline(got, have)) << "the show has more records than the golden";
+}
+
+}  // namespace
