@@ -117,11 +117,11 @@ std::vector<Part> cowModel() {
       ellipsoid({84, 108, 25}, {6, 4, 12}, 2, true),
       // Front legs: forearm, cannon, hoof.
       limb({44, 80, 16}, 12, {46, 32, 16}, 7.5, 8, true),
-      limb({46, 32, 16}, 7.5, {46, 6, 16}, 6.5, 2, true),
+      limb({46, 32, 16}, 7.5, {46, 6, 16}, 6.5, 5, true),
       ellipsoid({48, 4, 16}, {8, 4.5, 7}, 2, true),
       // Hind legs: thigh, the backward bend at the hock, cannon, hoof.
       limb({-52, 96, 17}, 17, {-60, 42, 15}, 8, 10, true),
-      limb({-60, 42, 15}, 8, {-55, 6, 15}, 6.5, 3, true),
+      limb({-60, 42, 15}, 8, {-55, 6, 15}, 6.5, 5, true),
       ellipsoid({-53, 4, 15}, {8, 4.5, 7}, 2, true),
       // Tail: from the tail head off the back of the rump and down, swung a little towards the
       // viewer so that it shows clear of the hind leg, ending in a switch of hair.
@@ -167,13 +167,13 @@ class Cow {
   std::vector<Part> parts_;
 };
 
-// The view: from the cow's left, turned 42 degrees towards its head, 14 degrees above, so that
+// The view: from the cow's left, turned 48 degrees towards its head, 14 degrees above, so that
 // the flank, the face with both horns and ears, and all four legs show. Orthographic, so that depth
 // is a plain distance.
-constexpr double kViewAzimuthDeg = 42.0;
+constexpr double kViewAzimuthDeg = 48.0;
 constexpr double kViewElevationDeg = 14.0;
 constexpr Vec3 kViewTarget{12, 72, 0};
-constexpr double kPixelsPerCm = 0.54;
+constexpr double kPixelsPerCm = 0.555;
 constexpr double kFarCm = 400.0;
 constexpr int kCanvas = 200;
 
