@@ -101,7 +101,7 @@ TEST_F(CommittedCow, UsesEveryHeightFrom1To255) {
 }
 
 // One object: every point reaches every other through side-by-side neighbours, so there are no
-// stray specks and no part floating free of the body.
+// stray pixels and no part floating free of the body.
 TEST_F(CommittedCow, IsOneConnectedShape) {
   ASSERT_FALSE(points_.empty());
   std::vector<char> ink(64000, 0);
