@@ -46,9 +46,9 @@ void rotateVertices(show::Context& c) {
   VertexList& b = c.RotatedVerticesB;
   const std::size_t n = std::min<std::size_t>(in.count, kGridVertices);
 
-  Ext th = radiansProductFirst(s.angleX, s.degreeDivisor);
-  Ext sn = sin(th);
-  Ext cs = cos(th);
+  Ext sn;
+  Ext cs;
+  sinCos(radiansProductFirst(s.angleX, s.degreeDivisor), sn, cs);
   a.count = in.count;
   for (std::size_t i = 0; i < n; ++i) {
     const Vertex v = in.vertices[i];
@@ -57,9 +57,7 @@ void rotateVertices(show::Context& c) {
     turn(v.y, v.z, sn, cs, o.y, o.z);
   }
 
-  th = radiansProductFirst(s.angleY, s.degreeDivisor);
-  sn = sin(th);
-  cs = cos(th);
+  sinCos(radiansProductFirst(s.angleY, s.degreeDivisor), sn, cs);
   b.count = a.count;
   for (std::size_t i = 0; i < n; ++i) {
     const Vertex v = a.vertices[i];
@@ -69,9 +67,7 @@ void rotateVertices(show::Context& c) {
     turn(v.x, v.z, sn, cs, o.x, o.z);
   }
 
-  th = radiansProductFirst(s.angleZ, s.degreeDivisor);
-  sn = sin(th);
-  cs = cos(th);
+  sinCos(radiansProductFirst(s.angleZ, s.degreeDivisor), sn, cs);
   a.count = b.count;
   for (std::size_t i = 0; i < n; ++i) {
     const Vertex v = b.vertices[i];

@@ -16,8 +16,11 @@ void copyOrbitBlock(show::Context& c, std::int16_t angle, std::int16_t cx, std::
   using show::Ext;
   const Ext radians =
       Ext::pi() / Ext::fromInt(s.degreeDivisor) * Ext::fromInt(angle);
-  s.posX = show::nearest(sin(radians) * Ext::fromInt(s.radiusX));
-  s.posY = show::nearest(cos(radians) * Ext::fromInt(s.radiusY));
+  Ext sn;
+  Ext cs;
+  sinCos(radians, sn, cs);
+  s.posX = show::nearest(sn * Ext::fromInt(s.radiusX));
+  s.posY = show::nearest(cs * Ext::fromInt(s.radiusY));
   const auto dest = static_cast<std::uint16_t>((cy + s.posY) * 320 + cx + s.posX);
   const auto source = static_cast<std::uint16_t>(sourceBase + n);
   for (int j = 0; j < 32; ++j) {

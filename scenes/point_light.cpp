@@ -89,8 +89,9 @@ void moveLight(show::Context& c) {
                           static_cast<std::uint16_t>(s.posY), 0);
   using show::Ext;
   const Ext theta = Ext::pi() / Ext::fromInt(s.degreeDivisor) * Ext::fromInt(s.lightCounter);
-  const Ext sn = sin(theta);
-  const Ext cs = cos(theta);
+  Ext sn;
+  Ext cs;
+  sinCos(theta, sn, cs);
   s.posY = show::nearest(Ext::fromInt(s.radiusY) * cs);
   s.posX = show::nearest(Ext::fromInt(s.radiusX) * sn);
   s.centreX = i16(show::nearest(Ext::fromInt(s.wobbleX) * cs) + 160);

@@ -99,13 +99,18 @@ U256 mulSmall(const U256& a, std::uint64_t k) {
   return r;
 }
 
-U256 divSmall(const U256& a, std::uint64_t d) {
+// a / d for 0 < d < 2^32, in 32-bit steps so that every division is a native 64-bit one.
+U256 divSmall(const U256& a, std::uint32_t d) {
   U256 r;
-  u128 rem = 0;
+  std::uint64_t rem = 0;
   for (int i = 3; i >= 0; --i) {
-    const u128 cur = (rem << 64) | a.w[i];
-    r.w[i] = static_cast<std::uint64_t>(cur / d);
-    rem = cur % d;
+    const std::uint64_t hi = (rem << 32) | (a.w[i] >> 32);
+    const std::uint64_t qh = hi / d;
+    rem = hi % d;
+    const std::uint64_t lo = (rem << 32) | (a.w[i] & 0xFFFFFFFFU);
+    const std::uint64_t ql = lo / d;
+    rem = lo % d;
+    r.w[i] = (qh << 32) | ql;
   }
   return r;
 }
@@ -165,27 +170,30 @@ void sinCosSeries(const U256& r, U256& s, U256& c) {
   const U256 r2 = mulFix(r, r);
   s = r;
   U256 t = r;
-  for (std::uint64_t n = 1; !isZero(t); ++n) {
+  for (std::uint32_t n = 1; !isZero(t); ++n) {
     t = divSmall(mulFix(t, r2), (2 * n) * (2 * n + 1));
     s = (n % 2 != 0) ? sub(s, t) : add(s, t);
   }
   c = kOne;
   t = kOne;
-  for (std::uint64_t n = 1; !isZero(t); ++n) {
+  for (std::uint32_t n = 1; !isZero(t); ++n) {
     t = divSmall(mulFix(t, r2), (2 * n - 1) * (2 * n));
     c = (n % 2 != 0) ? sub(c, t) : add(c, t);
   }
 }
 
-enum class Fn { kSin, kCos };
-
-ExtParts sinOrCos(ExtParts x, Fn fn) {
+void sinAndCos(ExtParts x, ExtParts& sine, ExtParts& cosine) {
   // Tiny arguments: sin x rounds to x and cos x to 1.
   if (isZero(x) || x.exponent < -64) {
-    return fn == Fn::kSin ? x : soft::fromInt(1);
+    sine = x;
+    cosine = soft::fromInt(1);
+    return;
   }
   // Outside the arguments the show uses (|x| below 2^31) there is no meaningful result here.
-  if (x.exponent > 30) return ExtParts{};
+  if (x.exponent > 30) {
+    sine = cosine = ExtParts{};
+    return;
+  }
   const U256 big = shiftLeft(x.significand, x.exponent + 129);  // |x| * 2^192, exact
   U256 k3 = add(mulFix(big, kTwoOverPi), shiftLeft(1, 191));
   const std::uint64_t k = k3.w[3];  // nearest multiple of pi/2
@@ -197,17 +205,16 @@ ExtParts sinOrCos(ExtParts x, Fn fn) {
   sinCosSeries(r, s, c);
   // sin(k pi/2 + r) and cos(k pi/2 + r) by quadrant, with sin r carrying the sign of r.
   const unsigned q = static_cast<unsigned>(k & 3);
-  bool useSin;
-  bool negative;
-  if (fn == Fn::kSin) {
-    useSin = (q % 2 == 0);
-    negative = useSin ? (rNegative != (q == 2)) : (q == 3);
-    negative = negative != x.negative;
-  } else {
-    useSin = (q % 2 == 1);
-    negative = useSin ? (rNegative != (q == 1)) : (q == 2);
+  {
+    const bool useSin = (q % 2 == 0);
+    const bool negative = (useSin ? (rNegative != (q == 2)) : (q == 3)) != x.negative;
+    sine = fixToParts(negative, useSin ? s : c);
   }
-  return fixToParts(negative, useSin ? s : c);
+  {
+    const bool useSin = (q % 2 == 1);
+    const bool negative = useSin ? (rNegative != (q == 1)) : (q == 2);
+    cosine = fixToParts(negative, useSin ? s : c);
+  }
 }
 
 #if INTRO_NATIVE_EXTENDED
@@ -324,8 +331,17 @@ ExtParts div(ExtParts a, ExtParts b) {
   return roundPack(negative, a.exponent - b.exponent - (below ? 1 : 0), m);
 }
 
-ExtParts sin(ExtParts x) { return sinOrCos(x, Fn::kSin); }
-ExtParts cos(ExtParts x) { return sinOrCos(x, Fn::kCos); }
+ExtParts sin(ExtParts x) {
+  ExtParts s, c;
+  sinAndCos(x, s, c);
+  return s;
+}
+ExtParts cos(ExtParts x) {
+  ExtParts s, c;
+  sinAndCos(x, s, c);
+  return c;
+}
+void sinCos(ExtParts x, ExtParts& sine, ExtParts& cosine) { sinAndCos(x, sine, cosine); }
 
 std::int64_t roundToInteger(ExtParts v) {
   if (isZero(v) || v.exponent < -1) return 0;
@@ -352,16 +368,6 @@ std::int16_t nearest(double v) { return wrap16(static_cast<std::int64_t>(std::ne
 
 #if INTRO_NATIVE_EXTENDED
 
-Ext Ext::fromInt(std::int32_t v) {
-  Ext e;
-  e.v_ = static_cast<long double>(v);
-  return e;
-}
-Ext Ext::fromFloat(float v) {
-  Ext e;
-  e.v_ = static_cast<long double>(v);
-  return e;
-}
 Ext Ext::fromParts(const ExtParts& p) {
   Ext e;
   e.v_ = valueOf(p);
@@ -374,25 +380,14 @@ Ext Ext::pi() {
 }
 ExtParts Ext::parts() const { return partsOf(v_); }
 double Ext::toDouble() const { return static_cast<double>(v_); }
-Ext operator+(Ext a, Ext b) {
-  a.v_ = a.v_ + b.v_;
-  return a;
-}
-Ext operator-(Ext a, Ext b) {
-  a.v_ = a.v_ - b.v_;
-  return a;
-}
-Ext operator*(Ext a, Ext b) {
-  a.v_ = a.v_ * b.v_;
-  return a;
-}
-Ext operator/(Ext a, Ext b) {
-  a.v_ = a.v_ / b.v_;
-  return a;
-}
 Ext sin(Ext x) { return Ext::fromParts(soft::sin(x.parts())); }
 Ext cos(Ext x) { return Ext::fromParts(soft::cos(x.parts())); }
-std::int16_t nearest(Ext v) { return wrap16(std::llrint(v.v_)); }
+void sinCos(Ext x, Ext& sine, Ext& cosine) {
+  ExtParts s, c;
+  soft::sinCos(x.parts(), s, c);
+  sine = Ext::fromParts(s);
+  cosine = Ext::fromParts(c);
+}
 
 #else
 
@@ -412,6 +407,12 @@ Ext operator*(Ext a, Ext b) { return Ext::fromParts(soft::mul(a.p_, b.p_)); }
 Ext operator/(Ext a, Ext b) { return Ext::fromParts(soft::div(a.p_, b.p_)); }
 Ext sin(Ext x) { return Ext::fromParts(soft::sin(x.p_)); }
 Ext cos(Ext x) { return Ext::fromParts(soft::cos(x.p_)); }
+void sinCos(Ext x, Ext& sine, Ext& cosine) {
+  ExtParts s, c;
+  soft::sinCos(x.p_, s, c);
+  sine = Ext::fromParts(s);
+  cosine = Ext::fromParts(c);
+}
 std::int16_t nearest(Ext v) { return wrap16(soft::roundToInteger(v.p_)); }
 
 #endif

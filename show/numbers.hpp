@@ -62,6 +62,7 @@ class Ext {
 
   friend Ext sin(Ext x);
   friend Ext cos(Ext x);
+  friend void sinCos(Ext x, Ext& sine, Ext& cosine);  // both at the cost of one
   friend std::int16_t nearest(Ext v);
 
  private:
@@ -77,6 +78,44 @@ class Ext {
 std::int16_t nearest(double v);
 std::int16_t nearest(Ext v);
 
+#if INTRO_NATIVE_EXTENDED
+// The native operations are inline: they are the inner loops of the rotations and projections.
+inline Ext Ext::fromInt(std::int32_t v) {
+  Ext e;
+  e.v_ = static_cast<long double>(v);
+  return e;
+}
+inline Ext Ext::fromFloat(float v) {
+  Ext e;
+  e.v_ = static_cast<long double>(v);
+  return e;
+}
+inline Ext operator+(Ext a, Ext b) {
+  a.v_ = a.v_ + b.v_;
+  return a;
+}
+inline Ext operator-(Ext a, Ext b) {
+  a.v_ = a.v_ - b.v_;
+  return a;
+}
+inline Ext operator*(Ext a, Ext b) {
+  a.v_ = a.v_ * b.v_;
+  return a;
+}
+inline Ext operator/(Ext a, Ext b) {
+  a.v_ = a.v_ / b.v_;
+  return a;
+}
+inline std::int16_t nearest(Ext v) {
+  // Adding and taking away 1.5 * 2^63 rounds to an integer in the current mode, nearest-even,
+  // for every |v| below 2^62.
+  constexpr long double kShift = 13835058055282163712.0L;
+  const long double r = (v.v_ + kShift) - kShift;
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(r))));
+}
+#endif
+
 // The software operations, available on every platform so that tests can compare them with the
 // native type where there is one.
 namespace soft {
@@ -88,6 +127,7 @@ ExtParts mul(ExtParts a, ExtParts b);
 ExtParts div(ExtParts a, ExtParts b);
 ExtParts sin(ExtParts x);
 ExtParts cos(ExtParts x);
+void sinCos(ExtParts x, ExtParts& sine, ExtParts& cosine);
 std::int64_t roundToInteger(ExtParts v);  // nearest, ties to even; |v| < 2^62
 double toDouble(ExtParts v);
 }  // namespace soft

@@ -145,7 +145,9 @@ TEST(WholeShow, OrbitTrailsStayOffTheCornerAndTheFarEdges) {
     ASSERT_EQ(r.entry(255), (Rgb{0, 0, 0}));  // the mode switch's entry 255, not sent
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
-        if (x <= 8 || y <= 8 || x >= 304 || y >= 190) ASSERT_EQ(r.at(x, y), 0) << i << ": " << x << "," << y;
+        if (x <= 8 || y <= 8 || x >= 304 || y >= 190) {
+          ASSERT_EQ(r.at(x, y), 0) << i << ": " << x << "," << y;
+        }
       }
     }
   }
@@ -234,8 +236,11 @@ TEST(WholeShow, PointLightShadesOnlyTheLogosPointsAndHidesTheMarkerAtEachWait) {
       if (logo[static_cast<std::size_t>(r * 320 + c)] != 0) isPoint[static_cast<std::size_t>((200 - r) * 320 + c)] = true;
   for (std::uint32_t i = at::kLight; i < at::kPause5; ++i) {
     const Record& r = rec(i);
-    for (int p = 0; p < 64000; ++p)
-      if (!isPoint[static_cast<std::size_t>(p)]) ASSERT_EQ(r.picture[static_cast<std::size_t>(p)], 0) << i << " at " << p;
+    for (int p = 0; p < 64000; ++p) {
+      if (!isPoint[static_cast<std::size_t>(p)]) {
+        ASSERT_EQ(r.picture[static_cast<std::size_t>(p)], 0) << i << " at " << p;
+      }
+    }
     ASSERT_EQ(r.entry(200), (Rgb{40, 40, 40}));  // the grey ramp: entry e in 192..223 is e - 160
     ASSERT_EQ(r.entry(130), (Rgb{1, 1, 1}));
   }

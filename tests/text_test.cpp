@@ -154,7 +154,7 @@ TEST_F(ScrollerFixture, RendersFourColumnPairsThenAGapAndRestartsAtTheZeroByte) 
   c->ScrollerState.scrollText = text;
   const auto expectPair = [&](std::uint8_t ch, int phase) {
     for (int r = 0; r < 16; ++r) {
-      const int b = ch ^ (r * 17) & 0xFF;
+      const int b = (ch ^ (r * 17)) & 0xFF;
       EXPECT_EQ(pairAt(r), ((b >> (6 - 2 * phase)) & 3)) << ch << " phase " << phase << " row " << r;
     }
   };

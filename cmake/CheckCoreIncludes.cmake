@@ -1,0 +1,35 @@
+# Fails when a file of the show core includes anything but the C++ standard library and the
+# core's own headers: the core never sees a host, a platform or a third-party header.
+# Run as: cmake -DSOURCE_DIR=... -P CheckCoreIncludes.cmake
+set(allowed_std
+  algorithm array atomic bit cassert cfloat climits cmath compare concepts cstddef cstdint cstdio
+  cstdlib cstring functional initializer_list iterator limits memory numeric optional span
+  string string_view tuple type_traits utility variant vector)
+set(core_dirs show display assets text scenes)
+set(bad "")
+foreach(dir ${core_dirs})
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${dir}/*.hpp" "${SOURCE_DIR}/${dir}/*.cpp")
+  foreach(f ${files})
+    file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(line MATCHES "<([^>]+)>")
+        list(FIND allowed_std "${CMAKE_MATCH_1}" idx)
+        if(idx EQUAL -1)
+          list(APPEND bad "${f}: ${line}")
+        endif()
+      elseif(line MATCHES "\"([^\"]+)\"")
+        set(inc "${CMAKE_MATCH_1}")
+        string(REGEX MATCH "^[a-z]+" top "${inc}")
+        list(FIND core_dirs "${top}" idx)
+        if(idx EQUAL -1 OR NOT EXISTS "${SOURCE_DIR}/${inc}")
+          list(APPEND bad "${f}: ${line}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(bad)
+  string(REPLACE ";" "\n  " text "${bad}")
+  message(FATAL_ERROR "the show core includes what it must not:\n  ${text}")
+endif()
+message(STATUS "the show core includes only the standard library and itself")
