@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need (scripts/deps/*.txt), only those
-# not yet installed. Needs root (or sudo).
+# Installs the Debian packages that the build and the tests need, only those not yet installed.
+# With no arguments: every list in scripts/deps/*.txt; with arguments: only the named lists
+# (for example `install-deps.sh core desktop export`). Needs root (or sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t wanted < <(cat scripts/deps/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+if [ $# -eq 0 ]; then
+  lists=(scripts/deps/*.txt)
+else
+  lists=()
+  for area in "$@"; do
+    [ -f "scripts/deps/$area.txt" ] && lists+=("scripts/deps/$area.txt")
+  done
+fi
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
