@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "display/buffers.hpp"
 #include "support.hpp"
@@ -301,6 +302,32 @@ TEST(WholeShow, ZoomGrowsFromTheCornerWithTheLightListInItsTopRow) {
       EXPECT_EQ(big.at(c, 0), head[static_cast<std::size_t>(k)]) << k;
     }
   }
+}
+
+// The show keeps all its state in its own value: two shows running at once on two threads give
+// the same records as the one run above.
+TEST(WholeShow, TwoShowsSideBySideGiveTheSameRecords) {
+  auto hashes = [] {
+    std::vector<std::uint64_t> out;
+    testing_support::ShowRun run([&](std::uint32_t, const display::RetraceView& v, const show::Context&) {
+      out.push_back(testing_support::fnv1a(v.dac.data(), v.dac.size(),
+                                           testing_support::fnv1a(v.picture.data(), v.picture.size())));
+    });
+    run.run();
+    return out;
+  };
+  std::vector<std::uint64_t> a;
+  std::vector<std::uint64_t> b;
+  std::thread ta([&] { a = hashes(); });
+  std::thread tb([&] { b = hashes(); });
+  ta.join();
+  tb.join();
+  std::vector<std::uint64_t> want;
+  for (const Record& r : show().records)
+    want.push_back(testing_support::fnv1a(r.dac.data(), r.dac.size(),
+                                          testing_support::fnv1a(r.picture.data(), r.picture.size())));
+  EXPECT_EQ(a, want);
+  EXPECT_EQ(b, want);
 }
 
 // The golden: one line per record (number, picture hash, DAC hash). It guards against unintended

@@ -1,0 +1,37 @@
+# The web edition's tests.
+#
+# In the native build: the record-hash tool (record_hashes), which turns `intro --capture -` into
+# one hash line per record, and a check that it agrees with hashes taken inside the show.
+#
+# In the web build (Emscripten): every test program runs in WebAssembly under node, the
+# cross-compiling emulator (node --no-experimental-fetch, reading the host's files directly), and
+# a test compares the hash lines of the web build's whole show with those of the native build.
+if(NOT EMSCRIPTEN)
+  add_executable(record_hashes ${CMAKE_SOURCE_DIR}/host/web/record_hashes.cpp)
+  target_link_libraries(record_hashes PRIVATE core)
+  set_target_properties(record_hashes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  return()
+endif()
+
+# The test programs' link: exceptions on (the fixtures stop a show by throwing), the host's files
+# reachable (the tests read the repository's data files), room for whole-show captures.
+function(intro_web_test_links)
+  get_property(targets DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${t} PRIVATE -fexceptions -sNODERAWFS=1 -sEXIT_RUNTIME=1
+        -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sENVIRONMENT=node)
+    endif()
+  endforeach()
+endfunction()
+# Deferred to the end of this directory, so that suites included after this one are covered too.
+cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} CALL intro_web_test_links)
+
+set(INTRO_NATIVE_BUILD_DIR ${CMAKE_SOURCE_DIR}/build CACHE PATH
+    "The native build whose capture the web build is compared with")
+add_test(NAME web_capture_matches_native
+  COMMAND bash ${CMAKE_SOURCE_DIR}/web/tests/compare-captures.sh
+          ${INTRO_NATIVE_BUILD_DIR}
+          ${CMAKE_SOURCE_DIR}/data web
+          "node --no-experimental-fetch ${CMAKE_BINARY_DIR}/intro_capture_hashes.js ${CMAKE_SOURCE_DIR}/data")
