@@ -92,8 +92,8 @@ void DotGridFrame(benchmark::State& st) {
   g.count = 400;
   for (int r = 0; r < 20; ++r)
     for (int col = 0; col < 20; ++col)
-      g.vertices[static_cast<std::size_t>(20 * r + col)] = {static_cast<std::int16_t>(-36 + 4 * col),
-                                                            static_cast<std::int16_t>(-40 + 4 * r), 0};
+      g.vertices[static_cast<std::size_t>(20 * r + col)] = {
+          static_cast<std::int16_t>(-36 + 4 * col), static_cast<std::int16_t>(-40 + 4 * r), 0};
   c->ShowState.currentVertexList = show::VertexListId::gridVertices;
   c->ShowState.projDistance = 600;
   std::int16_t angle = 10;

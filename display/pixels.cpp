@@ -10,8 +10,12 @@ void putPixel(Area64k& area, std::uint16_t x, std::uint16_t y, std::uint8_t colo
 }
 
 namespace {
-std::int16_t i16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-std::uint16_t u16(int v) { return static_cast<std::uint16_t>(v); }
+std::int16_t i16(int v) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+}
+std::uint16_t u16(int v) {
+  return static_cast<std::uint16_t>(v);
+}
 }  // namespace
 
 void drawLine(show::ShowState& s, Area64k& screen) {

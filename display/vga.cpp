@@ -19,20 +19,20 @@ std::array<Rgb, kDacEntries> makeDefaultTable() {
   const std::uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) t[16 + i] = Rgb{greys[i], greys[i], greys[i]};
   const std::uint8_t levels[9][5] = {
-      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-      {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
   for (int run = 0; run < 9; ++run) {
     const std::uint8_t* v = levels[run];
     const std::uint8_t lo = v[0];
     const std::uint8_t hi = v[4];
     Rgb* out = &t[32 + 24 * run];
-    for (int i = 0; i < 4; ++i) out[i] = Rgb{v[i], lo, hi};            // blue -> magenta
-    for (int i = 0; i < 4; ++i) out[4 + i] = Rgb{hi, lo, v[4 - i]};    // magenta -> red
-    for (int i = 0; i < 4; ++i) out[8 + i] = Rgb{hi, v[i], lo};        // red -> yellow
-    for (int i = 0; i < 4; ++i) out[12 + i] = Rgb{v[4 - i], hi, lo};   // yellow -> green
-    for (int i = 0; i < 4; ++i) out[16 + i] = Rgb{lo, hi, v[i]};       // green -> cyan
-    for (int i = 0; i < 4; ++i) out[20 + i] = Rgb{lo, v[4 - i], hi};   // cyan -> blue
+    for (int i = 0; i < 4; ++i) out[i] = Rgb{v[i], lo, hi};           // blue -> magenta
+    for (int i = 0; i < 4; ++i) out[4 + i] = Rgb{hi, lo, v[4 - i]};   // magenta -> red
+    for (int i = 0; i < 4; ++i) out[8 + i] = Rgb{hi, v[i], lo};       // red -> yellow
+    for (int i = 0; i < 4; ++i) out[12 + i] = Rgb{v[4 - i], hi, lo};  // yellow -> green
+    for (int i = 0; i < 4; ++i) out[16 + i] = Rgb{lo, hi, v[i]};      // green -> cyan
+    for (int i = 0; i < 4; ++i) out[20 + i] = Rgb{lo, v[4 - i], hi};  // cyan -> blue
   }
   return t;  // entries 248..255 stay black
 }
@@ -62,9 +62,9 @@ void Vga::setDacEntries(std::uint8_t start, std::span<const Rgb> triples) {
 }
 
 RetraceView Vga::view() const {
-  return RetraceView{std::span<const std::uint8_t, kPictureBytes>(ScreenMemory.data(),
-                                                                  kPictureBytes),
-                     std::span<const std::uint8_t, kDacBytes>(dac_), retraceCount_};
+  return RetraceView{
+      std::span<const std::uint8_t, kPictureBytes>(ScreenMemory.data(), kPictureBytes),
+      std::span<const std::uint8_t, kDacBytes>(dac_), retraceCount_};
 }
 
 void Vga::retraceStarts() {
@@ -85,7 +85,9 @@ void Vga::waitRetraceActive() {
   retraceStarts();
 }
 
-void Vga::clearScreen() { std::fill_n(ScreenMemory.bytes.begin(), kPictureBytes, 0); }
+void Vga::clearScreen() {
+  std::fill_n(ScreenMemory.bytes.begin(), kPictureBytes, 0);
+}
 
 void Vga::announceClosingDelay() {
   if (host_ != nullptr) host_->closingDelayStarts(view());

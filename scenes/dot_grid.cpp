@@ -10,7 +10,9 @@ namespace {
 
 using show::Ext;
 
-std::int16_t i16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+std::int16_t i16(int v) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+}
 
 // The angle in radians as pi * angle / divisor, the product formed first.
 Ext radiansProductFirst(std::int16_t angle, std::int16_t divisor) {

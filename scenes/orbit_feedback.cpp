@@ -14,8 +14,7 @@ void copyOrbitBlock(show::Context& c, std::int16_t angle, std::int16_t cx, std::
                     std::uint16_t sourceBase, std::uint16_t n) {
   show::ShowState& s = c.ShowState;
   using show::Ext;
-  const Ext radians =
-      Ext::pi() / Ext::fromInt(s.degreeDivisor) * Ext::fromInt(angle);
+  const Ext radians = Ext::pi() / Ext::fromInt(s.degreeDivisor) * Ext::fromInt(angle);
   Ext sn;
   Ext cs;
   sinCos(radians, sn, cs);

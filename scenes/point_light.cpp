@@ -10,7 +10,9 @@
 namespace scenes {
 namespace {
 
-std::int16_t i16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+std::int16_t i16(int v) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+}
 
 void put16(display::Area64k& area, std::uint16_t offset, std::uint16_t v) {
   area[offset] = static_cast<std::uint8_t>(v & 0xFF);

@@ -9,13 +9,17 @@ namespace {
 
 using u128 = unsigned __int128;
 
-int clz64(std::uint64_t v) { return v == 0 ? 64 : __builtin_clzll(v); }
+int clz64(std::uint64_t v) {
+  return v == 0 ? 64 : __builtin_clzll(v);
+}
 int clz128(u128 v) {
   const auto hi = static_cast<std::uint64_t>(v >> 64);
   return hi != 0 ? clz64(hi) : 64 + clz64(static_cast<std::uint64_t>(v));
 }
 
-bool isZero(const ExtParts& p) { return p.significand == 0; }
+bool isZero(const ExtParts& p) {
+  return p.significand == 0;
+}
 
 // Rounds m * 2^(e - 127) (m != 0) to a 64-bit significand, nearest, ties to even. Bits lost
 // before the call must have been folded into bit 0 of m (a sticky bit).
@@ -68,10 +72,16 @@ U256 negate(const U256& a) {
   return r;
 }
 
-U256 sub(const U256& a, const U256& b) { return add(a, negate(b)); }
+U256 sub(const U256& a, const U256& b) {
+  return add(a, negate(b));
+}
 
-bool isZero(const U256& a) { return (a.w[0] | a.w[1] | a.w[2] | a.w[3]) == 0; }
-bool isNegative(const U256& a) { return (a.w[3] >> 63) != 0; }
+bool isZero(const U256& a) {
+  return (a.w[0] | a.w[1] | a.w[2] | a.w[3]) == 0;
+}
+bool isNegative(const U256& a) {
+  return (a.w[3] >> 63) != 0;
+}
 
 // (a * b) / 2^192, truncated.
 U256 mulFix(const U256& a, const U256& b) {
@@ -132,10 +142,13 @@ int topBit(const U256& a) {
 }
 
 // Bit i of a.
-unsigned bitAt(const U256& a, int i) { return static_cast<unsigned>((a.w[i / 64] >> (i % 64)) & 1); }
+unsigned bitAt(const U256& a, int i) {
+  return static_cast<unsigned>((a.w[i / 64] >> (i % 64)) & 1);
+}
 
 // pi/2 and 2/pi, each times 2^192 and rounded.
-constexpr U256 kPiOver2{{0x52049c1114cf98e8ULL, 0x898cc51701b839a2ULL, 0x921fb54442d18469ULL, 0x1ULL}};
+constexpr U256 kPiOver2{
+    {0x52049c1114cf98e8ULL, 0x898cc51701b839a2ULL, 0x921fb54442d18469ULL, 0x1ULL}};
 constexpr U256 kTwoOverPi{
     {0xdb6295993c439042ULL, 0xfc2757d1f534ddc0ULL, 0xa2f9836e4e441529ULL, 0x0ULL}};
 const U256 kOne = shiftLeft(1, 192);
@@ -341,7 +354,9 @@ ExtParts cos(ExtParts x) {
   sinAndCos(x, s, c);
   return c;
 }
-void sinCos(ExtParts x, ExtParts& sine, ExtParts& cosine) { sinAndCos(x, sine, cosine); }
+void sinCos(ExtParts x, ExtParts& sine, ExtParts& cosine) {
+  sinAndCos(x, sine, cosine);
+}
 
 std::int64_t roundToInteger(ExtParts v) {
   if (isZero(v) || v.exponent < -1) return 0;
@@ -364,7 +379,9 @@ double toDouble(ExtParts v) {
 
 }  // namespace soft
 
-std::int16_t nearest(double v) { return wrap16(static_cast<std::int64_t>(std::nearbyint(v))); }
+std::int16_t nearest(double v) {
+  return wrap16(static_cast<std::int64_t>(std::nearbyint(v)));
+}
 
 #if INTRO_NATIVE_EXTENDED
 
@@ -378,10 +395,18 @@ Ext Ext::pi() {
   e.v_ = 3.14159265358979323846264338327950288L;
   return e;
 }
-ExtParts Ext::parts() const { return partsOf(v_); }
-double Ext::toDouble() const { return static_cast<double>(v_); }
-Ext sin(Ext x) { return Ext::fromParts(soft::sin(x.parts())); }
-Ext cos(Ext x) { return Ext::fromParts(soft::cos(x.parts())); }
+ExtParts Ext::parts() const {
+  return partsOf(v_);
+}
+double Ext::toDouble() const {
+  return static_cast<double>(v_);
+}
+Ext sin(Ext x) {
+  return Ext::fromParts(soft::sin(x.parts()));
+}
+Ext cos(Ext x) {
+  return Ext::fromParts(soft::cos(x.parts()));
+}
 void sinCos(Ext x, Ext& sine, Ext& cosine) {
   ExtParts s, c;
   soft::sinCos(x.parts(), s, c);
@@ -391,29 +416,53 @@ void sinCos(Ext x, Ext& sine, Ext& cosine) {
 
 #else
 
-Ext Ext::fromInt(std::int32_t v) { return fromParts(soft::fromInt(v)); }
-Ext Ext::fromFloat(float v) { return fromParts(soft::fromFloat(v)); }
+Ext Ext::fromInt(std::int32_t v) {
+  return fromParts(soft::fromInt(v));
+}
+Ext Ext::fromFloat(float v) {
+  return fromParts(soft::fromFloat(v));
+}
 Ext Ext::fromParts(const ExtParts& p) {
   Ext e;
   e.p_ = p;
   return e;
 }
-Ext Ext::pi() { return fromParts(ExtParts{false, 1, 0xC90FDAA22168C235ULL}); }
-ExtParts Ext::parts() const { return p_; }
-double Ext::toDouble() const { return soft::toDouble(p_); }
-Ext operator+(Ext a, Ext b) { return Ext::fromParts(soft::add(a.p_, b.p_)); }
-Ext operator-(Ext a, Ext b) { return Ext::fromParts(soft::sub(a.p_, b.p_)); }
-Ext operator*(Ext a, Ext b) { return Ext::fromParts(soft::mul(a.p_, b.p_)); }
-Ext operator/(Ext a, Ext b) { return Ext::fromParts(soft::div(a.p_, b.p_)); }
-Ext sin(Ext x) { return Ext::fromParts(soft::sin(x.p_)); }
-Ext cos(Ext x) { return Ext::fromParts(soft::cos(x.p_)); }
+Ext Ext::pi() {
+  return fromParts(ExtParts{false, 1, 0xC90FDAA22168C235ULL});
+}
+ExtParts Ext::parts() const {
+  return p_;
+}
+double Ext::toDouble() const {
+  return soft::toDouble(p_);
+}
+Ext operator+(Ext a, Ext b) {
+  return Ext::fromParts(soft::add(a.p_, b.p_));
+}
+Ext operator-(Ext a, Ext b) {
+  return Ext::fromParts(soft::sub(a.p_, b.p_));
+}
+Ext operator*(Ext a, Ext b) {
+  return Ext::fromParts(soft::mul(a.p_, b.p_));
+}
+Ext operator/(Ext a, Ext b) {
+  return Ext::fromParts(soft::div(a.p_, b.p_));
+}
+Ext sin(Ext x) {
+  return Ext::fromParts(soft::sin(x.p_));
+}
+Ext cos(Ext x) {
+  return Ext::fromParts(soft::cos(x.p_));
+}
 void sinCos(Ext x, Ext& sine, Ext& cosine) {
   ExtParts s, c;
   soft::sinCos(x.p_, s, c);
   sine = Ext::fromParts(s);
   cosine = Ext::fromParts(c);
 }
-std::int16_t nearest(Ext v) { return wrap16(soft::roundToInteger(v.p_)); }
+std::int16_t nearest(Ext v) {
+  return wrap16(soft::roundToInteger(v.p_));
+}
 
 #endif
 

@@ -1,12 +1,12 @@
 // The scaled blit's mapping from source columns and rows to destination ones.
+#include "display/blit.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
-
-#include "display/blit.hpp"
 
 namespace {
 
@@ -20,7 +20,8 @@ struct BlitResult {
 BlitResult blitColumns(float stepX, float stepY) {
   auto work = std::make_unique<display::Area64k>();
   for (int r = 0; r < 200; ++r)
-    for (int k = 0; k < 320; ++k) work->bytes[static_cast<std::size_t>(r * 320 + k)] = static_cast<std::uint8_t>(k % 250 + 1);
+    for (int k = 0; k < 320; ++k)
+      work->bytes[static_cast<std::size_t>(r * 320 + k)] = static_cast<std::uint8_t>(k % 250 + 1);
   BlitResult out;
   out.screen->bytes.fill(0);
   out.state.stepX = stepX;
@@ -32,7 +33,8 @@ BlitResult blitColumns(float stepX, float stepY) {
 BlitResult blitRows(float stepX, float stepY) {
   auto work = std::make_unique<display::Area64k>();
   for (int r = 0; r < 200; ++r)
-    for (int k = 0; k < 320; ++k) work->bytes[static_cast<std::size_t>(r * 320 + k)] = static_cast<std::uint8_t>(r + 1);
+    for (int k = 0; k < 320; ++k)
+      work->bytes[static_cast<std::size_t>(r * 320 + k)] = static_cast<std::uint8_t>(r + 1);
   BlitResult out;
   out.screen->bytes.fill(0);
   out.state.stepX = stepX;
@@ -43,13 +45,15 @@ BlitResult blitRows(float stepX, float stepY) {
 
 TEST(ScaledBlit, StepOneCopiesThePictureUnchanged) {
   auto work = std::make_unique<display::Area64k>();
-  for (std::size_t i = 0; i < work->bytes.size(); ++i) work->bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  for (std::size_t i = 0; i < work->bytes.size(); ++i)
+    work->bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
   auto screen = std::make_unique<display::Area64k>();
   show::ShowState s;
   s.stepX = s.stepY = 1.0f;
   display::scaledBlit(s, *work, *screen);
   EXPECT_TRUE(std::equal(work->bytes.begin(), work->bytes.begin() + 64000, screen->bytes.begin()));
-  EXPECT_TRUE(std::all_of(screen->bytes.begin() + 64000, screen->bytes.end(), [](auto b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(screen->bytes.begin() + 64000, screen->bytes.end(),
+                          [](auto b) { return b == 0; }));
   EXPECT_EQ(s.blitDestX, 320);
   EXPECT_EQ(s.blitDestY, 200);
 }
@@ -59,13 +63,16 @@ TEST(ScaledBlit, PointNineFiveKeepsTheFloat32StepNotTheDecimalOne) {
   // Row 0 shows, in each destination column, the last source column that landed there.
   std::vector<int> shown;
   for (int c = 0; c < 320; ++c) shown.push_back(cols.screen->bytes[static_cast<std::size_t>(c)]);
-  for (int k = 0; k <= 9; ++k) EXPECT_EQ(shown[static_cast<std::size_t>(k)], (k == 9 ? 10 : k) + 1) << k;
+  for (int k = 0; k <= 9; ++k)
+    EXPECT_EQ(shown[static_cast<std::size_t>(k)], (k == 9 ? 10 : k) + 1) << k;
   EXPECT_EQ(shown[303], 319 % 250 + 1);
   for (int c = 304; c < 320; ++c) EXPECT_EQ(shown[static_cast<std::size_t>(c)], 0) << c;
   // The source columns that share their destination with the one before them.
   std::vector<int> shared;
   for (int k = 1; k < 320; ++k) {
-    const auto c = [](int kk) { return static_cast<int>(std::nearbyint(kk * static_cast<double>(0.95f))); };
+    const auto c = [](int kk) {
+      return static_cast<int>(std::nearbyint(kk * static_cast<double>(0.95f)));
+    };
     if (c(k) == c(k - 1)) shared.push_back(k);
   }
   EXPECT_EQ(shared, (std::vector<int>{10, 30, 50, 70, 90, 110, 130, 150, 170, 190, 210, 230, 250,
@@ -75,9 +82,11 @@ TEST(ScaledBlit, PointNineFiveKeepsTheFloat32StepNotTheDecimalOne) {
   EXPECT_EQ(distinct, 304);
 
   const BlitResult rows = blitRows(0.95f, 0.95f);
-  for (int r = 0; r <= 9; ++r) EXPECT_EQ(rows.screen->bytes[static_cast<std::size_t>(r * 320)], (r == 9 ? 10 : r) + 1);
+  for (int r = 0; r <= 9; ++r)
+    EXPECT_EQ(rows.screen->bytes[static_cast<std::size_t>(r * 320)], (r == 9 ? 10 : r) + 1);
   EXPECT_EQ(rows.screen->bytes[189 * 320], 200);
-  for (int r = 190; r < 200; ++r) EXPECT_EQ(rows.screen->bytes[static_cast<std::size_t>(r * 320)], 0) << r;
+  for (int r = 190; r < 200; ++r)
+    EXPECT_EQ(rows.screen->bytes[static_cast<std::size_t>(r * 320)], 0) << r;
 }
 
 TEST(ScaledBlit, HalfStepSendsBothHalvesToTheEvenNeighbour) {

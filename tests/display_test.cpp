@@ -31,15 +31,17 @@ TEST(Vga, ModeSwitchClearsMemoryAndLoadsTheDefaultTable) {
   const struct {
     int entry;
     Rgb rgb;
-  } cases[] = {{0, {0, 0, 0}},      {1, {0, 0, 42}},    {2, {0, 42, 0}},     {6, {42, 21, 0}},
-               {7, {42, 42, 42}},   {8, {21, 21, 21}},  {15, {63, 63, 63}},  {16, {0, 0, 0}},
-               {23, {24, 24, 24}},  {31, {63, 63, 63}}, {32, {0, 0, 63}},    {40, {63, 0, 0}},
-               {44, {63, 63, 0}},   {48, {0, 63, 0}},   {52, {0, 63, 63}},   {55, {0, 16, 63}},
-               {56, {31, 31, 63}},  {104, {0, 0, 28}},  {176, {0, 0, 16}},   {247, {11, 12, 16}},
-               {248, {0, 0, 0}},    {255, {0, 0, 0}}};
-  for (const auto& c : cases) EXPECT_EQ(vga->dacEntry(static_cast<std::uint8_t>(c.entry)), c.rgb) << c.entry;
+  } cases[] = {{0, {0, 0, 0}},     {1, {0, 0, 42}},    {2, {0, 42, 0}},    {6, {42, 21, 0}},
+               {7, {42, 42, 42}},  {8, {21, 21, 21}},  {15, {63, 63, 63}}, {16, {0, 0, 0}},
+               {23, {24, 24, 24}}, {31, {63, 63, 63}}, {32, {0, 0, 63}},   {40, {63, 0, 0}},
+               {44, {63, 63, 0}},  {48, {0, 63, 0}},   {52, {0, 63, 63}},  {55, {0, 16, 63}},
+               {56, {31, 31, 63}}, {104, {0, 0, 28}},  {176, {0, 0, 16}},  {247, {11, 12, 16}},
+               {248, {0, 0, 0}},   {255, {0, 0, 0}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(vga->dacEntry(static_cast<std::uint8_t>(c.entry)), c.rgb) << c.entry;
   // Every component is a 6-bit value.
-  EXPECT_TRUE(std::all_of(vga->dac().begin(), vga->dac().end(), [](std::uint8_t v) { return v < 64; }));
+  EXPECT_TRUE(
+      std::all_of(vga->dac().begin(), vga->dac().end(), [](std::uint8_t v) { return v < 64; }));
 }
 
 TEST(Vga, DacRunsWrapFromEntry255ToEntry0AndKeepSixBits) {
@@ -122,7 +124,7 @@ TEST(Buffers, FireRampAndTheUploadOf255Entries) {
   const struct {
     int entry;
     Rgb rgb;
-  } cases[] = {{0, {0, 0, 0}},      {1, {1, 0, 0}},     {63, {63, 0, 0}},  {64, {63, 0, 0}},
+  } cases[] = {{0, {0, 0, 0}},     {1, {1, 0, 0}},     {63, {63, 0, 0}},   {64, {63, 0, 0}},
                {100, {63, 36, 0}}, {127, {63, 63, 0}}, {128, {63, 63, 0}}, {191, {63, 0, 0}},
                {192, {63, 0, 0}},  {200, {55, 0, 0}},  {255, {0, 0, 0}}};
   for (const auto& c : cases) EXPECT_EQ(p[static_cast<std::size_t>(c.entry)], c.rgb) << c.entry;
@@ -140,8 +142,8 @@ TEST(Pixels, ClippedWritesTreatCoordinatesAsUnsigned) {
   const struct {
     int x, y;
     int offset;  // -1: nothing written
-  } cases[] = {{319, 199, 63999}, {0, 0, 0},    {320, 0, -1},    {0, 200, -1},
-               {-1, 0, -1},       {0, -1, -1},  {5, 3, 965},     {-32768, 5, -1}};
+  } cases[] = {{319, 199, 63999}, {0, 0, 0},   {320, 0, -1}, {0, 200, -1},
+               {-1, 0, -1},       {0, -1, -1}, {5, 3, 965},  {-32768, 5, -1}};
   for (const auto& c : cases) {
     auto area = std::make_unique<display::Area64k>();
     display::putPixel(*area, static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y), 9);

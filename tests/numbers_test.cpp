@@ -1,12 +1,12 @@
 // The rounding rule and the 64-bit-significand arithmetic: the software operations against exact
 // expectations, and (where long double is the x87 format) against the native unit over every
 // operation the show performs.
+#include "show/numbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-
-#include "show/numbers.hpp"
 
 namespace {
 
@@ -27,10 +27,10 @@ TEST(Nearest, RoundsHalvesToEvenIntoSigned16Bits) {
   const struct {
     double v;
     std::int16_t want;
-  } cases[] = {{0.5, 0},        {1.5, 2},        {2.5, 2},      {-0.5, 0},  {-1.5, -2},
-               {-2.5, -2},      {9.4999, 9},     {9.5, 10},     {10.5, 10}, {0.49999999, 0},
-               {-39.39, -39},   {32767, 32767},  {-32768, -32768}, {32768, -32768},
-               {65536 + 5, 5},  {0.75, 1},       {-0.75, -1}};
+  } cases[] = {{0.5, 0},      {1.5, 2},       {2.5, 2},         {-0.5, 0},       {-1.5, -2},
+               {-2.5, -2},    {9.4999, 9},    {9.5, 10},        {10.5, 10},      {0.49999999, 0},
+               {-39.39, -39}, {32767, 32767}, {-32768, -32768}, {32768, -32768}, {65536 + 5, 5},
+               {0.75, 1},     {-0.75, -1}};
   for (const auto& c : cases) {
     EXPECT_EQ(show::nearest(c.v), c.want) << c.v;
     EXPECT_EQ(show::nearest(Ext::fromParts(partsOfDouble(c.v))), c.want) << c.v;
@@ -78,11 +78,15 @@ TEST(SoftExtended, SineAndCosineOfKnownAngles) {
   const struct {
     int angle;
     double sine, cosine;
-  } cases[] = {{0, 0, 1},       {10, 0.17364817766693033, 0.98480775301220802},
-               {30, 0.5, 0.86602540378443860},   {90, 1, 0},
-               {150, 0.5, -0.86602540378443860}, {180, 0, -1},
-               {270, -1, 0},    {-30, -0.5, 0.86602540378443860},
-               {808, 0.99939082701909576, 0.034899496702500969},  // 88 degrees
+  } cases[] = {{0, 0, 1},
+               {10, 0.17364817766693033, 0.98480775301220802},
+               {30, 0.5, 0.86602540378443860},
+               {90, 1, 0},
+               {150, 0.5, -0.86602540378443860},
+               {180, 0, -1},
+               {270, -1, 0},
+               {-30, -0.5, 0.86602540378443860},
+               {808, 0.99939082701909576, 0.034899496702500969},    // 88 degrees
                {5170, 0.76604444311897801, -0.64278760968653936}};  // 130 degrees
   for (const auto& c : cases) {
     EXPECT_NEAR(soft::toDouble(soft::sin(deg(c.angle))), c.sine, 1e-15) << c.angle;

@@ -16,18 +16,23 @@ namespace {
 using display::Rgb;
 using scenes::Vertex;
 
-std::unique_ptr<show::Context> freshShow() { return std::make_unique<show::Context>(); }
+std::unique_ptr<show::Context> freshShow() {
+  return std::make_unique<show::Context>();
+}
 
 TEST(OrbitBlocks, FirstFramePlacesTheBlocksFromTheirSourceWindows) {
   auto c = freshShow();
-  for (std::size_t i = 0; i < c->CloudPicture.size(); ++i) c->CloudPicture[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  for (std::size_t i = 0; i < c->CloudPicture.size(); ++i)
+    c->CloudPicture[i] = static_cast<std::uint8_t>(i * 31 + 7);
   c->ShowState.radiusX = 70;
   c->ShowState.radiusY = 50;
   const struct {
     std::int16_t angle, cx, cy;
     std::uint16_t base;
     int wantX, wantY;
-  } blocks[] = {{0, 160, 100, 10200, 160, 150}, {80, 150, 90, 20200, 219, 99}, {170, 170, 120, 20200, 182, 71}};
+  } blocks[] = {{0, 160, 100, 10200, 160, 150},
+                {80, 150, 90, 20200, 219, 99},
+                {170, 170, 120, 20200, 182, 71}};
   for (const auto& b : blocks) {
     scenes::copyOrbitBlock(*c, b.angle, b.cx, b.cy, b.base, 500);
     EXPECT_EQ(b.cx + c->ShowState.posX, b.wantX) << b.angle;
@@ -61,11 +66,13 @@ TEST(PaletteRotation, MovesEveryEntryUpOneAndWrapsTheLast) {
   EXPECT_EQ(p[0], (Rgb{0, 0, 0}));  // the old entry 255
   EXPECT_EQ(p[1], (Rgb{0, 0, 0}));  // the old entry 0
   EXPECT_EQ(p[2], (Rgb{1, 0, 0}));
-  for (int i = 1; i < 256; ++i) ASSERT_EQ(p[static_cast<std::size_t>(i)], fire[static_cast<std::size_t>(i - 1)]);
+  for (int i = 1; i < 256; ++i)
+    ASSERT_EQ(p[static_cast<std::size_t>(i)], fire[static_cast<std::size_t>(i - 1)]);
   for (int k = 1; k < 256; ++k) scenes::rotatePaletteBuffer(p);
   EXPECT_EQ(p, fire);
   for (int k = 0; k < 500; ++k) scenes::rotatePaletteBuffer(p);
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(p[static_cast<std::size_t>(i)], fire[static_cast<std::size_t>((i + 12) % 256)]);
+  for (int i = 0; i < 256; ++i)
+    ASSERT_EQ(p[static_cast<std::size_t>(i)], fire[static_cast<std::size_t>((i + 12) % 256)]);
   EXPECT_EQ(p[0], (Rgb{12, 0, 0}));
 }
 
@@ -76,8 +83,8 @@ struct GridFixture : ::testing::Test {
     g.count = 400;
     for (int r = 0; r < 20; ++r)
       for (int col = 0; col < 20; ++col)
-        g.vertices[static_cast<std::size_t>(20 * r + col)] =
-            Vertex{static_cast<std::int16_t>(-36 + 4 * col), static_cast<std::int16_t>(-40 + 4 * r), 0};
+        g.vertices[static_cast<std::size_t>(20 * r + col)] = Vertex{
+            static_cast<std::int16_t>(-36 + 4 * col), static_cast<std::int16_t>(-40 + 4 * r), 0};
     c->ShowState.currentVertexList = show::VertexListId::gridVertices;
     c->ShowState.projDistance = 600;
   }
@@ -93,7 +100,8 @@ struct GridFixture : ::testing::Test {
     scenes::projectAndPlot(*c);
     std::vector<std::pair<int, int>> out;
     for (int i = 0; i < 64000; ++i)
-      if (c->WorkBuffer.bytes[static_cast<std::size_t>(i)] == 255) out.push_back({i % 320, i / 320});
+      if (c->WorkBuffer.bytes[static_cast<std::size_t>(i)] == 255)
+        out.push_back({i % 320, i / 320});
     return out;
   }
 };
@@ -147,16 +155,16 @@ TEST_F(GridFixture, NoDotStraysMoreThan30PixelsFromTheCentre) {
 TEST(PointLight, ListLayoutSkipsStoredRowZeroAndColumnZero) {
   auto c = freshShow();
   std::array<std::uint8_t, 64000> logo{};
-  logo[0 * 320 + 50] = 9;    // stored row 0: never a point
-  logo[100 * 320 + 0] = 9;   // stored column 0: never a point
-  logo[199 * 320 + 5] = 10;  // screen (5, 1)
-  logo[199 * 320 + 7] = 11;  // screen (7, 1): same row, visited first (right to left)
-  logo[1 * 320 + 319] = 255; // screen (319, 199)
+  logo[0 * 320 + 50] = 9;     // stored row 0: never a point
+  logo[100 * 320 + 0] = 9;    // stored column 0: never a point
+  logo[199 * 320 + 5] = 10;   // screen (5, 1)
+  logo[199 * 320 + 7] = 11;   // screen (7, 1): same row, visited first (right to left)
+  logo[1 * 320 + 319] = 255;  // screen (319, 199)
   c->LogoImage = std::span<const std::uint8_t, 64000>(logo);
   c->WorkBuffer.bytes.fill(0xCC);
   scenes::buildLightPointList(*c);
-  const std::vector<std::uint8_t> want = {7, 0, 1, 0, 11, 0,    5, 0, 1, 0, 10, 0,
-                                          63, 1, 199, 0, 255, 0, 0xFF, 0x4F};
+  const std::vector<std::uint8_t> want = {7,  0, 1,  0, 11,  0, 5,   0, 1,    0,
+                                          10, 0, 63, 1, 199, 0, 255, 0, 0xFF, 0x4F};
   EXPECT_TRUE(std::equal(want.begin(), want.end(), c->WorkBuffer.bytes.begin()));
   EXPECT_EQ(c->WorkBuffer.bytes[want.size()], 0xCC);
 }
@@ -172,9 +180,9 @@ TEST(PointLight, ShadingWrapsTheDistanceIntoAColourAndTheMarkerComesAndGoes) {
   const struct {
     std::int16_t lightX, lightY;
     std::uint8_t colour;
-  } cases[] = {{3, 5, 0},             // D = 0: colour 0, black
-               {3, 5 + 328, 0},       // D = 328: d = 256, colour 0
-               {3, 5 + 329, 255}};    // D = 329: d = 257 (256.78), colour 255
+  } cases[] = {{3, 5, 0},           // D = 0: colour 0, black
+               {3, 5 + 328, 0},     // D = 328: d = 256, colour 0
+               {3, 5 + 329, 255}};  // D = 329: d = 257 (256.78), colour 255
   for (const auto& k : cases) {
     c->ShowState.posX = k.lightX;
     c->ShowState.posY = k.lightY;

@@ -24,8 +24,10 @@ struct WholeShow {
   std::vector<Record> records;
   // The show's state at a few moments.
   bool cloudHadZeroAfterOrbitStart = false;
-  std::vector<std::uint8_t> workTopAfterOrbit;      // work bytes 0..319 at the first pause record after the orbit
-  std::vector<std::uint8_t> workHeadAfterLight;     // work bytes 0..200 at the first record after the light
+  std::vector<std::uint8_t>
+      workTopAfterOrbit;  // work bytes 0..319 at the first pause record after the orbit
+  std::vector<std::uint8_t>
+      workHeadAfterLight;  // work bytes 0..200 at the first record after the light
   std::vector<std::uint8_t> workAtPaletteStart, workAtPaletteEnd;
   std::uint32_t recordCount = 0;
   bool finalSeen = false;
@@ -35,14 +37,20 @@ const WholeShow& show() {
   static const WholeShow* s = [] {
     auto* w = new WholeShow;
     w->records.reserve(4229);
-    testing_support::ShowRun run([&](std::uint32_t i, const display::RetraceView& v, const show::Context& c) {
+    testing_support::ShowRun run([&](std::uint32_t i, const display::RetraceView& v,
+                                     const show::Context& c) {
       w->records.push_back(testing_support::toRecord(v));
-      if (i >= at::kOrbit && std::find(c.CloudPicture.begin(), c.CloudPicture.end(), 0) != c.CloudPicture.end())
+      if (i >= at::kOrbit &&
+          std::find(c.CloudPicture.begin(), c.CloudPicture.end(), 0) != c.CloudPicture.end())
         w->cloudHadZeroAfterOrbitStart = true;
-      if (i == at::kPause2) w->workTopAfterOrbit.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.begin() + 320);
-      if (i == at::kPause5) w->workHeadAfterLight.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.begin() + 201);
-      if (i == at::kPalette) w->workAtPaletteStart.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.end());
-      if (i == at::kPause3) w->workAtPaletteEnd.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.end());
+      if (i == at::kPause2)
+        w->workTopAfterOrbit.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.begin() + 320);
+      if (i == at::kPause5)
+        w->workHeadAfterLight.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.begin() + 201);
+      if (i == at::kPalette)
+        w->workAtPaletteStart.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.end());
+      if (i == at::kPause3)
+        w->workAtPaletteEnd.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.end());
     });
     run.run();
     w->recordCount = run.records;
@@ -52,7 +60,9 @@ const WholeShow& show() {
   return *s;
 }
 
-const Record& rec(std::uint32_t i) { return show().records.at(i); }
+const Record& rec(std::uint32_t i) {
+  return show().records.at(i);
+}
 
 Rgb grey(int l) {
   const auto v = static_cast<std::uint8_t>(l);
@@ -124,13 +134,18 @@ TEST(WholeShow, EntryOneKeepsTheModeSwitchBlueUntilTheFirstFullUpload) {
 TEST(WholeShow, ScrollerStartsBlankAndDrawsOnlyInkAndBackground) {
   EXPECT_TRUE(allOf(rec(at::kScroller), 0));      // the cleared screen
   EXPECT_TRUE(allOf(rec(at::kScroller + 1), 0));  // the all-zero strip
-  EXPECT_GT(std::count(rec(at::kScroller + 2).picture.begin(), rec(at::kScroller + 2).picture.end(), 1), 0);
+  EXPECT_GT(
+      std::count(rec(at::kScroller + 2).picture.begin(), rec(at::kScroller + 2).picture.end(), 1),
+      0);
   for (std::uint32_t i = at::kScroller; i < at::kOrbit; ++i) {
-    ASSERT_TRUE(std::all_of(rec(i).picture.begin(), rec(i).picture.end(), [](auto b) { return b <= 1; })) << i;
+    ASSERT_TRUE(std::all_of(rec(i).picture.begin(), rec(i).picture.end(), [](auto b) {
+      return b <= 1;
+    })) << i;
     ASSERT_EQ(rec(i).entry(0), (Rgb{0, 0, 0}));
   }
   // The last picture holds only blanks and stays up for the pause.
-  for (std::uint32_t i = at::kScrollPause; i < at::kOrbit; ++i) ASSERT_EQ(rec(i).picture, rec(at::kScrollPause).picture);
+  for (std::uint32_t i = at::kScrollPause; i < at::kOrbit; ++i)
+    ASSERT_EQ(rec(i).picture, rec(at::kScrollPause).picture);
   EXPECT_TRUE(allOf(rec(at::kScrollPause), 0));
 }
 
@@ -138,7 +153,8 @@ TEST(WholeShow, OrbitTrailsStayOffTheCornerAndTheFarEdges) {
   // Before the first blit the screen holds only the diagonal, in colour 2.
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
-      ASSERT_EQ(rec(at::kOrbit).at(x, y), (x - y == -10 && x >= 20 && x <= 160) ? 2 : 0) << x << "," << y;
+      ASSERT_EQ(rec(at::kOrbit).at(x, y), (x - y == -10 && x >= 20 && x <= 160) ? 2 : 0)
+          << x << "," << y;
   const auto f = fire();
   for (std::uint32_t i = at::kOrbit; i < at::kPause2; ++i) {
     const Record& r = rec(i);
@@ -166,15 +182,17 @@ TEST(WholeShow, PaletteCycleRotatesTheFireRampAndLeavesEntry255) {
   for (int k = 1; k <= 500; ++k) {
     const Record& r = rec(at::kPalette + static_cast<std::uint32_t>(k) - 1);
     for (int e = 0; e < 255; ++e)
-      ASSERT_EQ(r.entry(e), f[static_cast<std::size_t>(((e - k) % 256 + 256) % 256)]) << k << " " << e;
+      ASSERT_EQ(r.entry(e), f[static_cast<std::size_t>(((e - k) % 256 + 256) % 256)])
+          << k << " " << e;
     ASSERT_EQ(r.entry(255), (Rgb{0, 0, 0}));
     ASSERT_EQ(r.picture, first.picture);
   }
   // Row 0, columns 0..200 are colour 0; the picture holds 1..204 everywhere else.
   for (int x = 0; x <= 200; ++x) EXPECT_EQ(first.at(x, 0), 0);
-  EXPECT_TRUE(std::all_of(first.picture.begin() + 201, first.picture.end(), [](auto b) { return b >= 1 && b <= 204; }));
-  EXPECT_EQ(rec(at::kPalette + 63).entry(0), (Rgb{63, 0, 0}));   // frame 64: full red
-  EXPECT_EQ(rec(at::kPalette + 127).entry(0), (Rgb{63, 63, 0})); // frame 128: yellow
+  EXPECT_TRUE(std::all_of(first.picture.begin() + 201, first.picture.end(),
+                          [](auto b) { return b >= 1 && b <= 204; }));
+  EXPECT_EQ(rec(at::kPalette + 63).entry(0), (Rgb{63, 0, 0}));    // frame 64: full red
+  EXPECT_EQ(rec(at::kPalette + 127).entry(0), (Rgb{63, 63, 0}));  // frame 128: yellow
   EXPECT_EQ(show().workAtPaletteStart, show().workAtPaletteEnd);
 }
 
@@ -182,7 +200,10 @@ TEST(WholeShow, PausesShowOnlyColourZeroInThePreviousScenesEntryZero) {
   const struct {
     std::uint32_t first;
     Rgb entry0;
-  } pauses[] = {{at::kPause2, {0, 0, 0}}, {at::kPause3, {12, 0, 0}}, {at::kPause4, {0, 0, 0}}, {at::kPause5, {0, 0, 0}}};
+  } pauses[] = {{at::kPause2, {0, 0, 0}},
+                {at::kPause3, {12, 0, 0}},
+                {at::kPause4, {0, 0, 0}},
+                {at::kPause5, {0, 0, 0}}};
   for (const auto& p : pauses) {
     for (std::uint32_t i = p.first; i < p.first + 120; ++i) {
       ASSERT_TRUE(allOf(rec(i), 0)) << i;
@@ -193,7 +214,8 @@ TEST(WholeShow, PausesShowOnlyColourZeroInThePreviousScenesEntryZero) {
 
 TEST(WholeShow, DotGridIsWhiteOverBlueWithTheFireEntriesCarriedOver) {
   const auto f = fire();
-  const Record& firstFrame = rec(at::kGrid + 1);  // frame 0 is copied to the screen after the first wait
+  const Record& firstFrame =
+      rec(at::kGrid + 1);  // frame 0 is copied to the screen after the first wait
   EXPECT_TRUE(allOf(rec(at::kGrid), 0));
   for (int e = 0; e < 64; ++e) {
     EXPECT_EQ(firstFrame.entry(e), (Rgb{0, 0, static_cast<std::uint8_t>(e)}));
@@ -201,7 +223,8 @@ TEST(WholeShow, DotGridIsWhiteOverBlueWithTheFireEntriesCarriedOver) {
     EXPECT_EQ(firstFrame.entry(128 + e), (Rgb{0, 0, static_cast<std::uint8_t>(e)}));
   }
   EXPECT_EQ(firstFrame.entry(223), (Rgb{0, 0, 32}));
-  for (int e = 224; e <= 254; ++e) EXPECT_EQ(firstFrame.entry(e), f[static_cast<std::size_t>((e + 12) % 256)]) << e;
+  for (int e = 224; e <= 254; ++e)
+    EXPECT_EQ(firstFrame.entry(e), f[static_cast<std::size_t>((e + 12) % 256)]) << e;
   EXPECT_EQ(firstFrame.entry(255), (Rgb{63, 63, 63}));
   EXPECT_EQ(firstFrame.at(148, 81), 255);
   EXPECT_EQ(firstFrame.at(173, 117), 255);
@@ -234,7 +257,8 @@ TEST(WholeShow, PointLightShadesOnlyTheLogosPointsAndHidesTheMarkerAtEachWait) {
   std::vector<bool> isPoint(64000, false);
   for (int r = 1; r < 200; ++r)
     for (int c = 1; c < 320; ++c)
-      if (logo[static_cast<std::size_t>(r * 320 + c)] != 0) isPoint[static_cast<std::size_t>((200 - r) * 320 + c)] = true;
+      if (logo[static_cast<std::size_t>(r * 320 + c)] != 0)
+        isPoint[static_cast<std::size_t>((200 - r) * 320 + c)] = true;
   for (std::uint32_t i = at::kLight; i < at::kPause5; ++i) {
     const Record& r = rec(i);
     for (int p = 0; p < 64000; ++p) {
@@ -249,7 +273,8 @@ TEST(WholeShow, PointLightShadesOnlyTheLogosPointsAndHidesTheMarkerAtEachWait) {
   auto brightest = [&](const Record& r) {
     int best = 0;
     for (int p = 0; p < 64000; ++p)
-      if (isPoint[static_cast<std::size_t>(p)]) best = std::max(best, static_cast<int>(r.picture[static_cast<std::size_t>(p)]));
+      if (isPoint[static_cast<std::size_t>(p)])
+        best = std::max(best, static_cast<int>(r.picture[static_cast<std::size_t>(p)]));
     return best;
   };
   EXPECT_LT(brightest(rec(at::kLight)), brightest(rec(at::kLight + 1)));
@@ -284,7 +309,8 @@ TEST(WholeShow, ZoomGrowsFromTheCornerWithTheLightListInItsTopRow) {
   EXPECT_TRUE(allOf(rec(at::kZoom + 98), 0));
   EXPECT_EQ(extent(rec(at::kZoom + 99)), extentFor(stepAfter(98, 1)));
   // Zoom-out draws each smaller picture over the larger ones: their right and bottom edges stay.
-  for (std::uint32_t i = at::kZoom + 99; i < at::kFinal; ++i) ASSERT_EQ(extent(rec(i)), extent(rec(at::kZoom + 99))) << i;
+  for (std::uint32_t i = at::kZoom + 99; i < at::kFinal; ++i)
+    ASSERT_EQ(extent(rec(i)), extent(rec(at::kZoom + 99))) << i;
   for (std::uint32_t i = at::kZoom; i < at::kFinal; ++i) {
     ASSERT_EQ(rec(i).entry(255), (Rgb{63, 63, 63})) << i;
     ASSERT_EQ(rec(i).entry(204), (Rgb{0, 51, 51})) << i;
@@ -309,9 +335,10 @@ TEST(WholeShow, ZoomGrowsFromTheCornerWithTheLightListInItsTopRow) {
 TEST(WholeShow, TwoShowsSideBySideGiveTheSameRecords) {
   auto hashes = [] {
     std::vector<std::uint64_t> out;
-    testing_support::ShowRun run([&](std::uint32_t, const display::RetraceView& v, const show::Context&) {
-      out.push_back(testing_support::fnv1a(v.dac.data(), v.dac.size(),
-                                           testing_support::fnv1a(v.picture.data(), v.picture.size())));
+    testing_support::ShowRun run([&](std::uint32_t, const display::RetraceView& v,
+                                     const show::Context&) {
+      out.push_back(testing_support::fnv1a(
+          v.dac.data(), v.dac.size(), testing_support::fnv1a(v.picture.data(), v.picture.size())));
     });
     run.run();
     return out;
@@ -324,8 +351,8 @@ TEST(WholeShow, TwoShowsSideBySideGiveTheSameRecords) {
   tb.join();
   std::vector<std::uint64_t> want;
   for (const Record& r : show().records)
-    want.push_back(testing_support::fnv1a(r.dac.data(), r.dac.size(),
-                                          testing_support::fnv1a(r.picture.data(), r.picture.size())));
+    want.push_back(testing_support::fnv1a(
+        r.dac.data(), r.dac.size(), testing_support::fnv1a(r.picture.data(), r.picture.size())));
   EXPECT_EQ(a, want);
   EXPECT_EQ(b, want);
 }
@@ -337,9 +364,10 @@ TEST(WholeShow, MatchesTheGoldenRecordHashes) {
   for (std::size_t i = 0; i < show().records.size(); ++i) {
     const Record& r = show().records[i];
     char line[64];
-    std::snprintf(line, sizeof line, "%zu %016llx %016llx\n", i,
-                  static_cast<unsigned long long>(testing_support::fnv1a(r.picture.data(), r.picture.size())),
-                  static_cast<unsigned long long>(testing_support::fnv1a(r.dac.data(), r.dac.size())));
+    std::snprintf(
+        line, sizeof line, "%zu %016llx %016llx\n", i,
+        static_cast<unsigned long long>(testing_support::fnv1a(r.picture.data(), r.picture.size())),
+        static_cast<unsigned long long>(testing_support::fnv1a(r.dac.data(), r.dac.size())));
     now << line;
   }
   const std::string path = std::string(INTRO_SOURCE_DIR) + "/tests/golden/show.txt";

@@ -91,8 +91,10 @@ class ShowRun final : public display::RetraceHost {
   }
 
   void retraceStarts(const display::RetraceView& view) override {
-    if (hook_) hook_(records++, view, *context);
-    else ++records;
+    if (hook_)
+      hook_(records++, view, *context);
+    else
+      ++records;
   }
   void closingDelayStarts(const display::RetraceView& view) override {
     if (hook_) hook_(records, view, *context);
@@ -112,20 +114,20 @@ class ShowRun final : public display::RetraceHost {
 
 // Record numbers where the scenes begin and end (the first record each shows).
 namespace at {
-inline constexpr std::uint32_t kTitle = 0;          // 512 retraces
-inline constexpr std::uint32_t kTitlePause = 512;   // 20
-inline constexpr std::uint32_t kScroller = 532;     // 600 steps
-inline constexpr std::uint32_t kScrollPause = 1132; // 120
-inline constexpr std::uint32_t kOrbit = 1252;       // 500
-inline constexpr std::uint32_t kPause2 = 1752;      // 120
-inline constexpr std::uint32_t kPalette = 1872;     // 500
-inline constexpr std::uint32_t kPause3 = 2372;      // 120
-inline constexpr std::uint32_t kGrid = 2492;        // 400
-inline constexpr std::uint32_t kPause4 = 2892;      // 120
-inline constexpr std::uint32_t kLight = 3012;       // 900
-inline constexpr std::uint32_t kPause5 = 3912;      // 120
-inline constexpr std::uint32_t kZoom = 4032;        // 196
-inline constexpr std::uint32_t kFinal = 4228;       // the final record
+inline constexpr std::uint32_t kTitle = 0;           // 512 retraces
+inline constexpr std::uint32_t kTitlePause = 512;    // 20
+inline constexpr std::uint32_t kScroller = 532;      // 600 steps
+inline constexpr std::uint32_t kScrollPause = 1132;  // 120
+inline constexpr std::uint32_t kOrbit = 1252;        // 500
+inline constexpr std::uint32_t kPause2 = 1752;       // 120
+inline constexpr std::uint32_t kPalette = 1872;      // 500
+inline constexpr std::uint32_t kPause3 = 2372;       // 120
+inline constexpr std::uint32_t kGrid = 2492;         // 400
+inline constexpr std::uint32_t kPause4 = 2892;       // 120
+inline constexpr std::uint32_t kLight = 3012;        // 900
+inline constexpr std::uint32_t kPause5 = 3912;       // 120
+inline constexpr std::uint32_t kZoom = 4032;         // 196
+inline constexpr std::uint32_t kFinal = 4228;        // the final record
 }  // namespace at
 
 }  // namespace testing_support

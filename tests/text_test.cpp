@@ -27,7 +27,8 @@ assets::FontTable fontOf(std::uint8_t (*rowOf)(int g, int r)) {
 std::set<Pixel> inked(const display::Vga& vga, std::uint8_t colour) {
   std::set<Pixel> out;
   for (int i = 0; i < 64000; ++i)
-    if (vga.ScreenMemory.bytes[static_cast<std::size_t>(i)] == colour) out.insert({i % 320, i / 320});
+    if (vga.ScreenMemory.bytes[static_cast<std::size_t>(i)] == colour)
+      out.insert({i % 320, i / 320});
   return out;
 }
 
@@ -44,29 +45,29 @@ TEST(Glyphs, ClipPixelByPixelAndWrapCoordinates) {
     int x, y, rowStep;
     std::set<Pixel> want;
   } cases[] = {
-      {315, 10, 1, box(315, 319, 10, 25)},
-      {10, 190, 1, box(10, 17, 190, 199)},
+      {315, 10, 1, box(315, 319, 10, 25)}, {10, 190, 1, box(10, 17, 190, 199)},
       {65530, 0, 1, box(0, 1, 0, 15)},  // -6: only columns 6 and 7, at x = 0 and 1
       {0, 65535, 1, box(0, 7, 0, 14)},  // -1: row 0 is dropped, rows 1..15 land on 0..14
-      {40, 50, 0, box(40, 47, 50, 50)},
-      {40, 50, 2, box(40, 47, 50, 80, 2)},
+      {40, 50, 0, box(40, 47, 50, 50)},    {40, 50, 2, box(40, 47, 50, 80, 2)},
   };
   for (const auto& c : cases) {
     auto vga = std::make_unique<display::Vga>();
-    text::drawGlyph(*vga, solid, static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y), 'A', 5,
-                    static_cast<std::uint8_t>(c.rowStep));
+    text::drawGlyph(*vga, solid, static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y),
+                    'A', 5, static_cast<std::uint8_t>(c.rowStep));
     EXPECT_EQ(inked(*vga, 5), c.want) << c.x << "," << c.y << " step " << c.rowStep;
   }
 }
 
 TEST(Glyphs, RowStepZeroShowsTheUnionAndClearBitsNeverWrite) {
   // Glyph 'A': row r has only bit 7 - (r % 8) set.
-  const auto diag = fontOf([](int, int r) -> std::uint8_t { return static_cast<std::uint8_t>(0x80 >> (r % 8)); });
+  const auto diag =
+      fontOf([](int, int r) -> std::uint8_t { return static_cast<std::uint8_t>(0x80 >> (r % 8)); });
   auto vga = std::make_unique<display::Vga>();
   vga->ScreenMemory.bytes.fill(9);
   text::drawGlyph(*vga, diag, 100, 20, 'A', 4, 0);
   EXPECT_EQ(inked(*vga, 4), box(100, 107, 20, 20));
-  EXPECT_EQ(std::count(vga->ScreenMemory.bytes.begin(), vga->ScreenMemory.bytes.end(), 9), 65536 - 8);
+  EXPECT_EQ(std::count(vga->ScreenMemory.bytes.begin(), vga->ScreenMemory.bytes.end(), 9),
+            65536 - 8);
 }
 
 TEST(Strings, PlaceGlyphsTenApartAndEndOnTwoZeroBytes) {
@@ -79,10 +80,16 @@ TEST(Strings, PlaceGlyphsTenApartAndEndOnTwoZeroBytes) {
   } cases[] = {
       {{'p', 'r', 'e', 's', 'e', 'n', 't', 's', 0, 0},
        21,
-       {{21, 'p' % 16}, {31, 'r' % 16}, {41, 'e' % 16}, {51, 's' % 16}, {61, 'e' % 16},
-        {71, 'n' % 16}, {81, 't' % 16}, {91, 's' % 16}}},
+       {{21, 'p' % 16},
+        {31, 'r' % 16},
+        {41, 'e' % 16},
+        {51, 's' % 16},
+        {61, 'e' % 16},
+        {71, 'n' % 16},
+        {81, 't' % 16},
+        {91, 's' % 16}}},
       {{65, 0, 66, 0, 0}, 0, {{0, 1}, {10, 0}, {20, 2}}},  // a lone zero draws glyph 0
-      {{0, 0}, 50, {{50, 0}}},                               // the first glyph is always drawn
+      {{0, 0}, 50, {{50, 0}}},                             // the first glyph is always drawn
       {{'Z', '-', 'A'}, 100, {{100, 'Z' % 16}, {110, '-' % 16}, {120, 'A' % 16}}},  // no terminator
   };
   for (const auto& c : cases) {
@@ -123,7 +130,8 @@ TEST(Strip, ShiftMovesOneRunAndKeepsTheLastTwoBytes) {
   text::shiftStripLeft(strip);
   for (int r = 0; r < 16; ++r) {
     for (int c = 0; c < 318; ++c) {
-      EXPECT_EQ(strip[static_cast<std::size_t>(r * 320 + c)], before[static_cast<std::size_t>(r * 320 + c + 2)]);
+      EXPECT_EQ(strip[static_cast<std::size_t>(r * 320 + c)],
+                before[static_cast<std::size_t>(r * 320 + c + 2)]);
     }
     if (r < 15) {
       EXPECT_EQ(strip[static_cast<std::size_t>(r * 320 + 318)], 0) << r;
@@ -139,7 +147,9 @@ struct ScrollerFixture : ::testing::Test {
   void SetUp() override {
     // Glyph g: row r = g ^ r, so every glyph column pair is recognisable.
     for (int g = 0; g < 256; ++g)
-      for (int r = 0; r < 16; ++r) c->FontTable.bytes[static_cast<std::size_t>(g * 16 + r)] = static_cast<std::uint8_t>(g ^ (r * 17));
+      for (int r = 0; r < 16; ++r)
+        c->FontTable.bytes[static_cast<std::size_t>(g * 16 + r)] =
+            static_cast<std::uint8_t>(g ^ (r * 17));
     c->ScrollerState.scrollColour = 1;
   }
   // Strip columns 318 and 319 of row r as bits.
@@ -155,7 +165,8 @@ TEST_F(ScrollerFixture, RendersFourColumnPairsThenAGapAndRestartsAtTheZeroByte) 
   const auto expectPair = [&](std::uint8_t ch, int phase) {
     for (int r = 0; r < 16; ++r) {
       const int b = (ch ^ (r * 17)) & 0xFF;
-      EXPECT_EQ(pairAt(r), ((b >> (6 - 2 * phase)) & 3)) << ch << " phase " << phase << " row " << r;
+      EXPECT_EQ(pairAt(r), ((b >> (6 - 2 * phase)) & 3))
+          << ch << " phase " << phase << " row " << r;
     }
   };
   for (int phase = 0; phase < 4; ++phase) {
@@ -182,10 +193,12 @@ TEST_F(ScrollerFixture, RendersFourColumnPairsThenAGapAndRestartsAtTheZeroByte) 
 }
 
 TEST_F(ScrollerFixture, StripColumnsLandThroughTheWaveWithWrap) {
-  for (std::size_t i = 0; i < c->ScrollStrip.size(); ++i) c->ScrollStrip[i] = static_cast<std::uint8_t>(1 + i % 200);
+  for (std::size_t i = 0; i < c->ScrollStrip.size(); ++i)
+    c->ScrollStrip[i] = static_cast<std::uint8_t>(1 + i % 200);
   // Column 0 at entry 0; column 1 at an entry whose places run past 65535; every other column in
   // its own screen column.
-  for (int col = 2; col < 320; ++col) c->WaveTable.bytes[static_cast<std::size_t>(2 * col)] = static_cast<std::uint8_t>(col);
+  for (int col = 2; col < 320; ++col)
+    c->WaveTable.bytes[static_cast<std::size_t>(2 * col)] = static_cast<std::uint8_t>(col);
   for (int col = 256; col < 320; ++col) {
     c->WaveTable.bytes[static_cast<std::size_t>(2 * col)] = static_cast<std::uint8_t>(col & 0xFF);
     c->WaveTable.bytes[static_cast<std::size_t>(2 * col + 1)] = 1;
@@ -195,7 +208,9 @@ TEST_F(ScrollerFixture, StripColumnsLandThroughTheWaveWithWrap) {
   c->WaveTable.bytes[3] = high >> 8;
   text::drawStripThroughWave(*c);
   for (int r = 0; r < 16; ++r) {
-    EXPECT_EQ(c->vga.ScreenMemory[static_cast<std::uint16_t>(320 + 640 * r)], c->ScrollStrip[static_cast<std::size_t>(r * 320)]) << r;
+    EXPECT_EQ(c->vga.ScreenMemory[static_cast<std::uint16_t>(320 + 640 * r)],
+              c->ScrollStrip[static_cast<std::size_t>(r * 320)])
+        << r;
   }
   // Column 1's rows from the 6th on wrap to the start of the area (later columns may cover
   // column 0's places there, so look at one that no other column reaches).

@@ -17,8 +17,9 @@ void drawGlyph(display::Vga& vga, const assets::FontTable& font, std::uint16_t x
   }
 }
 
-void drawString(display::Vga& vga, const assets::FontTable& font, std::span<const std::uint8_t> text,
-                std::uint16_t x, std::uint16_t y, std::uint8_t colour, std::uint8_t rowStep) {
+void drawString(display::Vga& vga, const assets::FontTable& font,
+                std::span<const std::uint8_t> text, std::uint16_t x, std::uint16_t y,
+                std::uint8_t colour, std::uint8_t rowStep) {
   // Bytes past the end of the span count as zero, so a string without its terminator stops.
   auto at = [&](std::size_t i) -> std::uint8_t { return i < text.size() ? text[i] : 0; };
   std::size_t i = 0;

@@ -18,7 +18,8 @@ void drawGlyph(display::Vga& vga, const assets::FontTable& font, std::uint16_t x
 
 // Draws the characters of `text` 10 pixels apart. The first character is always drawn; after
 // each one the string ends where the next two bytes are both zero (or the bytes run out).
-void drawString(display::Vga& vga, const assets::FontTable& font, std::span<const std::uint8_t> text,
-                std::uint16_t x, std::uint16_t y, std::uint8_t colour, std::uint8_t rowStep);
+void drawString(display::Vga& vga, const assets::FontTable& font,
+                std::span<const std::uint8_t> text, std::uint16_t x, std::uint16_t y,
+                std::uint8_t colour, std::uint8_t rowStep);
 
 }  // namespace text

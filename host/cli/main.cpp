@@ -17,12 +17,20 @@ int notInThisBuild(const char* what) {
 }
 }  // namespace
 namespace desktop {
-int play(const host::Options&) { return notInThisBuild("window host"); }
+int play(const host::Options&) {
+  return notInThisBuild("window host");
+}
 }  // namespace desktop
 namespace exporter {
-int record(const host::Options&) { return notInThisBuild("video export"); }
-int screenshot(const host::Options&) { return notInThisBuild("screenshot export"); }
-int contactSheet(const host::Options&) { return notInThisBuild("contact sheet export"); }
+int record(const host::Options&) {
+  return notInThisBuild("video export");
+}
+int screenshot(const host::Options&) {
+  return notInThisBuild("screenshot export");
+}
+int contactSheet(const host::Options&) {
+  return notInThisBuild("contact sheet export");
+}
 }  // namespace exporter
 #endif
 

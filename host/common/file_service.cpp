@@ -49,7 +49,8 @@ std::string joinPlaces(const std::vector<std::filesystem::path>& places) {
   std::string s;
   for (std::size_t i = 0; i < places.size(); ++i) {
     if (i != 0) s += i + 1 == places.size() ? " and " : ", ";
-    s += describe(places[i].parent_path().empty() ? std::filesystem::path(".") : places[i].parent_path());
+    s += describe(places[i].parent_path().empty() ? std::filesystem::path(".")
+                                                  : places[i].parent_path());
   }
   return s;
 }

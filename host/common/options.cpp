@@ -27,10 +27,10 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
                      "Render the show to a video file: .mp4 (H.264), .mkv (lossless), .webm (VP9) "
                      "or .png (animated PNG)")
           ->type_name("FILE");
-  auto* oShot = app.add_option("--screenshot", screenshot,
-                               "Write the picture of retrace N to FILE.png")
-                    ->expected(2)
-                    ->type_name("N FILE");
+  auto* oShot =
+      app.add_option("--screenshot", screenshot, "Write the picture of retrace N to FILE.png")
+          ->expected(2)
+          ->type_name("N FILE");
   auto* oSheet = app.add_option("--contact-sheet", contactSheet,
                                 "Write one labelled picture per scene to FILE.png")
                      ->type_name("FILE");

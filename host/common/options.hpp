@@ -15,10 +15,10 @@ enum class Filter { sharp, nearest, linear };
 
 struct Options {
   Mode mode = Mode::play;
-  std::string output;                 // capture, record, screenshot, contact sheet target
+  std::string output;  // capture, record, screenshot, contact sheet target
   std::uint32_t screenshotRetrace = 0;
-  bool raw = false;                   // screenshot as the 320x200 indexed picture
-  std::optional<int> scale;           // window size or video size factor
+  bool raw = false;          // screenshot as the 320x200 indexed picture
+  std::optional<int> scale;  // window size or video size factor
   bool fullscreen = false;
   Aspect aspect = Aspect::fourThree;
   Filter filter = Filter::sharp;

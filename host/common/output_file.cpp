@@ -13,9 +13,13 @@ namespace {
 
 std::atomic<int> gSignal{0};
 
-extern "C" void onSignal(int sig) { gSignal.store(sig); }
+extern "C" void onSignal(int sig) {
+  gSignal.store(sig);
+}
 
-std::string errorText(int err) { return std::strerror(err); }
+std::string errorText(int err) {
+  return std::strerror(err);
+}
 
 }  // namespace
 
@@ -28,8 +32,12 @@ void installInterruptHandlers() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool interruptRequested() { return gSignal.load() != 0; }
-int interruptSignal() { return gSignal.load(); }
+bool interruptRequested() {
+  return gSignal.load() != 0;
+}
+int interruptSignal() {
+  return gSignal.load();
+}
 
 void OutputFile::checkWritable(const std::string& target) {
   if (target == "-") return;
@@ -71,15 +79,15 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     return;
   }
   const std::filesystem::path t(target_);
-  std::string tmpl =
-      (t.parent_path() / ("." + t.filename().string() + ".part-XXXXXX")).string();
+  std::string tmpl = (t.parent_path() / ("." + t.filename().string() + ".part-XXXXXX")).string();
   fd_ = ::mkstemp(tmpl.data());
   if (fd_ < 0) throw UserError("cannot write " + target_ + ": " + errorText(errno));
-  ::fchmod(fd_, 0644 & ~[] {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-  }());
+  ::fchmod(
+      fd_, 0644 & ~[] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+      }());
   path_ = tmpl;
   temporary_ = true;
 }

@@ -14,7 +14,8 @@ constexpr std::uint8_t expand6(std::uint8_t v) {
 
 inline constexpr std::array<std::uint8_t, 64> kExpand6 = [] {
   std::array<std::uint8_t, 64> t{};
-  for (int v = 0; v < 64; ++v) t[static_cast<std::size_t>(v)] = expand6(static_cast<std::uint8_t>(v));
+  for (int v = 0; v < 64; ++v)
+    t[static_cast<std::size_t>(v)] = expand6(static_cast<std::uint8_t>(v));
   return t;
 }();
 
@@ -23,7 +24,8 @@ inline std::array<std::uint32_t, 256> dacToArgb(std::span<const std::uint8_t, 76
   std::array<std::uint32_t, 256> out{};
   for (std::size_t i = 0; i < 256; ++i) {
     out[i] = 0xFF000000U | (std::uint32_t{kExpand6[dac[3 * i] & 0x3F]} << 16) |
-             (std::uint32_t{kExpand6[dac[3 * i + 1] & 0x3F]} << 8) | kExpand6[dac[3 * i + 2] & 0x3F];
+             (std::uint32_t{kExpand6[dac[3 * i + 1] & 0x3F]} << 8) |
+             kExpand6[dac[3 * i + 2] & 0x3F];
   }
   return out;
 }
