@@ -13,15 +13,24 @@ if(NOT EMSCRIPTEN)
   return()
 endif()
 
-# The test programs' link: exceptions on (the fixtures stop a show by throwing), the host's files
-# reachable (the tests read the repository's data files), room for whole-show captures.
+# The tests run shows on several threads at once, so everything linked into them is built with
+# WebAssembly threads (node's workers; a pool started with the program, so that a thread starts
+# without first returning to node's event loop). The page's own copy of the core (web_core) stays
+# without threads: a page with shared memory would need cross-origin isolation from its server.
+set_property(TARGET core gtest gtest_main APPEND PROPERTY COMPILE_OPTIONS -pthread)
+
+# The test programs' link: threads, exceptions on (the fixtures stop a show by throwing), the
+# host's files reachable (the tests read the repository's data files), room for whole-show
+# captures.
 function(intro_web_test_links)
   get_property(targets DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     if(type STREQUAL "EXECUTABLE")
-      target_link_options(${t} PRIVATE -fexceptions -sNODERAWFS=1 -sEXIT_RUNTIME=1
-        -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sENVIRONMENT=node)
+      target_compile_options(${t} PRIVATE -pthread)
+      target_link_options(${t} PRIVATE -pthread -sPTHREAD_POOL_SIZE=4 -fexceptions -sNODERAWFS=1
+        -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sENVIRONMENT=node,worker
+        -Wno-pthreads-mem-growth)
     endif()
   endforeach()
 endfunction()
