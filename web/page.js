@@ -168,10 +168,15 @@
   function isFullscreen() {
     return apiFullscreenElement() !== null || pseudoFullscreen;
   }
+  function showFullscreenState() {
+    const full = isFullscreen();
+    document.body.classList.toggle('full', full);
+    fullscreenButton.textContent = full ? 'Exit fullscreen' : 'Fullscreen';
+    layout();
+  }
   function setPseudoFullscreen(value) {
     pseudoFullscreen = value;
-    document.body.classList.toggle('full', isFullscreen());
-    layout();
+    showFullscreenState();
   }
   function toggleFullscreen() {
     if (pseudoFullscreen) {
@@ -193,12 +198,8 @@
       result.catch(() => setPseudoFullscreen(true));
     }
   }
-  function onFullscreenChange() {
-    document.body.classList.toggle('full', isFullscreen());
-    layout();
-  }
-  document.addEventListener('fullscreenchange', onFullscreenChange);
-  document.addEventListener('webkitfullscreenchange', onFullscreenChange);
+  document.addEventListener('fullscreenchange', showFullscreenState);
+  document.addEventListener('webkitfullscreenchange', showFullscreenState);
 
   fullscreenButton.addEventListener('click', (e) => {
     e.stopPropagation();
