@@ -44,3 +44,16 @@ add_test(NAME web_capture_matches_native
           ${INTRO_NATIVE_BUILD_DIR}
           ${CMAKE_SOURCE_DIR}/data web
           "node --no-experimental-fetch ${CMAKE_BINARY_DIR}/intro_capture_hashes.js ${CMAKE_SOURCE_DIR}/data")
+
+# The comparison itself catches a difference: one changed colour-table hash is named by record.
+add_test(NAME web_capture_comparison_names_the_first_difference
+  COMMAND bash ${CMAKE_SOURCE_DIR}/web/tests/compare-captures.sh
+          ${INTRO_NATIVE_BUILD_DIR}
+          ${CMAKE_SOURCE_DIR}/data web
+          "node --no-experimental-fetch ${CMAKE_BINARY_DIR}/intro_capture_hashes.js ${CMAKE_SOURCE_DIR}/data | sed '1001s/ [0-9a-f]*$/ 0000000000000000/'")
+set_tests_properties(web_capture_comparison_names_the_first_difference PROPERTIES
+  PASS_REGULAR_EXPRESSION "first difference at record 1000: the colour table differs")
+
+# The page's code with both pictures inside stays under 200 kB gzipped.
+add_test(NAME web_page_size
+  COMMAND bash ${CMAKE_SOURCE_DIR}/web/tests/check-size.sh ${CMAKE_BINARY_DIR}/site 200000)
