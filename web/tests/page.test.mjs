@@ -171,6 +171,7 @@ test('the page starts and shows the title card within a second, without console 
     return false;
   }, null, { timeout: 1000, polling: 'raf' });
   const elapsedMs = Date.now() - t0;
+  assert.equal(await page.isHidden('#status'), true, 'the status line shows over the running show');
   await page.keyboard.press('Space');
   const s = await waitForRecord(page, (x) => x.paused, 'the pause');
   assert.ok(elapsedMs <= 1000, `the first picture took ${elapsedMs} ms`);
@@ -320,4 +321,22 @@ test('a missing data file gives one warning in the console and the show goes on'
   } finally {
     partial.server.close();
   }
+});
+
+test('at the end of the show the page says so, and Space plays it again from the start', async () => {
+  const { page, context, messages } = await openPage();
+  await waitForRecord(page, (s) => s.record >= 1, 'the show to run');
+  await page.keyboard.press('Space');
+  const s = await waitForRecord(page, (x) => x.paused, 'the pause');
+  // Through the remaining retraces to the final picture (record 4228) and the closing delay.
+  await page.evaluate((n) => window.introPage.step(n), 4228 - s.record);
+  await waitForRecord(page, (x) => x.phase === 'ended', 'the end', 30000);
+  assert.equal((await status(page)).record, 4228);
+  assert.match(await page.textContent('#status'), /end/);
+  await page.keyboard.press('Space');
+  const again = await waitForRecord(page, (x) => x.phase === 'playing' && x.record >= 0 && x.record < 70, 'the show to start again');
+  assert.equal(again.paused, false);
+  assert.equal(await page.isHidden('#status'), true);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
 });
