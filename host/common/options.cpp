@@ -1,10 +1,105 @@
 #include "host/common/options.hpp"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
-#include <map>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace host {
+namespace {
+
+// Thrown by the checks below; the text becomes the one line the user sees.
+struct BadOption {
+  std::string what;
+};
+
+bool allDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char ch : s)
+    if (ch < '0' || ch > '9') return false;
+  return true;
+}
+
+// A whole number from lo to hi written as plain decimal digits, nothing else.
+unsigned long wholeNumber(const std::string& text, unsigned long lo, unsigned long hi,
+                          const std::string& what) {
+  if (allDigits(text) && text.size() <= 9) {
+    const unsigned long v = std::stoul(text);
+    if (v >= lo && v <= hi) return v;
+  }
+  throw BadOption{what + " \"" + text + "\" is not a whole number from " + std::to_string(lo) +
+                  " to " + std::to_string(hi)};
+}
+
+std::string lower(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return s;
+}
+
+template <typename T>
+T oneOf(const std::string& option, const std::string& text,
+        const std::vector<std::pair<const char*, T>>& choices) {
+  std::string names;
+  for (const auto& [name, value] : choices) {
+    if (lower(text) == name) return value;
+    names += names.empty() ? "" : ", ";
+    names += name;
+  }
+  throw BadOption{option + ": \"" + text + "\" is not one of " + names};
+}
+
+// The flags take no value; CLI11 would read "--raw=0" as "not given" and accept "--raw=yes".
+void rejectFlagValues(int argc, char** argv) {
+  static constexpr std::string_view kFlags[] = {"--raw", "--fullscreen", "--help", "--version"};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return;
+    for (std::string_view flag : kFlags)
+      if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag && arg[flag.size()] == '=')
+        throw BadOption{std::string(flag) + " takes no value (given \"" +
+                        std::string(arg.substr(flag.size() + 1)) + "\")"};
+  }
+}
+
+// CLI11's own wording, turned into plain sentences for the errors a user can make.
+std::string explain(const CLI::ParseError& e, const CLI::App& app) {
+  std::string what = e.what();
+  while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+    const auto extras = app.remaining();
+    if (!extras.empty()) {
+      const std::string& first = extras.front();
+      if (first.size() > 1 && first[0] == '-') return "unknown option \"" + first + "\"";
+      return "unexpected argument \"" + first + "\" (every value belongs to an option)";
+    }
+    return what;
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr) {
+    const auto at = what.find(" excludes ");
+    if (at != std::string::npos)
+      return what.substr(0, at) + " and " + what.substr(at + 10) +
+             " cannot be used together: choose one thing to do";
+    return what;
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+    const auto colon = what.find(':');
+    const std::string name = what.substr(0, colon);
+    if (name == "--screenshot")
+      return "--screenshot takes a retrace number and a file name, once: --screenshot N FILE";
+    if (what.find("At Most") != std::string::npos) return name + " is given more than once";
+    if (what.find("missing") != std::string::npos) return name + " needs a value";
+    return what;
+  }
+  return what;
+}
+
+}  // namespace
 
 std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   Options o;
@@ -17,6 +112,9 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   std::string record;
   std::vector<std::string> screenshot;
   std::string contactSheet;
+  std::string scale;
+  std::string aspect;
+  std::string filter;
   std::string dataDir;
   auto* oCapture = app.add_option("--capture", capture,
                                   "Run the show on the virtual clock and write its picture stream "
@@ -38,80 +136,70 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   oRecord->excludes(oShot)->excludes(oSheet);
   oShot->excludes(oSheet);
   app.add_flag("--raw", o.raw, "With --screenshot: the 320x200 indexed picture, not scaled");
-  int scale = 0;
   auto* oScale = app.add_option("--scale", scale,
                                 "Window size (play) or picture size (record, screenshot) as a "
-                                "multiple of 320x240")
-                     ->check(CLI::Range(1, 16));
+                                "multiple of 320x240, 1 to 16")
+                     ->type_name("N");
   app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
-  const std::map<std::string, Aspect> aspects{
-      {"4:3", Aspect::fourThree}, {"square", Aspect::square}, {"stretch", Aspect::stretch}};
-  app.add_option("--aspect", o.aspect, "Picture shape: 4:3 (default), square pixels, or stretch")
-      ->transform(CLI::CheckedTransformer(aspects, CLI::ignore_case).description(""))
-      ->type_name("4:3|square|stretch");
-  const std::map<std::string, Filter> filters{
-      {"sharp", Filter::sharp}, {"nearest", Filter::nearest}, {"linear", Filter::linear}};
-  app.add_option("--filter", o.filter, "Scaling: sharp (default), nearest or linear")
-      ->transform(CLI::CheckedTransformer(filters, CLI::ignore_case).description(""))
-      ->type_name("sharp|nearest|linear");
-  app.add_option("--data", dataDir, "Directory that holds font.fnt and off.sin")
-      ->type_name("DIR")
-      ->check(CLI::ExistingDirectory);
+  auto* oAspect =
+      app.add_option("--aspect", aspect, "Picture shape: 4:3 (default), square pixels, or stretch")
+          ->type_name("4:3|square|stretch");
+  auto* oFilter = app.add_option("--filter", filter, "Scaling: sharp (default), nearest or linear")
+                      ->type_name("sharp|nearest|linear");
+  auto* oData = app.add_option("--data", dataDir, "Directory that holds font.fnt and off.sin")
+                    ->type_name("DIR");
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    exitCode = app.exit(e);
-    return std::nullopt;
-  } catch (const CLI::CallForVersion& e) {
-    exitCode = app.exit(e);
-    return std::nullopt;
-  } catch (const CLI::ParseError& e) {
-    std::string what = e.what();
-    while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
-    std::fprintf(stderr, "intro: %s (see intro --help)\n", what.c_str());
-    exitCode = 2;
-    return std::nullopt;
-  }
-  if (!capture.empty() || oCapture->count() > 0) {
-    o.mode = Mode::capture;
-    o.output = capture;
-  } else if (oRecord->count() > 0) {
-    o.mode = Mode::record;
-    o.output = record;
-  } else if (oShot->count() > 0) {
-    o.mode = Mode::screenshot;
-    const std::string& n = screenshot[0];
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long v = std::strtoul(n.c_str(), &end, 10);
-    if (n.empty() || *end != '\0' || errno != 0 || v > 4228 || n[0] == '-' || n[0] == '+') {
-      std::fprintf(stderr,
-                   "intro: --screenshot: retrace \"%s\" is not a number from 0 to 4228 (see "
-                   "intro --help)\n",
-                   n.c_str());
-      exitCode = 2;
+    rejectFlagValues(argc, argv);
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+      exitCode = app.exit(e);
       return std::nullopt;
+    } catch (const CLI::CallForVersion& e) {
+      exitCode = app.exit(e);
+      return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+      throw BadOption{explain(e, app)};
     }
-    o.screenshotRetrace = static_cast<std::uint32_t>(v);
-    o.output = screenshot[1];
-  } else if (oSheet->count() > 0) {
-    o.mode = Mode::contactSheet;
-    o.output = contactSheet;
-  }
-  if (o.raw && o.mode != Mode::screenshot) {
-    std::fprintf(stderr, "intro: --raw only goes with --screenshot (see intro --help)\n");
+    if (oCapture->count() > 0) {
+      o.mode = Mode::capture;
+      o.output = capture;
+    } else if (oRecord->count() > 0) {
+      o.mode = Mode::record;
+      o.output = record;
+    } else if (oShot->count() > 0) {
+      o.mode = Mode::screenshot;
+      o.screenshotRetrace =
+          static_cast<std::uint32_t>(wholeNumber(screenshot[0], 0, 4228, "--screenshot: retrace"));
+      o.output = screenshot[1];
+    } else if (oSheet->count() > 0) {
+      o.mode = Mode::contactSheet;
+      o.output = contactSheet;
+    }
+    if (o.raw && o.mode != Mode::screenshot) throw BadOption{"--raw only goes with --screenshot"};
+    if (o.mode != Mode::play && o.output.empty()) throw BadOption{"the output file name is empty"};
+    if (oScale->count() > 0) o.scale = static_cast<int>(wholeNumber(scale, 1, 16, "--scale:"));
+    if (oAspect->count() > 0)
+      o.aspect = oneOf<Aspect>(
+          "--aspect", aspect,
+          {{"4:3", Aspect::fourThree}, {"square", Aspect::square}, {"stretch", Aspect::stretch}});
+    if (oFilter->count() > 0)
+      o.filter = oneOf<Filter>(
+          "--filter", filter,
+          {{"sharp", Filter::sharp}, {"nearest", Filter::nearest}, {"linear", Filter::linear}});
+    if (oData->count() > 0) {
+      if (dataDir.empty()) throw BadOption{"--data: the directory name is empty"};
+      struct stat st {};
+      if (::stat(dataDir.c_str(), &st) != 0)
+        throw BadOption{"--data: directory " + dataDir + ": " + std::strerror(errno)};
+      if (!S_ISDIR(st.st_mode)) throw BadOption{"--data: " + dataDir + " is not a directory"};
+      o.dataDir = dataDir;
+    }
+  } catch (const BadOption& e) {
+    std::fprintf(stderr, "intro: %s (see intro --help)\n", e.what.c_str());
     exitCode = 2;
     return std::nullopt;
   }
-  if ((o.mode == Mode::capture || o.mode == Mode::record || o.mode == Mode::screenshot ||
-       o.mode == Mode::contactSheet) &&
-      o.output.empty()) {
-    std::fprintf(stderr, "intro: the output file name is empty (see intro --help)\n");
-    exitCode = 2;
-    return std::nullopt;
-  }
-  if (oScale->count() > 0) o.scale = scale;
-  if (!dataDir.empty()) o.dataDir = dataDir;
   exitCode = 0;
   return o;
 }
