@@ -183,19 +183,33 @@ test('the page starts and shows the title card within a second, without console 
   await context.close();
 });
 
-test('the show clock runs at 70 retraces a second of wall clock', async () => {
-  const { page, context, messages } = await openPage();
-  await waitForRecord(page, (s) => s.record >= 10, 'the show to run');
-  const { retraces, elapsedMs } = await page.evaluate(async () => {
-    const r0 = window.introPage.status().record;
-    const t0 = performance.now();
-    await new Promise((r) => setTimeout(r, 5000));
-    return { retraces: window.introPage.status().record - r0, elapsedMs: performance.now() - t0 };
-  });
-  assert.ok(Math.abs(elapsedMs - 5000) < 50, `the 5 s wait took ${elapsedMs} ms`);
-  assert.ok(Math.abs(retraces - 350) <= 3.5, `${retraces} retraces in ${elapsedMs.toFixed(1)} ms`);
-  assert.deepEqual(errorsIn(messages), []);
-  await context.close();
+test('the show clock runs at 70 retraces a second of wall clock, whatever the frame rate', async () => {
+  // The browser's own animation frames, then frames replaced by 144 Hz and 30 Hz timers: the
+  // show's pace must not follow them.
+  for (const frameHz of [0, 144, 30]) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    if (frameHz) {
+      await context.addInitScript((hz) => {
+        window.requestAnimationFrame = (f) => setTimeout(() => f(performance.now()), 1000 / hz);
+      }, frameHz);
+    }
+    const page = await context.newPage();
+    const messages = [];
+    page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
+    await page.goto(site.url);
+    await waitForRecord(page, (s) => s.record >= 10, 'the show to run');
+    const { retraces, elapsedMs } = await page.evaluate(async () => {
+      const r0 = window.introPage.status().record;
+      const t0 = performance.now();
+      await new Promise((r) => setTimeout(r, 5000));
+      return { retraces: window.introPage.status().record - r0, elapsedMs: performance.now() - t0 };
+    });
+    const label = frameHz ? `with frames at ${frameHz} Hz` : 'with the browser\'s frames';
+    assert.ok(Math.abs(elapsedMs - 5000) < 50, `${label}: the 5 s wait took ${elapsedMs} ms`);
+    assert.ok(Math.abs(retraces - 350) <= 3.5, `${label}: ${retraces} retraces in ${elapsedMs.toFixed(1)} ms`);
+    assert.deepEqual(errorsIn(messages), []);
+    await context.close();
+  }
 });
 
 test('paused, the right arrow steps one retrace and the canvas shows exactly that record', async () => {
