@@ -6,10 +6,25 @@
 # In the web build (Emscripten): every test program runs in WebAssembly under node, the
 # cross-compiling emulator (node --no-experimental-fetch, reading the host's files directly), and
 # a test compares the hash lines of the web build's whole show with those of the native build.
+
+# The web host's data files and hash lines, in both builds.
+add_executable(web_host_tests ${CMAKE_SOURCE_DIR}/web/tests/web_host_test.cpp
+                              ${CMAKE_SOURCE_DIR}/host/web/fetched_files.cpp)
+target_link_libraries(web_host_tests PRIVATE core GTest::gtest_main)
+gtest_discover_tests(web_host_tests DISCOVERY_TIMEOUT 60)
+
 if(NOT EMSCRIPTEN)
   add_executable(record_hashes ${CMAKE_SOURCE_DIR}/host/web/record_hashes.cpp)
   target_link_libraries(record_hashes PRIVATE core)
   set_target_properties(record_hashes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # A stream that stops inside a record is refused, and the message says where.
+  add_test(NAME record_hashes_refuses_a_cut_stream
+    COMMAND bash -c "head -c 70000 /dev/zero | $<TARGET_FILE:record_hashes>")
+  set_tests_properties(record_hashes_refuses_a_cut_stream PROPERTIES WILL_FAIL TRUE)
+  add_test(NAME record_hashes_names_the_cut_record
+    COMMAND bash -c "head -c 70000 /dev/zero | $<TARGET_FILE:record_hashes> 2>&1")
+  set_tests_properties(record_hashes_names_the_cut_record PROPERTIES
+    PASS_REGULAR_EXPRESSION "record_hashes: the stream ends inside record 1 \\(5232 of its 64768 bytes\\)")
   return()
 endif()
 
