@@ -101,7 +101,8 @@ void DiskFileService::readInto(std::string_view name, std::span<std::uint8_t> de
     }
     ::close(fd);
     if (got < destination.size()) {
-      warn("at " + describe(place) + " holds " + std::to_string(got) + " bytes, fewer than the " +
+      warn("at " + describe(place) + " holds " + std::to_string(got) +
+           (got == 1 ? " byte" : " bytes") + ", fewer than the " +
            std::to_string(destination.size()) + " its table takes; the rest stays zero");
     }
     return;
