@@ -1,14 +1,144 @@
+// The export host's three modes: a video of the whole show, one screenshot, the contact sheet.
+// Each runs the show on the virtual clock, so the pictures are the capture's records exactly and
+// the work goes as fast as the machine allows.
 #include "host/export/export.hpp"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "host/capture/capture.hpp"
+#include "host/common/file_service.hpp"
+#include "host/common/output_file.hpp"
+#include "host/export/closing_delay.hpp"
+#include "host/export/contact_sheet.hpp"
+#include "host/export/memory_files.hpp"
+#include "host/export/picture.hpp"
+#include "host/export/png_file.hpp"
+#include "host/export/progress.hpp"
+#include "host/export/screenshot.hpp"
+#include "host/export/video.hpp"
 
 namespace exporter {
-// Not built yet: the export host replaces this file.
-static int missing() {
-  std::fprintf(stderr, "intro: this build has no export host yet\n");
-  return 1;
+namespace {
+
+void requirePng(const std::string& path, const char* what) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext != ".png")
+    throw host::UserError(std::string("cannot write ") + what + " " + path +
+                          ": the name must end in .png");
 }
-int record(const host::Options&) { return missing(); }
-int screenshot(const host::Options&) { return missing(); }
-int contactSheet(const host::Options&) { return missing(); }
+
+int reportInterrupted(const std::string& what, const std::string& path) {
+  std::fprintf(stderr, "intro: %s %s interrupted; no file was left behind\n", what.c_str(),
+               path.c_str());
+  return 128 + host::interruptSignal();
+}
+
+}  // namespace
+
+int record(const host::Options& options) {
+  av_log_set_level(AV_LOG_ERROR);
+  host::installInterruptHandlers();
+  try {
+    const VideoPlan plan = planVideo(options.output, options.scale);
+    host::DiskFileService disk(options.dataDir);
+    MemoryFileService files(disk);
+    ProgressLine progress("intro: recording " + options.output, kVideoFrames);
+    const bool complete = renderShowVideo(options.output, plan, files,
+                                          [&](std::uint32_t done) { progress.update(done); });
+    progress.finish();
+    if (!complete) return reportInterrupted("recording", options.output);
+  } catch (const host::UserError& e) {
+    std::fprintf(stderr, "intro: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
+int screenshot(const host::Options& options) {
+  host::installInterruptHandlers();
+  try {
+    requirePng(options.output, "the screenshot");
+    if (options.raw && options.scale)
+      throw host::UserError("cannot write the screenshot " + options.output +
+                            ": --raw is always 320x200 (leave out --scale)");
+    host::OutputFile::checkWritable(options.output);
+    host::DiskFileService files(options.dataDir);
+    std::uint32_t index = 0;
+    bool written = false;
+    bool interrupted = false;
+    capture::runVirtualShow(
+        files,
+        [&](const display::RetraceView& view, bool) {
+          if (host::interruptRequested()) {
+            interrupted = true;
+            throw capture::StopShow{};
+          }
+          if (index++ != options.screenshotRetrace) return;
+          writeScreenshot(view, options.output, options.raw, options.scale.value_or(5));
+          written = true;
+          throw capture::StopShow{};
+        },
+        false);
+    if (interrupted) return reportInterrupted("screenshot", options.output);
+    if (!written)
+      throw host::UserError("cannot write the screenshot " + options.output + ": the show has " +
+                            std::to_string(index) + " records, not " +
+                            std::to_string(options.screenshotRetrace + 1));
+  } catch (const host::UserError& e) {
+    std::fprintf(stderr, "intro: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
+int contactSheet(const host::Options& options) {
+  host::installInterruptHandlers();
+  try {
+    requirePng(options.output, "the contact sheet");
+    host::OutputFile::checkWritable(options.output);
+    const int scale = options.scale.value_or(1);
+    host::DiskFileService files(options.dataDir);
+    auto kept = std::make_unique<std::array<KeptPicture, 7>>();
+    std::uint32_t index = 0;
+    std::size_t next = 0;
+    bool interrupted = false;
+    capture::runVirtualShow(
+        files,
+        [&](const display::RetraceView& view, bool) {
+          if (host::interruptRequested()) {
+            interrupted = true;
+            throw capture::StopShow{};
+          }
+          if (index++ != kSceneMoments[next].record) return;
+          std::copy(view.picture.begin(), view.picture.end(), (*kept)[next].picture.begin());
+          std::copy(view.dac.begin(), view.dac.end(), (*kept)[next].dac.begin());
+          if (++next == kSceneMoments.size()) throw capture::StopShow{};
+        },
+        false);
+    if (interrupted) return reportInterrupted("contact sheet", options.output);
+    if (next != kSceneMoments.size())
+      throw host::UserError("cannot write the contact sheet " + options.output +
+                            ": the show ended before its last scene");
+    // The labels use the show's own font.
+    assets::FontTable font;
+    files.readInto(assets::kFontFileName, font.bytes);
+    const RgbImage sheet = composeContactSheet(*kept, font, scale);
+    writeWholeFile(options.output, encodeRgbPng(sheet.rgb, sheet.width, sheet.height));
+  } catch (const host::UserError& e) {
+    std::fprintf(stderr, "intro: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace exporter
