@@ -17,12 +17,13 @@ if(NOT EMSCRIPTEN)
   add_executable(record_hashes ${CMAKE_SOURCE_DIR}/host/web/record_hashes.cpp)
   target_link_libraries(record_hashes PRIVATE core)
   set_target_properties(record_hashes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  # A stream that stops inside a record is refused, and the message says where.
+  # A stream that stops inside a record is refused, and the message says where. (In a cross
+  # build the tool runs under the emulator.)
+  string(REPLACE ";" " " run_on_target "${CMAKE_CROSSCOMPILING_EMULATOR}")
   add_test(NAME record_hashes_refuses_a_cut_stream
-    COMMAND bash -c "head -c 70000 /dev/zero | $<TARGET_FILE:record_hashes>")
-  set_tests_properties(record_hashes_refuses_a_cut_stream PROPERTIES WILL_FAIL TRUE)
+    COMMAND bash -c "head -c 70000 /dev/zero | ${run_on_target} $<TARGET_FILE:record_hashes>; test $? -eq 1")
   add_test(NAME record_hashes_names_the_cut_record
-    COMMAND bash -c "head -c 70000 /dev/zero | $<TARGET_FILE:record_hashes> 2>&1")
+    COMMAND bash -c "head -c 70000 /dev/zero | ${run_on_target} $<TARGET_FILE:record_hashes> 2>&1")
   set_tests_properties(record_hashes_names_the_cut_record PROPERTIES
     PASS_REGULAR_EXPRESSION "record_hashes: the stream ends inside record 1 \\(5232 of its 64768 bytes\\)")
   return()
