@@ -1,0 +1,107 @@
+#include "host/desktop/window.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace desktop {
+namespace {
+
+[[noreturn]] void sdlFailed(const char* what) {
+  throw std::runtime_error(std::string("cannot ") + what + ": " + SDL_GetError());
+}
+
+}  // namespace
+
+int firstWindowScale(const host::Options& options, int usableW, int usableH) {
+  if (options.scale) return *options.scale;
+  int scale = 1;
+  while (static_cast<long long>(scale + 1) * 320 * 10 <= static_cast<long long>(usableW) * 9 &&
+         static_cast<long long>(scale + 1) * 240 * 10 <= static_cast<long long>(usableH) * 9)
+    ++scale;
+  return scale;
+}
+
+Window::Window(const host::Options& options) : options_(options) {
+  SDL_Rect usable{0, 0, 1024, 768};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const int scale = firstWindowScale(options, usable.w, usable.h);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                             240 * scale, flags);
+  if (window_ == nullptr) sdlFailed("open a window");
+  SDL_SetWindowMinimumSize(window_, 160, 120);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) sdlFailed("draw in the window");
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0)
+    refreshHz_ = mode.refresh_rate;
+  relayout();
+}
+
+Window::~Window() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+std::string Window::rendererName() const {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) != 0) return "unknown";
+  return info.name;
+}
+
+void Window::relayout() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  const Rect area = pictureRect(w, h, options_.aspect);
+  outW_ = w;
+  outH_ = h;
+  if (texture_ != nullptr && area.w == area_.w && area.h == area_.h) {
+    area_ = area;
+    return;
+  }
+  area_ = area;
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  // The scaler writes 0xFFRRGGBB: in the window's own format when that is one of the two that
+  // this matches, so that the renderer's copy is a plain copy.
+  const Uint32 windowFormat = SDL_GetWindowPixelFormat(window_);
+  const Uint32 format =
+      windowFormat == SDL_PIXELFORMAT_ARGB8888 ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
+  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
+  if (texture_ == nullptr) sdlFailed("make the picture's texture");
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  scaler_.emplace(area.w, area.h, options_.filter);
+}
+
+void Window::present(const display::RetraceView& view) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) sdlFailed("fill the texture");
+  scaler_->scale(view.picture, view.dac, pixels, pitch);
+  SDL_UnlockTexture(texture_);
+  // Black bars around the picture; the picture's own area is overwritten in full.
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  const SDL_Rect bars[4] = {{0, 0, outW_, area_.y},
+                            {0, area_.y + area_.h, outW_, outH_ - area_.y - area_.h},
+                            {0, area_.y, area_.x, area_.h},
+                            {area_.x + area_.w, area_.y, outW_ - area_.x - area_.w, area_.h}};
+  for (const SDL_Rect& bar : bars)
+    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+  const SDL_Rect dst{area_.x, area_.y, area_.w, area_.h};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+}
+
+void Window::toggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  relayout();
+}
+
+}  // namespace desktop

@@ -1,0 +1,539 @@
+// The program's window under a private X server (Xvfb, started here on a display number it picks
+// itself): the pictures on screen against the capture's records for the same retraces, the keys
+// (step, seek, screenshot, quit), the window's close request, Ctrl+C, the end of the show, and
+// the fallback to a video file when there is no display.
+//
+// The program is started with INTRO_PAUSE_AT=N, which starts the show paused at retrace N and
+// prints "intro: paused at retrace N" once that picture is on screen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/capture/capture.hpp"
+#include "host/common/file_service.hpp"
+#include "host/common/rgb.hpp"
+
+// Xlib last: its macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path kIntro = INTRO_EXECUTABLE;
+
+// A started program with its output read through pipes.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+        const fs::path& cwd = fs::current_path()) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string s = *e;
+      const std::string name = s.substr(0, s.find('='));
+      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER" ||
+          env.count(name) != 0)
+        continue;
+      envStrings.push_back(s);
+    }
+    for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      close(out[0]);
+      close(err[0]);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      std::vector<char*> argv, envp;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      for (auto& e : envStrings) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+    close(err_);
+  }
+
+  // Reads output until `needle` appears on stdout or stderr; false after `timeoutMs`.
+  bool waitFor(const std::string& needle, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (out.find(needle) != std::string::npos || err.find(needle) != std::string::npos)
+        return true;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return false;
+      if (!readSome(static_cast<int>(left))) {
+        if (out.find(needle) != std::string::npos || err.find(needle) != std::string::npos)
+          return true;
+        return false;
+      }
+    }
+  }
+
+  // The exit code, or -1 when the program did not end within `timeoutMs` (it is then killed).
+  int waitExit(int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        while (readSome(0)) {
+        }
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return 1000 + WTERMSIG(status);
+      }
+      if (Clock::now() > end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        exited_ = true;
+        return -1;
+      }
+      readSome(10);
+    }
+  }
+
+  void signal(int sig) { kill(pid_, sig); }
+
+  std::string out, err;
+
+ private:
+  // Reads what is there within timeoutMs; false when both pipes are closed.
+  bool readSome(int timeoutMs) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return !(outClosed_ && errClosed_);
+    char buf[4096];
+    for (int i = 0; i < 2; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0)
+        (i == 0 ? out : err).append(buf, static_cast<std::size_t>(n));
+      else
+        (i == 0 ? outClosed_ : errClosed_) = true;
+    }
+    return !(outClosed_ && errClosed_);
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1, err_ = -1;
+  bool exited_ = false, outClosed_ = false, errClosed_ = false;
+};
+
+// Xvfb on a display number of its own choosing (-displayfd), for the whole suite.
+class XServer {
+ public:
+  XServer() {
+    int fd[2];
+    if (pipe(fd) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fd[0]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      const std::string fdArg = std::to_string(fd[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fdArg.c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fd[1]);
+    std::string number;
+    char c;
+    pollfd p{fd[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0 && read(fd[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fd[0]);
+    if (number.empty()) return;
+    name = ":" + number;
+    display = XOpenDisplay(name.c_str());
+    // A failed request (a picture taken while the window changes) is a failed check, not the
+    // end of the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~XServer() {
+    if (display != nullptr) XCloseDisplay(display);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string name;
+  Display* display = nullptr;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+XServer* server = nullptr;
+
+// The capture's records of the same build, kept for the retraces the tests look at.
+struct Record {
+  std::vector<std::uint8_t> picture, dac;
+  std::uint32_t rgb(int x, int y) const {
+    const std::uint8_t v = picture[static_cast<std::size_t>(y * 320 + x)];
+    return (std::uint32_t{host::expand6(dac[v * 3u])} << 16) |
+           (std::uint32_t{host::expand6(dac[v * 3u + 1])} << 8) | host::expand6(dac[v * 3u + 2]);
+  }
+  std::size_t colours() const { return std::set(picture.begin(), picture.end()).size(); }
+};
+
+std::map<std::uint32_t, Record> captureRecords(const std::set<std::uint32_t>& wanted) {
+  std::map<std::uint32_t, Record> kept;
+  host::DiskFileService files(kIntro.parent_path());
+  std::uint32_t index = 0;
+  capture::runVirtualShow(
+      files,
+      [&](const display::RetraceView& view, bool) {
+        if (wanted.count(index) != 0)
+          kept[index] = {{view.picture.begin(), view.picture.end()},
+                         {view.dac.begin(), view.dac.end()}};
+        ++index;
+      },
+      false);
+  return kept;
+}
+
+// A retrace from `from` on whose picture many colours show, so that a wrong picture shows.
+std::uint32_t busyRetrace(std::uint32_t from) {
+  std::uint32_t found = 0;
+  host::DiskFileService files(kIntro.parent_path());
+  std::uint32_t index = 0;
+  try {
+    capture::runVirtualShow(
+        files,
+        [&](const display::RetraceView& view, bool) {
+          if (index >= from && std::set(view.picture.begin(), view.picture.end()).size() >= 24) {
+            found = index;
+            throw capture::StopShow{};
+          }
+          ++index;
+        },
+        false);
+  } catch (const capture::StopShow&) {
+  }
+  return found;
+}
+
+Window findWindow(Display* d, const char* title, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < end) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n) != 0) {
+      for (unsigned i = 0; i < n && found == 0; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a;
+        if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+          if (std::strcmp(name, title) == 0 && XGetWindowAttributes(d, children[i], &a) != 0 &&
+              a.map_state == IsViewable)
+            found = children[i];
+          XFree(name);
+        }
+      }
+      if (children != nullptr) XFree(children);
+    }
+    if (found != 0) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> rgb;
+  std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y * w + x)]; }
+};
+
+Shot grab(Display* d, Window w) {
+  XSync(d, False);
+  XWindowAttributes a;
+  XGetWindowAttributes(d, w, &a);
+  Shot s;
+  XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width),
+                          static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (img == nullptr) return s;
+  s.w = a.width;
+  s.h = a.height;
+  s.rgb.resize(static_cast<std::size_t>(s.w * s.h));
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x)
+      s.rgb[static_cast<std::size_t>(y * s.w + x)] =
+          static_cast<std::uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
+  XDestroyImage(img);
+  return s;
+}
+
+void press(Display* d, Window w, KeySym key, KeySym modifier = 0) {
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  if (modifier != 0) XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), True, 0);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), True, 0);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), False, 0);
+  if (modifier != 0) XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), False, 0);
+  XSync(d, False);
+}
+
+void requestClose(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XSync(d, False);
+}
+
+std::string pausedAt(std::uint32_t k) {
+  return "intro: paused at retrace " + std::to_string(k) + " ";
+}
+
+// The count of pixels of the 320x200 picture, shown at `k` times its size with nearest from
+// (ox, oy), that differ from the record; the first difference in `where`.
+int nearestDifferences(const Shot& s, const Record& r, int k, int ox, int oy, std::string& where) {
+  int bad = 0;
+  for (int y = 0; y < 200 * k; ++y)
+    for (int x = 0; x < 320 * k; ++x)
+      if (s.at(ox + x, oy + y) != r.rgb(x / k, y / k) && bad++ == 0)
+        where = std::to_string(x) + "," + std::to_string(y);
+  return bad;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new XServer; }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(server->display, nullptr) << "Xvfb did not start";
+    d = server->display;
+  }
+  std::map<std::string, std::string> env(std::int64_t pauseAt = -1) const {
+    std::map<std::string, std::string> e{{"DISPLAY", server->name}};
+    if (pauseAt >= 0) e["INTRO_PAUSE_AT"] = std::to_string(pauseAt);
+    return e;
+  }
+  Display* d = nullptr;
+};
+
+TEST_F(WindowTest, NearestPicturesMatchTheCaptureWhileSteppingAndSeeking) {
+  const std::uint32_t n = busyRetrace(1500);
+  ASSERT_GE(n, 1500u) << "no busy picture found in the show";
+  const auto records = captureRecords({n, n + 1, n + 1 - 700, n + 1 - 700 + 700 + 700});
+  Child intro({kIntro.string(), "--scale", "2", "--aspect", "square", "--filter", "nearest"},
+              env(n));
+  ASSERT_TRUE(intro.waitFor(pausedAt(n), 15000)) << intro.out << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  // 640x480 with square pixels: the picture is 640x400 between two black bars of 40 rows.
+  auto check = [&](std::uint32_t retrace) {
+    const Shot s = grab(d, w);
+    ASSERT_EQ(s.w, 640);
+    ASSERT_EQ(s.h, 480);
+    std::string where;
+    EXPECT_EQ(nearestDifferences(s, records.at(retrace), 2, 0, 40, where), 0)
+        << "retrace " << retrace << ", first at " << where;
+    for (int y : {0, 39, 440, 479})
+      for (int x = 0; x < 640; x += 13) ASSERT_EQ(s.at(x, y), 0u) << x << "," << y;
+  };
+  check(n);
+  ASSERT_GE(records.at(n).colours(), 24u);
+  press(d, w, XK_Right);  // one retrace on
+  ASSERT_TRUE(intro.waitFor(pausedAt(n + 1), 5000)) << intro.out;
+  check(n + 1);
+  press(d, w, XK_Left);  // ten seconds back: a fresh show run ahead
+  ASSERT_TRUE(intro.waitFor(pausedAt(n + 1 - 700), 10000)) << intro.out;
+  check(n + 1 - 700);
+  press(d, w, XK_Page_Down);  // and twenty forward
+  press(d, w, XK_Page_Down);
+  ASSERT_TRUE(intro.waitFor(pausedAt(n + 1 + 700), 10000)) << intro.out;
+  check(n + 1 + 700);
+  requestClose(d, w);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
+TEST_F(WindowTest, SharpFourThreeKeepsEachPixelsColourAndLetterboxesOnResize) {
+  const std::uint32_t n = busyRetrace(2500);
+  ASSERT_GE(n, 2500u) << "no busy picture found in the show";
+  const auto records = captureRecords({n});
+  const Record& r = records.at(n);
+  Child intro({kIntro.string(), "--scale", "2"}, env(n));
+  ASSERT_TRUE(intro.waitFor(pausedAt(n), 15000)) << intro.out << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  // Each source pixel's colour lies between those of it and its neighbours at its centre; with
+  // a whole horizontal factor and sharp scaling it is the pixel's own colour exactly.
+  auto check = [&](const Shot& s, int ox, int oy, int pw, int ph, bool exact) {
+    int bad = 0;
+    std::string first;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const int sx = ox + static_cast<int>((x + 0.5) * pw / 320);
+        const int sy = oy + static_cast<int>((y + 0.5) * ph / 200);
+        const std::uint32_t got = s.at(sx, sy);
+        bool ok = true;
+        if (exact) {
+          ok = got == r.rgb(x, y);
+        } else {
+          for (int shift : {0, 8, 16}) {
+            std::uint32_t lo = 255, hi = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint32_t c =
+                    (r.rgb(std::clamp(x + dx, 0, 319), std::clamp(y + dy, 0, 199)) >> shift) & 0xFF;
+                lo = std::min(lo, c);
+                hi = std::max(hi, c);
+              }
+            const std::uint32_t c = (got >> shift) & 0xFF;
+            ok = ok && c >= lo && c <= hi;
+          }
+        }
+        if (!ok && bad++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+    EXPECT_EQ(bad, 0) << "first at source pixel " << first;
+  };
+  Shot s = grab(d, w);
+  ASSERT_EQ(s.w, 640);
+  ASSERT_EQ(s.h, 480);
+  check(s, 0, 0, 640, 480, true);
+  // A wide window: the 4:3 picture in the middle, black on both sides.
+  XMoveResizeWindow(d, w, 0, 0, 1000, 500);
+  XSync(d, False);
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    s = grab(d, w);
+  } while (Clock::now() < end && !(s.w == 1000 && s.h == 500 && s.at(100, 250) == 0 &&
+                                   s.at(500, 250) == r.rgb(160, 100)));
+  ASSERT_EQ(s.w, 1000);
+  // 500 high at 4:3 is 667 wide (rounded), centred: 166 black columns on the left.
+  for (int y = 0; y < 500; y += 7) {
+    for (int x : {0, 100, 165, 834, 900, 999}) ASSERT_EQ(s.at(x, y), 0u) << x << "," << y;
+  }
+  check(s, 166, 0, 667, 500, false);
+  intro.signal(SIGINT);  // Ctrl+C in the terminal
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
+TEST_F(WindowTest, EveryWayOfQuittingEndsWithExitCodeZero) {
+  enum class Way { escape, close, interrupt };
+  for (const Way way : {Way::escape, Way::close, Way::interrupt}) {
+    // While playing, and during the closing delay.
+    for (const bool inClosingDelay : {false, true}) {
+      SCOPED_TRACE(std::string(way == Way::escape  ? "Esc"
+                               : way == Way::close ? "close"
+                                                   : "SIGINT") +
+                   (inClosingDelay ? " in the closing delay" : " while playing"));
+      Child intro({kIntro.string(), "--scale", "1"}, env(inClosingDelay ? 4228 : 100));
+      ASSERT_TRUE(intro.waitFor(pausedAt(inClosingDelay ? 4228 : 100), 15000)) << intro.err;
+      const Window w = findWindow(d, "intro", 5000);
+      ASSERT_NE(w, 0u);
+      press(d, w, XK_space);  // plays on
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (way == Way::escape) press(d, w, XK_Escape);
+      if (way == Way::close) requestClose(d, w);
+      if (way == Way::interrupt) intro.signal(SIGINT);
+      EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+    }
+  }
+}
+
+TEST_F(WindowTest, TheShowEndsAfterTheClosingDelayWithExitCodeZero) {
+  Child intro({kIntro.string(), "--scale", "1"}, env(4228));
+  ASSERT_TRUE(intro.waitFor(pausedAt(4228), 15000)) << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  // The final picture is black.
+  const Shot s = grab(d, w);
+  ASSERT_GT(s.w, 0);
+  EXPECT_TRUE(std::all_of(s.rgb.begin(), s.rgb.end(), [](std::uint32_t c) { return c == 0; }));
+  const auto start = Clock::now();
+  press(d, w, XK_space);
+  EXPECT_EQ(intro.waitExit(20000), 0) << intro.err;
+  // The delay is 7.69 s.
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(7500));
+}
+
+TEST_F(WindowTest, F12SavesTheShownRetraceInTheCurrentDirectory) {
+  const fs::path dir = fs::temp_directory_path() / ("intro-f12-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  Child intro({kIntro.string(), "--scale", "1"}, env(1234), dir);
+  ASSERT_TRUE(intro.waitFor(pausedAt(1234), 15000)) << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  press(d, w, XK_F12);
+  const fs::path png = dir / "intro-retrace-01234.png";
+  ASSERT_TRUE(intro.waitFor("intro: saved the picture of retrace 1234 to " + png.string(), 10000))
+      << intro.out << intro.err;
+  std::ifstream in(png, std::ios::binary);
+  std::array<char, 8> sig{};
+  in.read(sig.data(), 8);
+  EXPECT_EQ(std::string(sig.data(), 8), "\x89PNG\r\n\x1a\n");
+  press(d, w, XK_Escape);
+  EXPECT_EQ(intro.waitExit(5000), 0);
+  fs::remove_all(dir);
+}
+
+TEST(Headless, WithoutADisplayItSaysSoAndRecordsAVideoBesideWhatIsThere) {
+  const fs::path dir = fs::temp_directory_path() / ("intro-headless-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  // A video from before is not overwritten: the next free name is used.
+  { std::ofstream(dir / "intro.mp4") << "an earlier video"; }
+  Child intro({kIntro.string()}, {}, dir);
+  ASSERT_TRUE(intro.waitFor("intro-2.mp4", 10000)) << intro.err;
+  // Our line about it (libraries may have said something before).
+  const std::size_t at = intro.err.rfind('\n', intro.err.find("intro-2.mp4"));
+  const std::size_t from = at == std::string::npos ? 0 : at + 1;
+  const std::string first = intro.err.substr(from, intro.err.find('\n', from) - from);
+  EXPECT_NE(first.find("no display"), std::string::npos) << first;
+  EXPECT_NE(first.find((dir / "intro-2.mp4").string()), std::string::npos) << first;
+  intro.signal(SIGINT);
+  intro.waitExit(10000);
+  std::ifstream earlier(dir / "intro.mp4");
+  std::string text((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "an earlier video");
+  fs::remove_all(dir);
+}
+
+}  // namespace
