@@ -34,8 +34,9 @@ void FetchedFiles::readInto(std::string_view name, std::span<std::uint8_t> desti
   const std::size_t n = std::min(destination.size(), e.bytes.size());
   std::copy_n(e.bytes.begin(), n, destination.begin());
   if (n < destination.size()) {
-    warn(name, "at " + e.source + " holds " + std::to_string(n) + " bytes, fewer than the " +
-                   std::to_string(destination.size()) + " its table takes; the rest stays zero");
+    warn(name, "at " + e.source + " holds " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+                   ", fewer than the " + std::to_string(destination.size()) +
+                   " its table takes; the rest stays zero");
   }
 }
 

@@ -45,6 +45,9 @@ TEST(FetchedFiles, FillsWhatItHasAndWarnsOnceAboutTheRest) {
       {"short", 3, 3,
        "intro: warning: data file \"off.sin\" at " + url +
            " holds 3 bytes, fewer than the 8 its table takes; the rest stays zero\n"},
+      {"one byte", 1, 1,
+       "intro: warning: data file \"off.sin\" at " + url +
+           " holds 1 byte, fewer than the 8 its table takes; the rest stays zero\n"},
       {"empty", 0, 0,
        "intro: warning: data file \"off.sin\" at " + url +
            " holds 0 bytes, fewer than the 8 its table takes; the rest stays zero\n"},
