@@ -250,6 +250,7 @@ class WindowHost final : public display::RetraceHost {
   // The window lost what it showed: show the current picture again now.
   void damage() {
     damaged_ = true;
+    window_.redrawAll();
     if (view_ != nullptr && runAheadTo_ < 0) show(*view_);
   }
 

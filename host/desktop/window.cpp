@@ -1,6 +1,7 @@
 #include "host/desktop/window.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -32,8 +33,14 @@ Window::Window(const host::Options& options) : options_(options) {
                              240 * scale, flags);
   if (window_ == nullptr) sdlFailed("open a window");
   SDL_SetWindowMinimumSize(window_, 160, 120);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) sdlFailed("draw in the window");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string driverName = driver != nullptr ? driver : "";
+  useSurface_ = (driverName == "x11" || driverName == "dummy" || driverName == "offscreen") &&
+                SDL_getenv("SDL_RENDER_DRIVER") == nullptr;
+  if (!useSurface_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) sdlFailed("draw in the window");
+  }
   SDL_DisplayMode mode;
   const int display = SDL_GetWindowDisplayIndex(window_);
   if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0)
@@ -48,13 +55,38 @@ Window::~Window() {
 }
 
 std::string Window::rendererName() const {
+  if (useSurface_) return "window surface";
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) != 0) return "unknown";
   return info.name;
 }
 
 void Window::relayout() {
+  if (useSurface_) {
+    surface_ = SDL_GetWindowSurface(window_);
+    if (surface_ == nullptr) sdlFailed("draw in the window");
+    const Uint32 f = surface_->format->format;
+    if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) {
+      // A display of another depth: the renderer path converts.
+      useSurface_ = false;
+      surface_ = nullptr;
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (renderer_ == nullptr) sdlFailed("draw in the window");
+    }
+  }
   int w = 0, h = 0;
+  if (useSurface_) {
+    w = surface_->w;
+    h = surface_->h;
+    barsDrawn_ = false;
+    const Rect area = pictureRect(std::max(w, 1), std::max(h, 1), options_.aspect);
+    outW_ = w;
+    outH_ = h;
+    if (!scaler_ || scaler_->width() != area.w || scaler_->height() != area.h)
+      scaler_.emplace(area.w, area.h, options_.filter);
+    area_ = area;
+    return;
+  }
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
   w = std::max(w, 1);
   h = std::max(h, 1);
@@ -80,6 +112,30 @@ void Window::relayout() {
 }
 
 void Window::present(const display::RetraceView& view) {
+  if (useSurface_) {
+    if (surface_ == nullptr || outW_ <= 0 || outH_ <= 0) relayout();
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    auto* base = static_cast<std::uint8_t*>(surface_->pixels);
+    scaler_->scale(view.picture, view.dac,
+                   base + static_cast<std::ptrdiff_t>(area_.y) * surface_->pitch + area_.x * 4,
+                   surface_->pitch);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (!barsDrawn_) {
+      // The bars stay in the surface until its size changes.
+      const SDL_Rect bars[4] = {{0, 0, outW_, area_.y},
+                                {0, area_.y + area_.h, outW_, outH_ - area_.y - area_.h},
+                                {0, area_.y, area_.x, area_.h},
+                                {area_.x + area_.w, area_.y, outW_ - area_.x - area_.w, area_.h}};
+      for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface_, &bar, 0);
+      barsDrawn_ = true;
+      if (SDL_UpdateWindowSurface(window_) != 0) sdlFailed("show the picture");
+      return;
+    }
+    const SDL_Rect picture{area_.x, area_.y, area_.w, area_.h};
+    if (SDL_UpdateWindowSurfaceRects(window_, &picture, 1) != 0) sdlFailed("show the picture");
+    return;
+  }
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) sdlFailed("fill the texture");

@@ -1,7 +1,14 @@
-// The window the show plays in: an SDL2 window and renderer, one streaming texture the size of
-// the picture's rectangle in the window, filled each picture by `Scaler` (the colour table and
-// the scaling in one pass on the processor), and black bars around it. The renderer never waits
-// for the display's refresh; the host paces the pictures.
+// The window the show plays in. The picture is scaled by our own code (scaler.hpp) to exactly
+// the size it takes in the window, so the pixels on screen are the same whatever draws them, and
+// what is left to SDL is a copy.
+//
+// Two ways to get the pixels on screen. Where the window system's pixels are the program's own
+// (X11, and SDL's dummy driver), the scaler writes straight into the window's surface, which goes
+// to the X server through shared memory: one pass over the shown pixels per picture, no GL (GL
+// under Xvfb is Mesa's software rasteriser at several times the cost). Elsewhere (Wayland, other
+// systems, HiDPI displays) an SDL renderer copies a streaming texture 1:1 into the letterbox, in
+// the renderer's output pixels. SDL_RENDER_DRIVER chooses the renderer path on X11 too.
+// Presenting never waits for the display's refresh (vsync off): the host paces the pictures.
 #pragma once
 
 #include <SDL.h>
@@ -31,6 +38,8 @@ class Window {
   // Shows the picture of `view`, letterboxed.
   void present(const display::RetraceView& view);
   void toggleFullscreen();
+  // The window lost its contents: the next present draws all of it again.
+  void redrawAll() { barsDrawn_ = false; }
 
   std::string rendererName() const;
   int refreshHz() const { return refreshHz_; }
@@ -48,6 +57,10 @@ class Window {
   int outW_ = 0;
   int outH_ = 0;
   int refreshHz_ = 0;
+  // The window surface path: the surface, and whether the bars around the picture are drawn.
+  bool useSurface_ = false;
+  SDL_Surface* surface_ = nullptr;
+  bool barsDrawn_ = false;
 };
 
 }  // namespace desktop
