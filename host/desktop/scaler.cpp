@@ -134,9 +134,21 @@ void Scaler::scaleRow(const std::uint8_t* source, const std::uint32_t* palette,
   }
 }
 
-void Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
-                   std::span<const std::uint8_t, display::kDacBytes> dac, void* out,
-                   int pitchBytes) {
+Scaler::Rows Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
+                           std::span<const std::uint8_t, display::kDacBytes> dac, void* out,
+                           int pitchBytes, bool keep) {
+  // The source rows that differ from the previous picture (all of them when the colours did).
+  std::array<bool, display::kHeight> changed;
+  changed.fill(true);
+  if (keep && havePrevious_ && std::equal(dac.begin(), dac.end(), previousDac_.begin())) {
+    for (std::size_t y = 0; y < display::kHeight; ++y)
+      changed[y] = std::memcmp(picture.data() + y * display::kWidth,
+                               previousPicture_.data() + y * display::kWidth, display::kWidth) != 0;
+  }
+  previousPicture_.assign(picture.begin(), picture.end());
+  previousDac_.assign(dac.begin(), dac.end());
+  havePrevious_ = true;
+  Rows written{height_, 0};
   const auto palette = host::dacToArgb(dac);
   cachedRow_[0] = cachedRow_[1] = -1;
   // The scaled source rows, made once each: rows come in order, so two are enough.
@@ -155,6 +167,9 @@ void Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes> picture
     auto* row =
         reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(y) * pitchBytes);
     const Tap& t = rows_[static_cast<std::size_t>(y)];
+    if (!changed[t.first] && !changed[t.second]) continue;
+    written.first = std::min(written.first, y);
+    written.last = y + 1;
     if (t.share == 0) {
       std::memcpy(row, sourceRow(t.first), rowBytes);
       continue;
@@ -163,6 +178,7 @@ void Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes> picture
     const std::uint32_t* b = sourceRow(t.second);
     blendRows(a, b, row, width_, t.share);
   }
+  return written;
 }
 
 }  // namespace desktop

@@ -49,9 +49,18 @@ class Scaler {
   int width() const { return width_; }
   int height() const { return height_; }
 
+  // Destination rows [first, last) that a call wrote.
+  struct Rows {
+    int first = 0, last = 0;
+    bool empty() const { return first >= last; }
+  };
+
   // Writes width x height pixels as 0xAARRGGBB (alpha 255) to `out`, rows `pitchBytes` apart.
-  void scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
-             std::span<const std::uint8_t, display::kDacBytes> dac, void* out, int pitchBytes);
+  // When `out` still holds what the previous call wrote there (`keep`), only the rows whose
+  // source rows changed are written again; returns the rows written.
+  Rows scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
+             std::span<const std::uint8_t, display::kDacBytes> dac, void* out, int pitchBytes,
+             bool keep = false);
 
  private:
   void scaleRow(const std::uint8_t* source, const std::uint32_t* palette, std::uint32_t* row);
@@ -67,6 +76,10 @@ class Scaler {
   bool columnsPlain_;  // every column takes one source pixel
   std::vector<Run> runs_;
   std::vector<std::uint32_t> rowCache_[2];
+  // What the previous call scaled.
+  bool havePrevious_ = false;
+  std::vector<std::uint8_t> previousPicture_;
+  std::vector<std::uint8_t> previousDac_;
   int cachedRow_[2] = {-1, -1};
 };
 

@@ -116,9 +116,12 @@ void Window::present(const display::RetraceView& view) {
     if (surface_ == nullptr || outW_ <= 0 || outH_ <= 0) relayout();
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     auto* base = static_cast<std::uint8_t*>(surface_->pixels);
-    scaler_->scale(view.picture, view.dac,
-                   base + static_cast<std::ptrdiff_t>(area_.y) * surface_->pitch + area_.x * 4,
-                   surface_->pitch);
+    // The surface keeps its pixels from one picture to the next: only the rows that changed
+    // are drawn and sent.
+    const Scaler::Rows rows =
+        scaler_->scale(view.picture, view.dac,
+                       base + static_cast<std::ptrdiff_t>(area_.y) * surface_->pitch + area_.x * 4,
+                       surface_->pitch, barsDrawn_);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     if (!barsDrawn_) {
       // The bars stay in the surface until its size changes.
@@ -132,7 +135,8 @@ void Window::present(const display::RetraceView& view) {
       if (SDL_UpdateWindowSurface(window_) != 0) sdlFailed("show the picture");
       return;
     }
-    const SDL_Rect picture{area_.x, area_.y, area_.w, area_.h};
+    if (rows.empty()) return;
+    const SDL_Rect picture{area_.x, area_.y + rows.first, area_.w, rows.last - rows.first};
     if (SDL_UpdateWindowSurfaceRects(window_, &picture, 1) != 0) sdlFailed("show the picture");
     return;
   }

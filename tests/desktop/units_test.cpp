@@ -162,6 +162,46 @@ TEST(Scaler, SharpAndLinearBlendTheTwoTapsOfEachAxis) {
   }
 }
 
+TEST(Scaler, KeepingTheLastPictureRedrawsOnlyTheRowsThatChanged) {
+  Fixture f;
+  for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
+    const int w = 960, h = 720;
+    Scaler kept(w, h, filter);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+    auto rows = kept.scale(f.picture, f.dac, out.data(), w * 4, true);  // nothing kept yet
+    EXPECT_EQ(rows.first, 0);
+    EXPECT_EQ(rows.last, h);
+    rows = kept.scale(f.picture, f.dac, out.data(), w * 4, true);  // the same picture again
+    EXPECT_TRUE(rows.empty());
+    // One source row changes: only the destination rows that take it are drawn again, and the
+    // result is the same as drawing everything.
+    Fixture g = f;
+    for (int x = 0; x < 320; ++x) g.picture[static_cast<std::size_t>(100 * 320 + x)] ^= 0x55;
+    rows = kept.scale(g.picture, g.dac, out.data(), w * 4, true);
+    int first = h, last = 0;
+    const auto taps = axisTaps(200, h, filter);
+    for (int y = 0; y < h; ++y) {
+      const Tap& t = taps[static_cast<std::size_t>(y)];
+      if (t.first == 100 || t.second == 100) {
+        first = std::min(first, y);
+        last = y + 1;
+      }
+    }
+    EXPECT_EQ(rows.first, first);
+    EXPECT_EQ(rows.last, last);
+    Scaler fresh(w, h, filter);
+    std::vector<std::uint32_t> whole(out.size());
+    fresh.scale(g.picture, g.dac, whole.data(), w * 4);
+    EXPECT_EQ(out, whole);
+    // A change of colours redraws everything; so does a call that does not keep.
+    g.dac[3] ^= 1;
+    rows = kept.scale(g.picture, g.dac, out.data(), w * 4, true);
+    EXPECT_EQ(rows.last - rows.first, h);
+    rows = kept.scale(g.picture, g.dac, out.data(), w * 4, false);
+    EXPECT_EQ(rows.last - rows.first, h);
+  }
+}
+
 TEST(RetraceClock, DeadlinesAreComputedFromTheRetraceNumber) {
   EXPECT_EQ(retraceOffsetNs(0), 0);
   EXPECT_EQ(retraceOffsetNs(1), 14'285'714);
