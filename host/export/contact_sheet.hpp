@@ -22,11 +22,11 @@ struct SceneMoment {
 // palette cycling 1872-2371, dot grid 2492-2891, point-light logo 3012-3911, zoom 4032-4227.
 inline constexpr std::array<SceneMoment, 7> kSceneMoments{{
     {"Title card", 300},
-    {"Wave scroller", 900},
+    {"Wave scroller", 620},
     {"Orbiting blocks", 1700},
     {"Palette cycling", 2100},
-    {"Rotating dot grid", 2700},
-    {"Point-light logo", 3300},
+    {"Rotating dot grid", 2500},
+    {"Point-light logo", 3100},
     {"Zoom", 4120},
 }};
 

@@ -15,7 +15,7 @@ ProgressLine::ProgressLine(std::string what, std::uint32_t total, bool enabled, 
       enabled_(enabled),
       out_(out),
       start_(std::chrono::steady_clock::now()),
-      lastPrint_(start_) {}
+      lastPrint_(start_ - std::chrono::seconds(1)) {}  // the first update shows at once
 
 ProgressLine::~ProgressLine() {
   finish();
