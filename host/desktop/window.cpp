@@ -112,8 +112,8 @@ void Window::relayout() {
 }
 
 void Window::present(const display::RetraceView& view) {
+  if (useSurface_ && surface_ == nullptr) relayout();
   if (useSurface_) {
-    if (surface_ == nullptr || outW_ <= 0 || outH_ <= 0) relayout();
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     auto* base = static_cast<std::uint8_t*>(surface_->pixels);
     // The surface keeps its pixels from one picture to the next: only the rows that changed
@@ -132,12 +132,14 @@ void Window::present(const display::RetraceView& view) {
       for (const SDL_Rect& bar : bars)
         if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface_, &bar, 0);
       barsDrawn_ = true;
-      if (SDL_UpdateWindowSurface(window_) != 0) sdlFailed("show the picture");
+      // A surface that went stale (the window changed size before its event came) is fetched
+      // again for the next picture.
+      if (SDL_UpdateWindowSurface(window_) != 0) surface_ = nullptr;
       return;
     }
     if (rows.empty()) return;
     const SDL_Rect picture{area_.x, area_.y + rows.first, area_.w, rows.last - rows.first};
-    if (SDL_UpdateWindowSurfaceRects(window_, &picture, 1) != 0) sdlFailed("show the picture");
+    if (SDL_UpdateWindowSurfaceRects(window_, &picture, 1) != 0) surface_ = nullptr;
     return;
   }
   void* pixels = nullptr;
