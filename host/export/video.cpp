@@ -190,6 +190,10 @@ AVCodecContext* openEncoder(const std::string& path, const VideoPlan& plan, int 
     case VideoKind::apng:
       encoder->pix_fmt = AV_PIX_FMT_RGB24;
       encoder->thread_count = 1;
+      encoder->compression_level = 3;  // twice as fast as the default, a tenth larger
+      // FFmpeg writes the aspect's numerator as pHYs's pixels per unit across; a pixel 5 wide
+      // and 6 high takes 6 per unit across and 5 down, so it is handed over the other way up.
+      if (!plan.scale) encoder->sample_aspect_ratio = AVRational{6, 5};
       break;
   }
   if (isYuv(plan.kind)) {
@@ -285,6 +289,13 @@ class Muxer {
     const int rc = av_interleaved_write_frame(format_, packet);
     if (rc < 0) fail(path_, "writing failed", rc);
     checkWrites();
+  }
+
+  // Animated PNG: how long the last frame stays, set before the trailer writes it.
+  void setFinalDelay(std::int64_t frames) {
+    const int rc =
+        av_opt_set_q(format_->priv_data, "final_delay", AVRational{int(frames), kFrameRate.num}, 0);
+    if (rc < 0) fail(path_, "cannot set the last frame's delay", rc);
   }
 
   void finish() {
@@ -444,6 +455,7 @@ void VideoWriter::finish() {
   s.send(nullptr);
   if (s.plan.kind == VideoKind::apng && s.held->size > 0) {
     s.held->duration = s.nextPts - s.held->pts;
+    s.muxer.setFinalDelay(s.held->duration);
     s.muxer.write(s.held);
   }
   s.muxer.finish();

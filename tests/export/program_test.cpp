@@ -240,6 +240,65 @@ TEST(H264Video, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
   EXPECT_EQ(got, frames.size());
 }
 
+TEST(AnimatedPng, ShowsEachPictureForItsTimeInSeventiethsOfASecond) {
+  const Capture capture = captureShow({});
+  ScratchDir dir;
+  const RunResult r = runIntro("--record show.png", dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string bytes = readText(dir / "show.png");
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) |
+           (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint8_t(bytes[at + 3]);
+  };
+  const auto be16 = [&](std::size_t at) {
+    return std::uint32_t((std::uint8_t(bytes[at]) << 8) | std::uint8_t(bytes[at + 1]));
+  };
+  // Each frame's start in frame periods, from the fcTL delays.
+  std::vector<std::uint32_t> starts;
+  std::uint32_t at70 = 0;
+  std::uint32_t declared = 0;
+  bool aspect = false;
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    const std::uint32_t length = be32(at);
+    const std::string type = bytes.substr(at + 4, 4);
+    if (type == "acTL") declared = be32(at + 8);
+    if (type == "pHYs")  // 6 pixels across to 5 down: each pixel is 5 wide and 6 high
+      aspect = be32(at + 8) * 5 == be32(at + 12) * 6 && bytes[at + 16] == 0;
+    if (type == "fcTL") {
+      const std::uint32_t num = be16(at + 8 + 20);
+      const std::uint32_t den = be16(at + 8 + 22);
+      ASSERT_TRUE(den != 0 && 70 % den == 0) << "delay " << num << "/" << den;
+      starts.push_back(at70);
+      at70 += num * (70 / den);
+    }
+    at += 12 + length;
+  }
+  EXPECT_TRUE(aspect);
+  EXPECT_EQ(declared, starts.size());
+  EXPECT_EQ(at70, kFrames) << "the frames do not last the show and its closing delay";
+  std::uint32_t firstBad = UINT32_MAX;
+  const std::uint32_t decoded =
+      readFrames("ffmpeg -v error -i " + quote(dir / "show.png") +
+                     " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -",
+                 64000 * 3, [&](std::uint32_t n, const std::vector<std::uint8_t>& f) {
+                   if (n >= starts.size() || firstBad != UINT32_MAX) return;
+                   if (fnv(f.data(), f.size()) != capture.rgbHashes[std::min(starts[n], 4228U)])
+                     firstBad = n;
+                 });
+  EXPECT_EQ(decoded, starts.size());
+  EXPECT_EQ(firstBad, UINT32_MAX) << "frame " << firstBad << " differs from its record";
+  // Every record is shown: a record whose picture differs from the one before starts a frame.
+  std::size_t next = 0;
+  for (std::uint32_t rec = 1; rec < 4229; ++rec) {
+    while (next < starts.size() && starts[next] < rec) ++next;
+    if (capture.rgbHashes[rec] != capture.rgbHashes[rec - 1]) {
+      ASSERT_TRUE(next < starts.size() && starts[next] == rec)
+          << "record " << rec << " is not shown";
+    }
+  }
+}
+
 TEST(Export, RefusesWhatItCannotWriteBeforeAnyWork) {
   struct Case {
     const char* args;
