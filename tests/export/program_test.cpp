@@ -182,62 +182,74 @@ double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
   return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-TEST(H264Video, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
+TEST(CompressedVideo, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
   // Frames across the scenes, on both sides of where the encoding is cut into stretches (about
   // every 251 frames) and in the closing hold.
   const std::vector<std::uint32_t> frames{300, 501, 502, 1700, 2100, 2500, 3100, 4120, 4228, 4765};
+  // VP9 is encoded for speed (libvpx's real-time mode), so it is held to a lower bar.
   std::vector<std::uint32_t> records;
   for (auto f : frames) records.push_back(std::min(f, 4228U));
   const Capture capture = captureShow(records);
-  ScratchDir dir;
-  const RunResult r = runIntro("--record show.mp4 --scale 2", dir.path());
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"show.mp4"});
-  auto info = probe(dir / "show.mp4", "-count_packets");
-  EXPECT_EQ(info["codec_name"], "h264");
-  EXPECT_EQ(info["profile"], "High");
-  EXPECT_EQ(info["pix_fmt"], "yuv420p");
-  EXPECT_EQ(info["width"], "640");
-  EXPECT_EQ(info["height"], "480");
-  EXPECT_EQ(info["r_frame_rate"], "70/1");
-  EXPECT_EQ(info["avg_frame_rate"], "70/1");
-  EXPECT_EQ(info["nb_read_packets"], std::to_string(kFrames));
-  EXPECT_EQ(info["color_range"], "tv");
-  EXPECT_EQ(info["color_space"], "bt709");
-  EXPECT_EQ(info["color_primaries"], "bt709");
-  EXPECT_EQ(info["color_transfer"], "bt709");
-  EXPECT_NEAR(std::stod(info["duration"]), kFrames / 70.0, 0.001);
+  struct Case {
+    const char* name;
+    const char* codec;
+    const char* profile;
+  };
+  for (const Case& c : {Case{"show.mp4", "h264", "High"}, Case{"show.webm", "vp9", "Profile 0"}}) {
+    SCOPED_TRACE(c.name);
+    const bool mp4 = std::string(c.codec) == "h264";
+    ScratchDir dir;
+    const RunResult r = runIntro(std::string("--record ") + c.name + " --scale 2", dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{c.name});
+    auto info = probe(dir / c.name, "-count_packets");
+    EXPECT_EQ(info["codec_name"], c.codec);
+    EXPECT_EQ(info["profile"], c.profile);
+    EXPECT_EQ(info["pix_fmt"], "yuv420p");
+    EXPECT_EQ(info["width"], "640");
+    EXPECT_EQ(info["height"], "480");
+    EXPECT_EQ(info["r_frame_rate"], "70/1");
+    EXPECT_EQ(info["avg_frame_rate"], "70/1");
+    EXPECT_EQ(info["nb_read_packets"], std::to_string(kFrames));
+    EXPECT_EQ(info["color_range"], "tv");
+    EXPECT_EQ(info["color_space"], "bt709");
+    EXPECT_EQ(info["color_primaries"], "bt709");
+    EXPECT_EQ(info["color_transfer"], "bt709");
+    if (mp4) {
+      EXPECT_NEAR(std::stod(info["duration"]), kFrames / 70.0, 0.001);
 
-  // The index (moov) comes before the pictures (mdat), so players can start at once.
-  const std::string bytes = readText(dir / "show.mp4");
-  std::vector<std::string> boxes;
-  for (std::size_t at = 0; at + 8 <= bytes.size() && boxes.size() < 6;) {
-    const auto u = [&](std::size_t i) { return std::uint32_t(std::uint8_t(bytes[at + i])); };
-    const std::uint64_t size = (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
-    boxes.push_back(bytes.substr(at + 4, 4));
-    if (size < 8) break;
-    at += size;
+      // The index (moov) comes before the pictures (mdat), so players can start at once.
+      const std::string bytes = readText(dir / "show.mp4");
+      std::vector<std::string> boxes;
+      for (std::size_t at = 0; at + 8 <= bytes.size() && boxes.size() < 6;) {
+        const auto u = [&](std::size_t i) { return std::uint32_t(std::uint8_t(bytes[at + i])); };
+        const std::uint64_t size = (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
+        boxes.push_back(bytes.substr(at + 4, 4));
+        if (size < 8) break;
+        at += size;
+      }
+      const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+      const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+      ASSERT_NE(moov, boxes.end());
+      ASSERT_NE(mdat, boxes.end());
+      EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin());
+    }
+
+    std::string select;
+    for (auto f : frames)
+      select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(f) + ")";
+    std::size_t next = 0;
+    const std::uint32_t got = readFrames(
+        "ffmpeg -v error -i " + quote(dir / c.name) + " -vf " + quote("select=" + select) +
+            " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
+        640 * 480 * 3 / 2, [&](std::uint32_t, const std::vector<std::uint8_t>& f) {
+          const std::uint32_t frame = frames[next++];
+          const auto expected = capture.kept.at(std::min(frame, 4228U)).scaledRgb(2);
+          const double db = psnr(yuvToRgb(f, 640, 480), expected);
+          EXPECT_GT(db, mp4 ? 35.0 : 30.0) << "frame " << frame << ": " << db << " dB";
+        });
+    EXPECT_EQ(got, frames.size());
   }
-  const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
-  const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
-  ASSERT_NE(moov, boxes.end());
-  ASSERT_NE(mdat, boxes.end());
-  EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin());
-
-  std::string select;
-  for (auto f : frames)
-    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(f) + ")";
-  std::size_t next = 0;
-  const std::uint32_t got = readFrames(
-      "ffmpeg -v error -i " + quote(dir / "show.mp4") + " -vf " + quote("select=" + select) +
-          " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
-      640 * 480 * 3 / 2, [&](std::uint32_t, const std::vector<std::uint8_t>& f) {
-        const std::uint32_t frame = frames[next++];
-        const auto expected = capture.kept.at(std::min(frame, 4228U)).scaledRgb(2);
-        const double db = psnr(yuvToRgb(f, 640, 480), expected);
-        EXPECT_GT(db, 35.0) << "frame " << frame;
-      });
-  EXPECT_EQ(got, frames.size());
 }
 
 TEST(AnimatedPng, ShowsEachPictureForItsTimeInSeventiethsOfASecond) {
