@@ -27,5 +27,4 @@ if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then
   echo "fuzzing found a fault; the inputs are in build-fuzz/artifacts" >&2
   exit 1
 fi
-grep -E "^#[0-9]+.*(DONE|pulse)" "$work/log" | tail -n 1
-grep -E "stat::number_of_executed_units" "$work/log" || true
+echo "fuzzing: no fault in $(grep -E '^#[0-9]+.*DONE' "$work/log" | tail -n 1)"

@@ -177,6 +177,12 @@ TEST_P(BadDataFile, ShowRunsToTheEndWithThePicturesTheTablesImply) {
     if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user \"nobody\"";
     launch.uid = nobody->pw_uid;
     launch.gid = nobody->pw_gid;
+    Launch probe = launchOf({programPath(), "--version"});
+    probe.uid = launch.uid;
+    probe.gid = launch.gid;
+    if (run(probe).exitCode != 0)
+      GTEST_SKIP() << "running as root, and the user \"nobody\" cannot run " << programPath()
+                   << " (a folder on its path is closed to other users)";
   }
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
