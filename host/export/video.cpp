@@ -473,16 +473,16 @@ std::uint64_t VideoWriter::framesWritten() const {
 
 namespace {
 
-// The .mp4 is encoded in stretches of about this many frames (roughly x264's own key frame
-// interval), handed out to a few threads, so that a thread that finishes an easy stretch takes
-// the next one while another still works on a hard one.
+// The .mp4 and .webm are encoded in stretches of about this many frames (roughly x264's own key
+// frame interval), handed out to a few threads, so that a thread that finishes an easy stretch
+// takes the next one while another still works on a hard one.
 constexpr std::uint32_t kStretchFrames = 256;
 
 unsigned machineCores() {
   return std::max(1U, std::thread::hardware_concurrency());
 }
 
-// One stretch of the .mp4: frames [first, end) encoded on their own, packets kept in memory.
+// One stretch of the video: frames [first, end) encoded on their own, packets kept in memory.
 struct Stretch {
   std::uint32_t first = 0;
   std::uint32_t end = 0;
@@ -518,7 +518,7 @@ void encodeStretch(StretchJob& job, Stretch& stretch) {
     if (std::size_t(encoder->extradata_size) != job.headers.size() ||
         !std::equal(job.headers.begin(), job.headers.end(), encoder->extradata))
       throw host::UserError("cannot record to " + path +
-                            ": the H.264 encoder gave different stream headers to parts of the "
+                            ": the encoder gave different stream headers to parts of the "
                             "show, which then cannot be joined");
     if (packet == nullptr) fail(path, "out of memory", AVERROR(ENOMEM));
     frame = makeFrame(path, encoder);
@@ -585,11 +585,11 @@ void stretchWorker(StretchJob& job) {
   }
 }
 
-bool renderH264(const std::string& path, const VideoPlan& plan, assets::FileService& files,
-                const std::function<void(std::uint32_t)>& progress) {
+bool renderInStretches(const std::string& path, const VideoPlan& plan, assets::FileService& files,
+                       const std::function<void(std::uint32_t)>& progress) {
   Muxer muxer(path, plan);
-  const int workers = h264Threads();
-  // x264 keeps only about four threads busy on one stream of these pictures.
+  const int workers = stretchThreads(plan);
+  // One encoder keeps only about four threads busy on one stream of these pictures.
   const int threadsEach = int(std::max(4U, machineCores() * 2 / unsigned(workers)));
   // The stream headers, from an encoder set up as every stretch's will be.
   std::vector<std::uint8_t> headers;
@@ -654,13 +654,17 @@ bool renderH264(const std::string& path, const VideoPlan& plan, assets::FileServ
 
 }  // namespace
 
-int h264Threads() {
-  return int(std::clamp(machineCores() / 2U, 1U, 8U));
+int stretchThreads(const VideoPlan& plan) {
+  // Each encoder holds a few dozen pictures; large pictures get fewer encoders at once.
+  const int scale = plan.scale.value_or(1);
+  const unsigned bySize = std::max(1U, 200U / unsigned(scale * scale));
+  return int(std::clamp(machineCores() / 2U, 1U, std::min(8U, bySize)));
 }
 
 bool renderShowVideo(const std::string& path, const VideoPlan& plan, assets::FileService& files,
                      const std::function<void(std::uint32_t)>& progress) {
-  if (plan.kind == VideoKind::mp4) return renderH264(path, plan, files, progress);
+  if (plan.kind == VideoKind::mp4 || plan.kind == VideoKind::webm)
+    return renderInStretches(path, plan, files, progress);
   VideoWriter writer(path, plan);
   bool interrupted = false;
   std::uint32_t done = 0;

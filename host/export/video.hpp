@@ -42,17 +42,17 @@ VideoPlan planVideo(const std::string& path, std::optional<int> scale);
 // Every retrace is one frame; the final picture then stays for the closing delay.
 inline constexpr std::uint32_t kVideoFrames = capture::kShowRetraces + kClosingDelayFrames;
 
-// Renders the whole show into `path` as `plan` says, on the virtual clock. The .mp4 is encoded
-// in independent stretches of about 256 frames, a few at once (each with its own encoder and its
-// own run of the show, all reading `files` at the same time, so `files` must allow that), joined
-// in order into one stream; the other kinds are encoded in one pass. `progress` is called on this
-// thread with the frames done so far, a few times a second at most. Returns false, leaving no file,
-// when an interrupt was requested (host::interruptRequested). Throws host::UserError.
+// Renders the whole show into `path` as `plan` says, on the virtual clock. The .mp4 and .webm are
+// encoded in independent stretches of about 256 frames, a few at once (each with its own encoder
+// and its own run of the show, all reading `files` at the same time, so `files` must allow that),
+// joined in order into one stream; the other kinds are encoded in one pass. `progress` is called on
+// this thread with the frames done so far, a few times a second at most. Returns false, leaving no
+// file, when an interrupt was requested (host::interruptRequested). Throws host::UserError.
 bool renderShowVideo(const std::string& path, const VideoPlan& plan, assets::FileService& files,
                      const std::function<void(std::uint32_t framesDone)>& progress);
 
-// How many threads encode stretches of the .mp4 at once on this machine.
-int h264Threads();
+// How many threads encode stretches of a .mp4 or .webm at once on this machine.
+int stretchThreads(const VideoPlan& plan);
 
 // One encoder and the container, fed one picture at a time.
 class VideoWriter {
