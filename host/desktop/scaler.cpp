@@ -111,13 +111,55 @@ Scaler::Scaler(int width, int height, host::Filter filter)
       if (runs_.empty() || runs_.back().source != t.first) runs_.push_back({t.first, 0});
       ++runs_.back().count;
     }
+    // Every source pixel the same number of times, starting from the first.
+    if (runs_.size() == display::kWidth &&
+        std::all_of(runs_.begin(), runs_.end(),
+                    [&](const Run& r) { return r.count == runs_.front().count; }))
+      wholeFactor_ = runs_.front().count;
   }
   for (auto& row : rowCache_) row.resize(static_cast<std::size_t>(width_));
 }
 
+namespace {
+
+template <int K>
+void repeatEach(const std::uint8_t* source, const std::uint32_t* palette, std::uint32_t* row) {
+  for (int x = 0; x < display::kWidth; ++x) {
+    const std::uint32_t c = palette[source[x]];
+    for (int j = 0; j < K; ++j) row[j] = c;
+    row += K;
+  }
+}
+
+}  // namespace
+
 void Scaler::scaleRow(const std::uint8_t* source, const std::uint32_t* palette,
                       std::uint32_t* row) {
   if (columnsPlain_) {
+    // A whole factor (every source pixel k times, k known to the compiler) goes without the
+    // loop over each run.
+    switch (wholeFactor_) {
+      case 1:
+        repeatEach<1>(source, palette, row);
+        return;
+      case 2:
+        repeatEach<2>(source, palette, row);
+        return;
+      case 3:
+        repeatEach<3>(source, palette, row);
+        return;
+      case 4:
+        repeatEach<4>(source, palette, row);
+        return;
+      case 5:
+        repeatEach<5>(source, palette, row);
+        return;
+      case 6:
+        repeatEach<6>(source, palette, row);
+        return;
+      default:
+        break;
+    }
     for (const Run& run : runs_) {
       const std::uint32_t c = palette[source[run.source]];
       std::fill_n(row, run.count, c);

@@ -75,6 +75,7 @@ class Scaler {
   };
   bool columnsPlain_;  // every column takes one source pixel
   std::vector<Run> runs_;
+  int wholeFactor_ = 0;  // each source column repeated this many times, or 0
   std::vector<std::uint32_t> rowCache_[2];
   // What the previous call scaled.
   bool havePrevious_ = false;
