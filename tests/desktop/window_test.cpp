@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "host/capture/capture.hpp"
@@ -454,6 +455,27 @@ TEST_F(WindowTest, SharpFourThreeKeepsEachPixelsColourAndLetterboxesOnResize) {
   check(s, 166, 0, 667, 500, false);
   intro.signal(SIGINT);  // Ctrl+C in the terminal
   EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
+TEST_F(WindowTest, TheFirstWindowIsTheLargestWholeScaleThatFitsTheDisplay) {
+  // On the 1280x1024 screen, 90% is 1152x921: 3 x (320x240) fits, 4 x does not.
+  for (const auto& [args, w, h] :
+       {std::tuple{std::vector<std::string>{}, 960, 720},
+        std::tuple{std::vector<std::string>{"--scale", "1"}, 320, 240},
+        std::tuple{std::vector<std::string>{"--scale", "5"}, 1600, 1200}}) {
+    std::vector<std::string> argv{kIntro.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Child intro(argv, env(0));
+    ASSERT_TRUE(intro.waitFor(pausedAt(0), 15000)) << intro.err;
+    const Window window = findWindow(d, "intro", 5000);
+    ASSERT_NE(window, 0u);
+    XWindowAttributes a;
+    XGetWindowAttributes(d, window, &a);
+    EXPECT_EQ(a.width, w);
+    EXPECT_EQ(a.height, h);
+    intro.signal(SIGINT);
+    EXPECT_EQ(intro.waitExit(5000), 0);
+  }
 }
 
 TEST_F(WindowTest, EveryWayOfQuittingEndsWithExitCodeZero) {
