@@ -54,12 +54,35 @@ T oneOf(const std::string& option, const std::string& text,
   throw BadOption{option + ": \"" + text + "\" is not one of " + names};
 }
 
-// The flags take no value; CLI11 would read "--raw=0" as "not given" and accept "--raw=yes".
+// Checks CLI11 does not make the way a user expects. The flags take no value (CLI11 would read
+// "--raw=0" as "not given" and accept "--raw=yes"), and an option whose value was left out must
+// not take the next option's name as its value ("--data --capture x" is a missing DIR, not a
+// folder named "--capture" and a stray "x").
 void rejectFlagValues(int argc, char** argv) {
   static constexpr std::string_view kFlags[] = {"--raw", "--fullscreen", "--help", "--version"};
+  struct ValueOption {
+    std::string_view name;
+    int values;
+  };
+  static constexpr ValueOption kValueOptions[] = {
+      {"--capture", 1}, {"--record", 1}, {"--screenshot", 2}, {"--contact-sheet", 1},
+      {"--scale", 1},   {"--aspect", 1}, {"--filter", 1},     {"--data", 1}};
+  auto isOptionName = [&](std::string_view a) {
+    for (std::string_view f : kFlags)
+      if (a == f) return true;
+    for (const auto& v : kValueOptions)
+      if (a == v.name) return true;
+    return false;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--") return;
+    for (const auto& v : kValueOptions) {
+      if (arg != v.name) continue;
+      for (int k = 1; k <= v.values && i + k < argc; ++k)
+        if (isOptionName(argv[i + k]))
+          throw BadOption{std::string(v.name) + " needs a value before the option " + argv[i + k]};
+    }
     for (std::string_view flag : kFlags)
       if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag && arg[flag.size()] == '=')
         throw BadOption{std::string(flag) + " takes no value (given \"" +
