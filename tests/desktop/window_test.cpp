@@ -354,6 +354,8 @@ class WindowTest : public ::testing::Test {
     if (pauseAt >= 0) e["INTRO_PAUSE_AT"] = std::to_string(pauseAt);
     return e;
   }
+  void nearestRun(const std::map<std::uint32_t, Record>& records, std::uint32_t n,
+                  const std::map<std::string, std::string>& e);
   Display* d = nullptr;
 };
 
@@ -361,8 +363,18 @@ TEST_F(WindowTest, NearestPicturesMatchTheCaptureWhileSteppingAndSeeking) {
   const std::uint32_t n = busyRetrace(1500);
   ASSERT_GE(n, 1500u) << "no busy picture found in the show";
   const auto records = captureRecords({n, n + 1, n + 1 - 700, n + 1 - 700 + 700 + 700});
-  Child intro({kIntro.string(), "--scale", "2", "--aspect", "square", "--filter", "nearest"},
-              env(n));
+  // Both ways to the screen: the window's own surface, and an SDL renderer's texture.
+  for (const bool renderer : {false, true}) {
+    SCOPED_TRACE(renderer ? "through SDL's software renderer" : "through the window surface");
+    auto e = env(n);
+    if (renderer) e["SDL_RENDER_DRIVER"] = "software";
+    nearestRun(records, n, e);
+  }
+}
+
+void WindowTest::nearestRun(const std::map<std::uint32_t, Record>& records, std::uint32_t n,
+                            const std::map<std::string, std::string>& e) {
+  Child intro({kIntro.string(), "--scale", "2", "--aspect", "square", "--filter", "nearest"}, e);
   ASSERT_TRUE(intro.waitFor(pausedAt(n), 15000)) << intro.out << intro.err;
   const Window w = findWindow(d, "intro", 5000);
   ASSERT_NE(w, 0u);
