@@ -112,7 +112,7 @@ void writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
 }
 
 void writeScreenshot(const display::RetraceView& view, const std::string& path, bool raw,
-                     int scale) {
+                     int scale) try {
   if (scale < 1 || scale > 16)
     throw host::UserError("cannot write " + path + ": scale " + std::to_string(scale) +
                           " is not from 1 to 16");
@@ -125,6 +125,10 @@ void writeScreenshot(const display::RetraceView& view, const std::string& path, 
   std::vector<std::uint8_t> rgb(std::size_t(size.width) * std::size_t(size.height) * 3);
   scaleToRgb(view, scale, rgb);
   writeWholeFile(path, encodeRgbPng(rgb, size.width, size.height));
+} catch (const host::UserError&) {
+  throw;
+} catch (const std::exception& e) {
+  throw host::UserError("cannot write " + path + ": " + e.what());
 }
 
 }  // namespace exporter

@@ -201,7 +201,8 @@ AVCodecContext* openEncoder(const std::string& path, const VideoPlan& plan, int 
     encoder->color_trc = AVCOL_TRC_BT709;
     encoder->colorspace = AVCOL_SPC_BT709;
     encoder->color_range = AVCOL_RANGE_MPEG;
-    encoder->chroma_sample_location = AVCHROMA_LOC_LEFT;
+    // Each chroma sample is the mean of the 2x2 output pixels under it: sited at their centre.
+    encoder->chroma_sample_location = AVCHROMA_LOC_CENTER;
   }
   if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   const int rc = avcodec_open2(encoder, codec, &options);
