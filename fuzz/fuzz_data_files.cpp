@@ -29,9 +29,12 @@ class SplitFiles final : public assets::FileService {
       : font_(font), wave_(wave) {}
   void readInto(std::string_view name, std::span<std::uint8_t> destination) override {
     std::span<const std::uint8_t> source;
-    if (name == assets::kFontFileName) source = font_;
-    else if (name == assets::kWaveFileName) source = wave_;
-    else std::abort();  // the show asks for no other file
+    if (name == assets::kFontFileName)
+      source = font_;
+    else if (name == assets::kWaveFileName)
+      source = wave_;
+    else
+      std::abort();  // the show asks for no other file
     const std::size_t n = std::min(source.size(), destination.size());
     std::copy_n(source.begin(), n, destination.begin());
   }
