@@ -17,4 +17,9 @@ if(TARGET host_export)
     target_compile_options(export_program_tests PRIVATE -Wno-restrict)
   endif()
   gtest_discover_tests(export_program_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+  # Headless Chromium plays the .mp4 and the .webm: size, length and the pictures at two moments.
+  add_test(NAME export_videos_play_in_a_browser
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/export/browser_plays_video.sh $<TARGET_FILE:intro>)
+  set_tests_properties(export_videos_play_in_a_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
