@@ -140,7 +140,7 @@ class WindowHost final : public display::RetraceHost {
     }
     show(view);
     std::int64_t remainingNs = kClosingDelayNs;
-    while (remainingNs > 0) {
+    while (remainingNs > 0 && !endDelay_) {
       if (paused_) {
         holdPaused();
         continue;
@@ -359,6 +359,16 @@ int recordInstead(const host::Options& options, const std::string& why) {
   return code;
 }
 
+// Why no window could be opened, naming the display that was asked for.
+std::string noDisplayReason() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x != nullptr && *x != '\0') return std::string("cannot reach the X display ") + x;
+  if (wayland != nullptr && *wayland != '\0')
+    return std::string("cannot reach the Wayland display ") + wayland;
+  return "no X11 or Wayland display";
+}
+
 double processorSeconds() {
   rusage use{};
   getrusage(RUSAGE_SELF, &use);
@@ -409,13 +419,13 @@ int play(const host::Options& options) {
     if ((runtimeDir == nullptr || *runtimeDir == '\0') && (wayland == nullptr || *wayland != '/'))
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return recordInstead(options, "no X11 or Wayland display");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return recordInstead(options, noDisplayReason());
   SdlVideo sdl;
   const char* driverName = SDL_GetCurrentVideoDriver();
   const std::string driver = driverName != nullptr ? driverName : "";
   // Without a display SDL quietly falls back to a driver that shows nothing.
   if (!driverChosen && (driver == "offscreen" || driver == "dummy" || driver.empty()))
-    return recordInstead(options, "no X11 or Wayland display");
+    return recordInstead(options, noDisplayReason());
   if (driver == "x11") {
     // Variables the user sets win over these.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");

@@ -162,8 +162,8 @@ void Window::present(const display::RetraceView& view) {
 
 void Window::toggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  // The new layout follows the size change the window system reports.
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  relayout();
 }
 
 }  // namespace desktop

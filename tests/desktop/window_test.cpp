@@ -529,6 +529,15 @@ TEST_F(WindowTest, TheShowEndsAfterTheClosingDelayWithExitCodeZero) {
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(7500));
 }
 
+TEST_F(WindowTest, SeekingForwardFromThePausedClosingDelayEndsTheShow) {
+  Child intro({kIntro.string(), "--scale", "1"}, env(4228));
+  ASSERT_TRUE(intro.waitFor(pausedAt(4228), 15000)) << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  press(d, w, XK_Page_Down);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
 TEST_F(WindowTest, F12SavesTheShownRetraceInTheCurrentDirectory) {
   const fs::path dir = fs::temp_directory_path() / ("intro-f12-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -567,6 +576,18 @@ TEST(Headless, WithoutADisplayItSaysSoAndRecordsAVideoBesideWhatIsThere) {
   std::ifstream earlier(dir / "intro.mp4");
   std::string text((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "an earlier video");
+  fs::remove_all(dir);
+}
+
+TEST(Headless, AnUnreachableDisplayIsNamed) {
+  const fs::path dir = fs::temp_directory_path() / ("intro-nodisplay-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  // A display number no server has: a path-like name that cannot exist.
+  Child intro({kIntro.string()}, {{"DISPLAY", ":4095.0"}}, dir);
+  ASSERT_TRUE(intro.waitFor("recording the show to", 10000)) << intro.err;
+  EXPECT_NE(intro.err.find("cannot reach the X display :4095.0"), std::string::npos) << intro.err;
+  intro.signal(SIGINT);
+  intro.waitExit(10000);
   fs::remove_all(dir);
 }
 
