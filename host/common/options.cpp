@@ -68,6 +68,7 @@ void rejectFlagValues(int argc, char** argv) {
       {"--capture", 1}, {"--record", 1}, {"--screenshot", 2}, {"--contact-sheet", 1},
       {"--scale", 1},   {"--aspect", 1}, {"--filter", 1},     {"--data", 1}};
   auto isOptionName = [&](std::string_view a) {
+    if (a == "--") return true;  // the end of the options, never a value
     for (std::string_view f : kFlags)
       if (a == f) return true;
     for (const auto& v : kValueOptions)
@@ -95,10 +96,14 @@ std::string explain(const CLI::ParseError& e, const CLI::App& app) {
   std::string what = e.what();
   while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
   if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-    const auto extras = app.remaining();
+    auto extras = app.remaining();
+    // After "--" nothing is read as an option, so whatever follows is a stray argument.
+    const bool afterEnd = !extras.empty() && extras.front() == "--";
+    if (afterEnd) extras.erase(extras.begin());
     if (!extras.empty()) {
       const std::string& first = extras.front();
-      if (first.size() > 1 && first[0] == '-') return "unknown option \"" + first + "\"";
+      if (!afterEnd && first.size() > 1 && first[0] == '-')
+        return "unknown option \"" + first + "\"";
       return "unexpected argument \"" + first + "\" (every value belongs to an option)";
     }
     return what;
