@@ -365,7 +365,6 @@ struct VideoWriter::State {
   AVPacket* held = nullptr;  // animated PNG: a packet waits for the next to know its delay
   bool finished = false;
   std::int64_t nextPts = 0;
-  std::uint64_t frames = 0;
   std::optional<Yuv420Converter> yuv;
   std::vector<std::uint8_t> rgb;          // animated PNG: this picture
   std::vector<std::uint8_t> previousRgb;  // animated PNG: the last picture sent
@@ -428,7 +427,6 @@ void VideoWriter::addPicture(const display::RetraceView& view, std::uint32_t fra
       expandToRgb(view, s.rgb);
     if (s.anySent && s.rgb == s.previousRgb) {
       s.nextPts += frames;  // the same picture: the last frame just stays longer
-      s.frames += frames;
       return;
     }
     writableFrame(s.path, s.frame);
@@ -438,7 +436,6 @@ void VideoWriter::addPicture(const display::RetraceView& view, std::uint32_t fra
     s.previousRgb.swap(s.rgb);
     s.anySent = true;
     s.nextPts += frames;
-    s.frames += frames;
     return;
   }
   writableFrame(s.path, s.frame);
@@ -447,7 +444,6 @@ void VideoWriter::addPicture(const display::RetraceView& view, std::uint32_t fra
     if (k > 0) writableFrame(s.path, s.frame);
     s.frame->pts = s.nextPts++;
     s.send(s.frame);
-    ++s.frames;
   }
 }
 
@@ -466,10 +462,6 @@ void VideoWriter::finish() {
 void VideoWriter::abandon() {
   state_->muxer.abandon();
   state_->finished = true;
-}
-
-std::uint64_t VideoWriter::framesWritten() const {
-  return state_->frames;
 }
 
 namespace {

@@ -71,8 +71,6 @@ class VideoWriter {
   // Stops without a file (the temporary is removed).
   void abandon();
 
-  std::uint64_t framesWritten() const;
-
  private:
   struct State;
   std::unique_ptr<State> state_;
