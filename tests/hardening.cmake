@@ -1,5 +1,6 @@
 # The program under bad input, bad options and output faults; run as child processes of the test.
-if(TARGET intro AND TARGET host_capture)
+# The tests start the program as a child process, which a cross build cannot run directly.
+if(TARGET intro AND TARGET host_capture AND NOT CMAKE_CROSSCOMPILING)
   add_executable(hardening_tests
     hardening/program.cpp
     hardening/capture_digest.cpp
