@@ -18,7 +18,7 @@
 #include "host/capture/capture.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/rgb.hpp"
-#include "host/export/closing_delay.hpp"
+#include "host/common/closing_delay.hpp"
 #include "host/export/picture.hpp"
 
 namespace {
@@ -49,7 +49,7 @@ void writeRgbFrames(std::FILE* out) {
           rgb[3 * i + 1] = std::uint8_t(c >> 8);
           rgb[3 * i + 2] = std::uint8_t(c);
         }
-        const std::uint32_t n = final ? exporter::kClosingDelayFrames : 1;
+        const std::uint32_t n = final ? host::kClosingDelayFrames : 1;
         for (std::uint32_t k = 0; k < n; ++k) std::fwrite(rgb.data(), 1, rgb.size(), out);
       },
       false);
@@ -94,7 +94,7 @@ void Mp4ExportAgainstFfmpegCommandLine(benchmark::State& state) {
     theirSeconds = secondsSince(t);
     state.SetIterationTime(oursSeconds);
   }
-  const double showSeconds = (capture::kShowRetraces + exporter::kClosingDelayFrames) / 70.0;
+  const double showSeconds = (capture::kShowRetraces + host::kClosingDelayFrames) / 70.0;
   state.counters["ours_s"] = oursSeconds;
   state.counters["ffmpeg_s"] = theirSeconds;
   state.counters["ours_over_ffmpeg"] = theirSeconds > 0 ? oursSeconds / theirSeconds : 0;

@@ -26,6 +26,7 @@
 #endif
 #include <sys/resource.h>
 
+#include "host/common/closing_delay.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
 #include "host/desktop/pacing.hpp"
@@ -42,12 +43,9 @@ namespace {
 constexpr std::int64_t kShowRetraces = 4228;
 // Seeking moves ten seconds of retraces.
 constexpr std::int64_t kSeekRetraces = 10 * kRetracesPerSecond;
-// How long the final black picture stays up. The show ends with a count of 23,068,671 turns of
-// an empty loop that never looks at the retrace, so its length depends on the processor; the
-// window gives it the length it had on the machines the show was made for, a 33 MHz 386, where
-// one turn of the LOOP instruction takes 11 clocks: 23,068,671 x 11 / 33,000,000 s = 7.689557 s.
-constexpr std::int64_t kClosingDelayNs = 23'068'671LL * 11 * kSecondNs / 33'000'000;
-static_assert(kClosingDelayNs == 7'689'557'000);
+// How long the final black picture stays up: the closing delay's count as a 33 MHz 386 ran it
+// (host/common/closing_delay.hpp), 7.689557 s.
+constexpr auto kClosingDelayNs = static_cast<std::int64_t>(host::kClosingDelayNs);
 // The spin at the end of each wait. Timer wake-ups come within tens of microseconds of the time
 // asked for once the timer slack is small.
 constexpr std::int64_t kSpinNs = 50'000;

@@ -16,7 +16,7 @@ extern "C" {
 #include "host/capture/capture.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
-#include "host/export/closing_delay.hpp"
+#include "host/common/closing_delay.hpp"
 #include "host/export/contact_sheet.hpp"
 #include "host/export/memory_files.hpp"
 #include "host/export/picture.hpp"

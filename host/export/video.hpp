@@ -18,7 +18,7 @@
 #include "assets/data_files.hpp"
 #include "display/vga.hpp"
 #include "host/capture/capture.hpp"
-#include "host/export/closing_delay.hpp"
+#include "host/common/closing_delay.hpp"
 
 namespace exporter {
 
@@ -40,7 +40,7 @@ struct VideoPlan {
 VideoPlan planVideo(const std::string& path, std::optional<int> scale);
 
 // Every retrace is one frame; the final picture then stays for the closing delay.
-inline constexpr std::uint32_t kVideoFrames = capture::kShowRetraces + kClosingDelayFrames;
+inline constexpr std::uint32_t kVideoFrames = capture::kShowRetraces + host::kClosingDelayFrames;
 
 // Renders the whole show into `path` as `plan` says, on the virtual clock. The .mp4 and .webm are
 // encoded in independent stretches of about 256 frames, a few at once (each with its own encoder

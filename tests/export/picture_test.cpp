@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/export/closing_delay.hpp"
+#include "host/common/closing_delay.hpp"
 #include "host/export/progress.hpp"
 
 namespace {
@@ -189,9 +189,9 @@ TEST(ScaleToRgb, MakesEachSourcePixelABlockFiveWideAndSixHighAtScaleFive) {
 
 TEST(ClosingDelay, LastsTheLoopsTimeOnA33MHz386InWholeFrames) {
   // 23,068,671 turns of 11 clocks at 33 MHz: 7.69 s, 538.27 periods of 1/70 s.
-  EXPECT_EQ(exporter::kClosingDelayFrames, 538U);
+  EXPECT_EQ(host::kClosingDelayFrames, 538U);
   const double seconds = 23068671.0 * 11 / 33e6;
-  EXPECT_NEAR(exporter::kClosingDelayFrames / 70.0, seconds, 0.5 / 70);
+  EXPECT_NEAR(host::kClosingDelayFrames / 70.0, seconds, 0.5 / 70);
 }
 
 TEST(ProgressLine, SaysRetracesPercentRateAndTimeLeft) {

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
-namespace exporter {
+#include "show/show_sequence.hpp"
 
-inline constexpr std::uint64_t kClosingLoopTurns = 23'068'671;
+namespace host {
+
+inline constexpr std::uint64_t kClosingLoopTurns = show::kClosingDelayCount;
 inline constexpr std::uint64_t kClocksPerLoopTurn = 11;
 inline constexpr std::uint64_t kProcessorHz = 33'000'000;
 
@@ -23,4 +25,4 @@ inline constexpr std::uint32_t kClosingDelayFrames =
 static_assert(kClosingDelayNs == 7'689'557'000ULL);
 static_assert(kClosingDelayFrames == 538);
 
-}  // namespace exporter
+}  // namespace host
