@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "host/capture/capture.hpp"
+#include "host/common/closing_delay.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/rgb.hpp"
-#include "host/common/closing_delay.hpp"
 #include "host/export/picture.hpp"
 
 namespace {

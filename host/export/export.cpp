@@ -14,9 +14,9 @@ extern "C" {
 #include <memory>
 
 #include "host/capture/capture.hpp"
+#include "host/common/closing_delay.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
-#include "host/common/closing_delay.hpp"
 #include "host/export/contact_sheet.hpp"
 #include "host/export/memory_files.hpp"
 #include "host/export/picture.hpp"
