@@ -41,42 +41,36 @@ void setBluePalette(show::Context& c) {
   c.vga.setDacEntry(255, {63, 63, 63});
 }
 
+namespace {
+
+// One rotation stage over a whole list: the two coordinates `a` and `b` turn by `angle`
+// (new a = a c - b s, new b = b c + a s, both from the stage's inputs); the third is copied.
+void rotateStage(const VertexList& in, VertexList& out, std::int16_t angle, std::int16_t divisor,
+                 std::int16_t Vertex::*a, std::int16_t Vertex::*b) {
+  Ext sn;
+  Ext cs;
+  sinCos(radiansProductFirst(angle, divisor), sn, cs);
+  out.count = in.count;
+  const std::size_t n = std::min<std::size_t>(in.count, kGridVertices);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vertex v = in.vertices[i];
+    Vertex o = v;
+    turn(v.*a, v.*b, sn, cs, o.*a, o.*b);
+    out.vertices[i] = o;
+  }
+}
+
+}  // namespace
+
 void rotateVertices(show::Context& c) {
   const show::ShowState& s = c.ShowState;
   const VertexList& in = c.vertexList(s.currentVertexList);
-  VertexList& a = c.RotatedVerticesA;
-  VertexList& b = c.RotatedVerticesB;
-  const std::size_t n = std::min<std::size_t>(in.count, kGridVertices);
-
-  Ext sn;
-  Ext cs;
-  sinCos(radiansProductFirst(s.angleX, s.degreeDivisor), sn, cs);
-  a.count = in.count;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vertex v = in.vertices[i];
-    Vertex& o = a.vertices[i];
-    o.x = v.x;
-    turn(v.y, v.z, sn, cs, o.y, o.z);
-  }
-
-  sinCos(radiansProductFirst(s.angleY, s.degreeDivisor), sn, cs);
-  b.count = a.count;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vertex v = a.vertices[i];
-    Vertex& o = b.vertices[i];
-    o.y = v.y;
-    // +x turns towards +z: x' = x c - z s, z' = z c + x s.
-    turn(v.x, v.z, sn, cs, o.x, o.z);
-  }
-
-  sinCos(radiansProductFirst(s.angleZ, s.degreeDivisor), sn, cs);
-  a.count = b.count;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vertex v = b.vertices[i];
-    Vertex& o = a.vertices[i];
-    o.z = v.z;
-    turn(v.x, v.y, sn, cs, o.x, o.y);
-  }
+  // About x (y and z turn), then about y (+x turns towards +z), then about z (x and y turn).
+  rotateStage(in, c.RotatedVerticesA, s.angleX, s.degreeDivisor, &Vertex::y, &Vertex::z);
+  rotateStage(c.RotatedVerticesA, c.RotatedVerticesB, s.angleY, s.degreeDivisor, &Vertex::x,
+              &Vertex::z);
+  rotateStage(c.RotatedVerticesB, c.RotatedVerticesA, s.angleZ, s.degreeDivisor, &Vertex::x,
+              &Vertex::y);
 }
 
 void projectAndPlot(show::Context& c) {

@@ -17,30 +17,26 @@ struct BlitResult {
   show::ShowState state;
 };
 
-BlitResult blitColumns(float stepX, float stepY) {
+enum class Names { columns, rows };
+
+BlitResult blitNamed(Names names, float stepX, float stepY) {
   auto work = std::make_unique<display::Area64k>();
   for (int r = 0; r < 200; ++r)
     for (int k = 0; k < 320; ++k)
-      work->bytes[static_cast<std::size_t>(r * 320 + k)] = static_cast<std::uint8_t>(k % 250 + 1);
+      work->bytes[static_cast<std::size_t>(r * 320 + k)] =
+          static_cast<std::uint8_t>(names == Names::columns ? k % 250 + 1 : r + 1);
   BlitResult out;
-  out.screen->bytes.fill(0);
   out.state.stepX = stepX;
   out.state.stepY = stepY;
   display::scaledBlit(out.state, *work, *out.screen);
   return out;
 }
 
+BlitResult blitColumns(float stepX, float stepY) {
+  return blitNamed(Names::columns, stepX, stepY);
+}
 BlitResult blitRows(float stepX, float stepY) {
-  auto work = std::make_unique<display::Area64k>();
-  for (int r = 0; r < 200; ++r)
-    for (int k = 0; k < 320; ++k)
-      work->bytes[static_cast<std::size_t>(r * 320 + k)] = static_cast<std::uint8_t>(r + 1);
-  BlitResult out;
-  out.screen->bytes.fill(0);
-  out.state.stepX = stepX;
-  out.state.stepY = stepY;
-  display::scaledBlit(out.state, *work, *out.screen);
-  return out;
+  return blitNamed(Names::rows, stepX, stepY);
 }
 
 TEST(ScaledBlit, StepOneCopiesThePictureUnchanged) {
