@@ -1,5 +1,7 @@
 #include "scenes/dot_grid.hpp"
 
+#include <algorithm>
+
 #include "display/buffers.hpp"
 #include "display/pixels.hpp"
 #include "show/context.hpp"
