@@ -61,10 +61,7 @@ void OrbitFeedbackFrame(benchmark::State& st) {
   c->ShowState.radiusY = 50;
   std::uint16_t n = 500;
   for (auto _ : st) {
-    display::copyScreenToWork(c->vga.ScreenMemory, c->WorkBuffer);
-    scenes::copyOrbitBlock(*c, c->ShowState.orbitAngle1, 160, 100, 10200, n);
-    scenes::copyOrbitBlock(*c, c->ShowState.orbitAngle2, 150, 90, 20200, n);
-    scenes::copyOrbitBlock(*c, c->ShowState.orbitAngle3, 170, 120, 20200, n);
+    scenes::pasteOrbitBlocks(*c, n);
     display::scaledBlit(c->ShowState, c->WorkBuffer, c->vga.ScreenMemory);
     c->ShowState.orbitAngle1 = static_cast<std::int16_t>((c->ShowState.orbitAngle1 + 8) % 3600);
     c->ShowState.orbitAngle2 = static_cast<std::int16_t>((c->ShowState.orbitAngle2 + 9) % 3600);
@@ -88,12 +85,7 @@ BENCHMARK(PaletteCycleFrame);
 
 void DotGridFrame(benchmark::State& st) {
   auto c = loadedShow();
-  auto& g = c->GridVertices;
-  g.count = 400;
-  for (int r = 0; r < 20; ++r)
-    for (int col = 0; col < 20; ++col)
-      g.vertices[static_cast<std::size_t>(20 * r + col)] = {
-          static_cast<std::int16_t>(-36 + 4 * col), static_cast<std::int16_t>(-40 + 4 * r), 0};
+  scenes::fillGridVertices(c->GridVertices);
   c->ShowState.currentVertexList = show::VertexListId::gridVertices;
   c->ShowState.projDistance = 600;
   std::int16_t angle = 10;
@@ -112,18 +104,10 @@ BENCHMARK(DotGridFrame);
 void PointLightFrame(benchmark::State& st) {
   auto c = loadedShow();
   scenes::buildLightPointList(*c);
+  scenes::startLight(*c);
   auto& s = c->ShowState;
-  s.posZ = 200;
-  s.radiusX = 150;
-  s.radiusY = 80;
-  s.wobbleX = 20;
-  s.wobbleY = 30;
-  s.lightCounter = 1800;
   for (auto _ : st) {
-    scenes::shadeLightPoints(*c);
-    scenes::moveLight(*c);
-    s.posX = static_cast<std::int16_t>(s.posX + s.centreX);
-    s.posY = static_cast<std::int16_t>(s.posY + s.centreY);
+    scenes::shadeAndMoveLight(*c);
     s.lightCounter = static_cast<std::int16_t>(s.lightCounter <= 2 ? 1800 : s.lightCounter - 2);
     benchmark::DoNotOptimize(c->vga.ScreenMemory.bytes);
   }

@@ -93,9 +93,7 @@ void projectAndPlot(show::Context& c) {
   }
 }
 
-void DotGridScene(show::Context& c) {
-  show::ShowState& s = c.ShowState;
-  VertexList& grid = c.GridVertices;
+void fillGridVertices(VertexList& grid) {
   grid.count = kGridVertices;
   for (int r = 0; r < 20; ++r) {
     for (int col = 0; col < 20; ++col) {
@@ -103,6 +101,11 @@ void DotGridScene(show::Context& c) {
           Vertex{i16(-36 + 4 * col), i16(-40 + 4 * r), 0};
     }
   }
+}
+
+void DotGridScene(show::Context& c) {
+  show::ShowState& s = c.ShowState;
+  fillGridVertices(c.GridVertices);
   setBluePalette(c);
   s.currentVertexList = show::VertexListId::gridVertices;
   s.projDistance = 600;

@@ -23,6 +23,8 @@ struct VertexList {
   std::array<Vertex, kGridVertices> vertices{};
 };
 
+// The 20x20 grid: vertex 20r + c is (-36 + 4c, -40 + 4r, 0).
+void fillGridVertices(VertexList& grid);
 // DAC entries 0..223 get four blue runs, entry 255 white; 224..254 are not written.
 void setBluePalette(show::Context& c);
 // Three stages in fixed order, about x, y and z, each rounding to integers once per coordinate.

@@ -33,6 +33,14 @@ void copyOrbitBlock(show::Context& c, std::int16_t angle, std::int16_t cx, std::
   }
 }
 
+void pasteOrbitBlocks(show::Context& c, std::uint16_t n) {
+  const show::ShowState& s = c.ShowState;
+  display::copyScreenToWork(c.vga.ScreenMemory, c.WorkBuffer);
+  copyOrbitBlock(c, s.orbitAngle1, 160, 100, 10200, n);
+  copyOrbitBlock(c, s.orbitAngle2, 150, 90, 20200, n);
+  copyOrbitBlock(c, s.orbitAngle3, 170, 120, 20200, n);
+}
+
 void OrbitFeedbackScene(show::Context& c) {
   show::ShowState& s = c.ShowState;
   std::replace(c.CloudPicture.begin(), c.CloudPicture.end(), std::uint8_t{0}, std::uint8_t{1});
@@ -50,10 +58,7 @@ void OrbitFeedbackScene(show::Context& c) {
   s.orbitAngle2 = 80;
   s.orbitAngle3 = 170;
   for (std::uint16_t n = 500; n >= 1; --n) {
-    display::copyScreenToWork(c.vga.ScreenMemory, c.WorkBuffer);
-    copyOrbitBlock(c, s.orbitAngle1, 160, 100, 10200, n);
-    copyOrbitBlock(c, s.orbitAngle2, 150, 90, 20200, n);
-    copyOrbitBlock(c, s.orbitAngle3, 170, 120, 20200, n);
+    pasteOrbitBlocks(c, n);
     c.vga.waitNextRetrace();
     display::scaledBlit(s, c.WorkBuffer, c.vga.ScreenMemory);
     s.orbitAngle1 = static_cast<std::int16_t>(s.orbitAngle1 + 8);

@@ -17,6 +17,10 @@ namespace scenes {
 void copyOrbitBlock(show::Context& c, std::int16_t angle, std::int16_t cx, std::int16_t cy,
                     std::uint16_t sourceBase, std::uint16_t n);
 
+// The frame's pasting: the screen copied to the work buffer, then blocks 1, 2 and 3 pasted into it
+// at their current angles with frame counter n.
+void pasteOrbitBlocks(show::Context& c, std::uint16_t n);
+
 void OrbitFeedbackScene(show::Context& c);
 
 }  // namespace scenes

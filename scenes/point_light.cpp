@@ -100,11 +100,8 @@ void moveLight(show::Context& c) {
   s.centreY = i16(show::nearest(Ext::fromInt(s.wobbleY) * sn) + 100);
 }
 
-void PointLightScene(show::Context& c) {
+void startLight(show::Context& c) {
   show::ShowState& s = c.ShowState;
-  c.vga.clearScreen();
-  c.vga.setDacEntries(0, lightGreyRamp());
-  buildLightPointList(c);
   s.posX = 0;
   s.posY = 0;
   s.posZ = 200;
@@ -113,11 +110,24 @@ void PointLightScene(show::Context& c) {
   s.wobbleX = 20;
   s.wobbleY = 30;
   s.lightCounter = 1800;
+}
+
+void shadeAndMoveLight(show::Context& c) {
+  show::ShowState& s = c.ShowState;
+  shadeLightPoints(c);
+  moveLight(c);
+  s.posX = i16(s.posX + s.centreX);
+  s.posY = i16(s.posY + s.centreY);
+}
+
+void PointLightScene(show::Context& c) {
+  show::ShowState& s = c.ShowState;
+  c.vga.clearScreen();
+  c.vga.setDacEntries(0, lightGreyRamp());
+  buildLightPointList(c);
+  startLight(c);
   do {
-    shadeLightPoints(c);
-    moveLight(c);
-    s.posX = i16(s.posX + s.centreX);
-    s.posY = i16(s.posY + s.centreY);
+    shadeAndMoveLight(c);
     c.vga.waitNextRetrace();
     s.lightCounter = i16(s.lightCounter - 2);
   } while (s.lightCounter != 0);

@@ -20,6 +20,11 @@ void buildLightPointList(show::Context& c);
 void shadeLightPoints(show::Context& c);
 void moveLight(show::Context& c);
 
+// The light's start: at (0, 0, 200), with the path's radii and wobbles and the counter at 1800.
+void startLight(show::Context& c);
+// A frame's work before its wait: shade the points, move the light, add the path's second term.
+void shadeAndMoveLight(show::Context& c);
+
 void PointLightScene(show::Context& c);
 
 }  // namespace scenes

@@ -79,12 +79,7 @@ TEST(PaletteRotation, MovesEveryEntryUpOneAndWrapsTheLast) {
 struct GridFixture : ::testing::Test {
   std::unique_ptr<show::Context> c = freshShow();
   void SetUp() override {
-    auto& g = c->GridVertices;
-    g.count = 400;
-    for (int r = 0; r < 20; ++r)
-      for (int col = 0; col < 20; ++col)
-        g.vertices[static_cast<std::size_t>(20 * r + col)] = Vertex{
-            static_cast<std::int16_t>(-36 + 4 * col), static_cast<std::int16_t>(-40 + 4 * r), 0};
+    scenes::fillGridVertices(c->GridVertices);
     c->ShowState.currentVertexList = show::VertexListId::gridVertices;
     c->ShowState.projDistance = 600;
   }
@@ -107,6 +102,12 @@ struct GridFixture : ::testing::Test {
 };
 
 TEST_F(GridFixture, FirstFrameStagesAndPositions) {
+  const auto& g = c->GridVertices.vertices;
+  EXPECT_EQ(c->GridVertices.count, 400);
+  EXPECT_EQ(g[0], (Vertex{-36, -40, 0}));
+  EXPECT_EQ(g[19], (Vertex{40, -40, 0}));
+  EXPECT_EQ(g[209], (Vertex{0, 0, 0}));
+  EXPECT_EQ(g[399], (Vertex{40, 36, 0}));
   // An angle of 0 leaves a stage's coordinates as they are, so the stages can be seen one by one.
   const struct {
     int index;

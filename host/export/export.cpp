@@ -37,6 +37,17 @@ void requirePng(const std::string& path, const char* what) {
                           ": the name must end in .png");
 }
 
+// Runs `work`; a user error becomes its one line on stderr and exit code 1.
+template <typename Work>
+int reportingUserErrors(Work&& work) {
+  try {
+    return work();
+  } catch (const host::UserError& e) {
+    std::fprintf(stderr, "intro: %s\n", e.what());
+    return 1;
+  }
+}
+
 int reportInterrupted(const std::string& what, const std::string& path) {
   std::fprintf(stderr, "intro: %s %s interrupted; no file was left behind\n", what.c_str(),
                path.c_str());
@@ -48,7 +59,7 @@ int reportInterrupted(const std::string& what, const std::string& path) {
 int record(const host::Options& options) {
   av_log_set_level(AV_LOG_ERROR);
   host::installInterruptHandlers();
-  try {
+  return reportingUserErrors([&] {
     const VideoPlan plan = planVideo(options.output, options.scale);
     host::DiskFileService disk(options.dataDir);
     MemoryFileService files(disk);
@@ -57,16 +68,13 @@ int record(const host::Options& options) {
                                           [&](std::uint32_t done) { progress.update(done); });
     progress.finish();
     if (!complete) return reportInterrupted("recording", options.output);
-  } catch (const host::UserError& e) {
-    std::fprintf(stderr, "intro: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }
 
 int screenshot(const host::Options& options) {
   host::installInterruptHandlers();
-  try {
+  return reportingUserErrors([&] {
     requirePng(options.output, "the screenshot");
     if (options.raw && options.scale)
       throw host::UserError("cannot write the screenshot " + options.output +
@@ -94,16 +102,13 @@ int screenshot(const host::Options& options) {
       throw host::UserError("cannot write the screenshot " + options.output + ": the show has " +
                             std::to_string(index) + " records, not " +
                             std::to_string(options.screenshotRetrace + 1));
-  } catch (const host::UserError& e) {
-    std::fprintf(stderr, "intro: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }
 
 int contactSheet(const host::Options& options) {
   host::installInterruptHandlers();
-  try {
+  return reportingUserErrors([&] {
     requirePng(options.output, "the contact sheet");
     host::OutputFile::checkWritable(options.output);
     const int scale = options.scale.value_or(1);
@@ -134,11 +139,8 @@ int contactSheet(const host::Options& options) {
     files.readInto(assets::kFontFileName, font.bytes);
     const RgbImage sheet = composeContactSheet(*kept, font, scale);
     writeWholeFile(options.output, encodeRgbPng(sheet.rgb, sheet.width, sheet.height));
-  } catch (const host::UserError& e) {
-    std::fprintf(stderr, "intro: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }
 
 }  // namespace exporter
