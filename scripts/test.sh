@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+bash scripts/install-npm-deps.sh  # playwright-core for the browser tests of every build
 
 jobs=$(nproc)
 cmake --preset ci

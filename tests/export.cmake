@@ -18,8 +18,12 @@ if(TARGET host_export)
   endif()
   gtest_discover_tests(export_program_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 
-  # Headless Chromium plays the .mp4 and the .webm: size, length and the pictures at two moments.
+  # Headless Chromium plays the .mp4 and the .webm: size, length and the pictures at two moments
+  # (playwright-core from web/node_modules; skipped with the reason where it or Chromium is
+  # missing).
+  find_program(NODE_EXECUTABLE node REQUIRED)
   add_test(NAME export_videos_play_in_a_browser
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/export/browser_plays_video.sh $<TARGET_FILE:intro>)
+           COMMAND ${NODE_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/export/browser_plays_video.mjs
+                   $<TARGET_FILE:intro>)
   set_tests_properties(export_videos_play_in_a_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()

@@ -16,6 +16,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -609,7 +610,19 @@ bool renderInStretches(const std::string& path, const VideoPlan& plan, assets::F
   StretchJob job{path, plan,    files, headers, muxer.wantsGlobalHeader(), threadsEach, stretches,
                  {0},  {false}, {},    {}};
   std::vector<std::thread> threads;
-  for (int i = 0; i < workers; ++i) threads.emplace_back(stretchWorker, std::ref(job));
+  // The stretches are handed out from one queue, so fewer threads than planned still encode them
+  // all; a thread that cannot be started (the system's limit on threads is reached) only means
+  // fewer. With none at all there is nothing to do the work.
+  for (int i = 0; i < workers; ++i) {
+    try {
+      threads.emplace_back(stretchWorker, std::ref(job));
+    } catch (const std::system_error& e) {
+      if (threads.empty())
+        throw host::UserError("cannot record to " + path +
+                              ": cannot start a thread to encode on: " + e.code().message());
+      break;
+    }
+  }
   auto framesDone = [&] {
     std::uint32_t sum = 0;
     for (const auto& s : stretches) sum += s->done.load();

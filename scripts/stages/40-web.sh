@@ -9,13 +9,7 @@ cd "$(dirname "$0")/../.."
 export NODE_PATH=/usr/share/nodejs  # emcc's optimised links look for their node modules here
 jobs=$(nproc)
 
-if ! command -v npm > /dev/null; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm
-fi
-(cd web && npm ci --no-audit --no-fund)
+bash scripts/install-npm-deps.sh
 cmake --preset web
 cmake --build --preset web -j "$jobs"
 ctest --preset web -j "$jobs"

@@ -5,13 +5,16 @@
 // and the video; a build without the export host skips those.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "capture_digest.hpp"
 #include "program.hpp"
@@ -318,6 +321,49 @@ TEST(CaptureOutput, InterruptedStreamSaysItIsIncomplete) {
   EXPECT_NE(o.err.find("incomplete"), std::string::npos) << o.err;
   EXPECT_LT(digest.records().size(), 4229U);
 }
+
+// Recording with a limit on the threads a user may have: wherever the limit falls (before the
+// first encoding thread, between two, inside an encoder), the program ends with one error that
+// names the target, or with a complete video where the limit left enough; never with an abort,
+// and never leaving a temporary behind. The limit counts every process of the user, so the
+// program runs as "nobody", who has none (root is not held to the limit at all).
+class ThreadLimit : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P(ThreadLimit, EndsWithOneErrorOrAWholeVideoNeverAnAbort) {
+  const auto [extension, threads] = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as \"nobody\"";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "there is no user \"nobody\"";
+  Launch probe = launchOf({programPath(), "--version"});
+  probe.uid = nobody->pw_uid;
+  probe.gid = nobody->pw_gid;
+  if (run(probe).exitCode != 0) GTEST_SKIP() << "the user \"nobody\" cannot run " << programPath();
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string target = dir / (std::string("show.") + extension);
+  Launch launch = launchOf({programPath(), "--record", target, "--scale", "1"});
+  launch.uid = nobody->pw_uid;
+  launch.gid = nobody->pw_gid;
+  launch.limits = {{RLIMIT_NPROC, static_cast<rlim_t>(threads)}};
+  const Outcome o = run(launch);
+  ASSERT_EQ(o.termSignal, 0) << "ended by signal " << o.termSignal << ": " << o.err;
+  if (o.exitCode == 0) {
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{std::string("show.") + extension});
+    return;
+  }
+  EXPECT_EQ(o.exitCode, 1) << o.err;
+  ASSERT_FALSE(o.errLines().empty());
+  EXPECT_EQ(o.errLines().back().rfind("intro: cannot record to " + target + ": ", 0), 0U) << o.err;
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{}) << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachVideoKind, ThreadLimit,
+                         ::testing::Combine(::testing::Values("mp4", "webm"),
+                                            ::testing::Values(1, 2, 4, 6, 8, 12)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) + "_" +
+                                  std::to_string(std::get<1>(info.param)) + "_threads";
+                         });
 
 }  // namespace
 }  // namespace hardening

@@ -3,12 +3,14 @@
 // sit in memory.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hardening {
@@ -40,6 +42,8 @@ struct Launch {
   int watchdogSeconds = 600;
   // The child's working directory; empty: the test's own.
   std::string workingDir;
+  // Resource limits set in the child before it starts (resource, soft and hard limit).
+  std::vector<std::pair<int, rlim_t>> limits;
 };
 
 inline Launch launchOf(std::vector<std::string> argv) {
