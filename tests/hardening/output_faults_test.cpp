@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -345,6 +346,10 @@ TEST_P(ThreadLimit, EndsWithOneErrorOrAWholeVideoNeverAnAbort) {
   launch.uid = nobody->pw_uid;
   launch.gid = nobody->pw_gid;
   launch.limits = {{RLIMIT_NPROC, static_cast<rlim_t>(threads)}};
+  // In a sanitizer build the leak check at exit runs on a thread of its own, which the limit
+  // refuses (it then ends the program with SIGABRT); leaks are checked by every other test.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  launch.environment = {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}};
   const Outcome o = run(launch);
   ASSERT_EQ(o.termSignal, 0) << "ended by signal " << o.termSignal << ": " << o.err;
   if (o.exitCode == 0) {

@@ -61,6 +61,7 @@ Outcome run(const Launch& launch) {
     if (!launch.workingDir.empty() && ::chdir(launch.workingDir.c_str()) != 0) _exit(125);
     if (launch.gid && (::setgroups(0, nullptr) != 0 || ::setgid(*launch.gid) != 0)) _exit(126);
     if (launch.uid && ::setuid(*launch.uid) != 0) _exit(126);
+    for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
     for (const auto& [resource, value] : launch.limits) {
       const rlimit limit{value, value};
       if (::setrlimit(resource, &limit) != 0) _exit(124);

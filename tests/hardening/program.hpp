@@ -44,6 +44,8 @@ struct Launch {
   std::string workingDir;
   // Resource limits set in the child before it starts (resource, soft and hard limit).
   std::vector<std::pair<int, rlim_t>> limits;
+  // Environment variables set (or replaced) in the child.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 inline Launch launchOf(std::vector<std::string> argv) {
