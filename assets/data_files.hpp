@@ -1,6 +1,7 @@
 // The two data files read at start-up: "font.fnt" (256 glyphs of 16 row bytes) into FontTable and
 // "off.sin" (321 little-endian 16-bit screen offsets) into WaveTable. The core does no I/O of its
-// own: the bytes come through the FileService a host supplies.
+// own: a host reads the files' bytes once into a DataFiles value, and the show reads them from
+// there through the file-service seam (MemoryFileService).
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace assets {
 
@@ -43,5 +45,32 @@ class FileService {
 
 // Reads "font.fnt" into the font table, then "off.sin" into the wave table, once.
 void loadDataFiles(FileService& files, FontTable& font, WaveTable& wave);
+
+// The two files' bytes as a host read them: at most the table's size each (the show never reads
+// further), fewer when the file is shorter, none when it could not be read. Reporting what was
+// missing is the host's business; the show goes on with zeros in the rest of the table.
+struct DataFiles {
+  std::vector<std::uint8_t> font;
+  std::vector<std::uint8_t> wave;
+
+  // The first bytes of each, up to the table's size.
+  static DataFiles fromBytes(std::span<const std::uint8_t> font,
+                             std::span<const std::uint8_t> wave);
+  // The bytes held for "font.fnt" or "off.sin"; none for any other name.
+  std::span<const std::uint8_t> bytesOf(std::string_view name) const;
+};
+
+// The file service over a DataFiles value: a read copies the bytes held for the name into the
+// front of the destination (at most its size) and leaves the rest untouched. It only reads the
+// value, so any number of shows may use one, or one each, at the same time on several threads;
+// the value must outlive the service.
+class MemoryFileService final : public FileService {
+ public:
+  explicit MemoryFileService(const DataFiles& files) : files_(files) {}
+  void readInto(std::string_view name, std::span<std::uint8_t> destination) override;
+
+ private:
+  const DataFiles& files_;
+};
 
 }  // namespace assets

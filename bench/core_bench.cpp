@@ -11,21 +11,25 @@
 #include "display/blit.hpp"
 #include "display/buffers.hpp"
 #include "host/capture/capture.hpp"
+#include "machine/machine.hpp"
 #include "scenes/dot_grid.hpp"
 #include "scenes/orbit_feedback.hpp"
 #include "scenes/palette_cycle.hpp"
 #include "scenes/point_light.hpp"
-#include "show/context.hpp"
+#include "show/run.hpp"
+#include "show/show_sequence.hpp"
+#include "show/timeline.hpp"
 #include "support.hpp"
 #include "text/wave_scroller.hpp"
 
 namespace {
 
-std::unique_ptr<show::Context> loadedShow() {
-  auto c = std::make_unique<show::Context>();
-  auto files = testing_support::repoDataFiles();
+std::unique_ptr<machine::Machine> loadedShow() {
+  auto c = std::make_unique<machine::Machine>();
+  const assets::DataFiles files = testing_support::repoDataFiles();
+  assets::MemoryFileService service(files);
   c->vga.setMode13h();
-  assets::loadDataFiles(files, c->FontTable, c->WaveTable);
+  assets::loadDataFiles(service, c->FontTable, c->WaveTable);
   return c;
 }
 
@@ -86,7 +90,7 @@ BENCHMARK(PaletteCycleFrame);
 void DotGridFrame(benchmark::State& st) {
   auto c = loadedShow();
   scenes::fillGridVertices(c->GridVertices);
-  c->ShowState.currentVertexList = show::VertexListId::gridVertices;
+  c->ShowState.currentVertexList = state::VertexListId::gridVertices;
   c->ShowState.projDistance = 600;
   std::int16_t angle = 10;
   for (auto _ : st) {
@@ -128,20 +132,21 @@ void ZoomFrame(benchmark::State& st) {
 }
 BENCHMARK(ZoomFrame);
 
-// The whole show on the virtual clock, every record written to /dev/null, closing delay included.
+// The whole show on the virtual clock, every record written to /dev/null (the virtual clock skips
+// the closing delay's count, as the capture does).
 void FullCaptureToDevNull(benchmark::State& st) {
   const int fd = ::open("/dev/null", O_WRONLY);
   std::vector<std::uint8_t> record(capture::kRecordBytes);
+  const assets::DataFiles files = testing_support::repoDataFiles();
   for (auto _ : st) {
-    auto files = testing_support::repoDataFiles();
-    capture::runVirtualShow(files, [&](const display::RetraceView& v, bool) {
+    show::runVirtualShow(files, [&](const display::RetraceView& v, bool) {
       std::memcpy(record.data(), v.picture.data(), v.picture.size());
       std::memcpy(record.data() + v.picture.size(), v.dac.data(), v.dac.size());
       benchmark::DoNotOptimize(::write(fd, record.data(), record.size()));
     });
   }
   ::close(fd);
-  st.counters["records"] = capture::kShowRecords;
+  st.counters["records"] = show::kShowRecords;
 }
 BENCHMARK(FullCaptureToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -150,7 +155,7 @@ void WriteCaptureBytesToDevNull(benchmark::State& st) {
   const int fd = ::open("/dev/null", O_WRONLY);
   std::vector<std::uint8_t> record(capture::kRecordBytes, 1);
   for (auto _ : st) {
-    for (std::uint32_t i = 0; i < capture::kShowRecords; ++i)
+    for (std::uint32_t i = 0; i < show::kShowRecords; ++i)
       benchmark::DoNotOptimize(::write(fd, record.data(), record.size()));
   }
   ::close(fd);

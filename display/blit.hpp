@@ -4,7 +4,7 @@
 #pragma once
 
 #include "display/vga.hpp"
-#include "show/show_state.hpp"
+#include "state/show_state.hpp"
 
 namespace display {
 
@@ -12,6 +12,6 @@ namespace display {
 // nearest() of accumulators that start at blitStartX, blitStartY and add stepX, stepY once per
 // column and row with a 64-bit significand. Destination offsets wrap modulo 65536. Leaves the
 // last computed positions in blitDestX and blitDestY.
-void scaledBlit(show::ShowState& state, const Area64k& work, Area64k& screen);
+void scaledBlit(state::ShowState& state, const Area64k& work, Area64k& screen);
 
 }  // namespace display

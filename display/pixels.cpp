@@ -18,7 +18,7 @@ std::uint16_t u16(int v) {
 }
 }  // namespace
 
-void drawLine(show::ShowState& s, Area64k& screen) {
+void drawLine(state::ShowState& s, Area64k& screen) {
   const std::uint8_t colour = s.lineColour;
   std::int16_t dx = i16(s.lineX2 - s.lineX1);
   if (dx == 0) {

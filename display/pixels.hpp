@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "display/vga.hpp"
-#include "show/show_state.hpp"
+#include "state/show_state.hpp"
 
 namespace display {
 
@@ -22,6 +22,6 @@ inline void putPixelWork(Area64k& work, std::uint16_t x, std::uint16_t y, std::u
 // with integer error stepping; when lineX2 < lineX1 it first exchanges the endpoints in the state.
 // The walk is a single 16-bit offset, so a line with an endpoint off the picture wraps inside the
 // 64 KiB area and never writes outside it.
-void drawLine(show::ShowState& state, Area64k& screen);
+void drawLine(state::ShowState& state, Area64k& screen);
 
 }  // namespace display

@@ -1,48 +1,24 @@
 // Fuzz target for the two data files anyone can replace. The input is split in two: the first two
 // bytes (little-endian) give the length of "font.fnt", clamped to what follows; the rest is
-// "off.sin". Either part may be empty, shorter than its table or longer. The bytes go through an
-// in-memory file service into the loader, then the show runs on the virtual clock through the
-// title card and the wave scroller, the code that reads the font and wave tables, and stops.
+// "off.sin". Either part may be empty, shorter than its table or longer. The bytes become the
+// data-file value a host would read (the first bytes of each, up to its table's size) and go
+// through the in-memory file service into the loader; then the show runs through the title card
+// and the wave scroller, the code that reads the font and wave tables, and is stopped.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <span>
-#include <string_view>
 
 #include "assets/data_files.hpp"
 #include "display/vga.hpp"
-#include "show/context.hpp"
-#include "show/show_sequence.hpp"
+#include "show/run.hpp"
+#include "show/timeline.hpp"
 
 namespace {
 
-// The opening "presents" and title card (512 retraces), the pause (20) and the scroller (600).
-constexpr std::uint32_t kRetracesThroughScroller = 512 + 20 + 600;
-
-struct StopRun {};
-
-class SplitFiles final : public assets::FileService {
- public:
-  SplitFiles(std::span<const std::uint8_t> font, std::span<const std::uint8_t> wave)
-      : font_(font), wave_(wave) {}
-  void readInto(std::string_view name, std::span<std::uint8_t> destination) override {
-    std::span<const std::uint8_t> source;
-    if (name == assets::kFontFileName)
-      source = font_;
-    else if (name == assets::kWaveFileName)
-      source = wave_;
-    else
-      std::abort();  // the show asks for no other file
-    const std::size_t n = std::min(source.size(), destination.size());
-    std::copy_n(source.begin(), n, destination.begin());
-  }
-
- private:
-  std::span<const std::uint8_t> font_;
-  std::span<const std::uint8_t> wave_;
-};
+// The retraces up to the end of the scroller: the title card, its pause and the scroller.
+constexpr std::uint32_t kRetracesThroughScroller = show::sceneByKey("scroller")->endRecord();
 
 class CountingHost final : public display::RetraceHost {
  public:
@@ -51,9 +27,9 @@ class CountingHost final : public display::RetraceHost {
     if (view.retraceIndex != seen_) std::abort();
     for (std::uint8_t v : view.dac)
       if (v > 63) std::abort();
-    if (++seen_ == kRetracesThroughScroller) throw StopRun{};
+    if (++seen_ == kRetracesThroughScroller) throw show::StopShow{};
   }
-  void closingDelayStarts(const display::RetraceView&) override { throw StopRun{}; }
+  void closingDelayStarts(const display::RetraceView&) override { throw show::StopShow{}; }
   std::uint32_t seen() const { return seen_; }
 
  private:
@@ -72,16 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = {};
   }
   fontLength = std::min(fontLength, input.size());
-  SplitFiles files(input.first(fontLength), input.subspan(fontLength));
+  const assets::DataFiles files =
+      assets::DataFiles::fromBytes(input.first(fontLength), input.subspan(fontLength));
 
-  auto context = std::make_unique<show::Context>();
   CountingHost host;
-  context->vga.attach(&host);
-  try {
-    show::ShowSequence(*context, files);
-  } catch (const StopRun&) {
-  }
-  // Whatever the tables hold, the show reaches the end of the scroller.
+  // Whatever the tables hold, the show reaches the end of the scroller and is stopped there.
+  if (show::runShow(host, files) != show::ShowEnd::stopped) std::abort();
   if (host.seen() != kRetracesThroughScroller) std::abort();
   return 0;
 }

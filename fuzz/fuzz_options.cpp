@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/common/options.hpp"
+#include "show/timeline.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args{"intro"};
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (exitCode != 0) std::abort();
   if (options->mode != host::Mode::play && options->output.empty()) std::abort();
-  if (options->screenshotRetrace > 4228) std::abort();
+  if (options->screenshotRetrace > show::kFinalRecord) std::abort();
   if (options->scale && (*options->scale < 1 || *options->scale > 16)) std::abort();
   if (options->raw && options->mode != host::Mode::screenshot) std::abort();
   return 0;

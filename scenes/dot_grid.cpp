@@ -4,13 +4,14 @@
 
 #include "display/buffers.hpp"
 #include "display/pixels.hpp"
-#include "show/context.hpp"
-#include "show/numbers.hpp"
+#include "machine/machine.hpp"
+#include "numbers/ext.hpp"
+#include "numbers/trig.hpp"
 
 namespace scenes {
 namespace {
 
-using show::Ext;
+using numbers::Ext;
 
 std::int16_t i16(int v) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
@@ -25,13 +26,13 @@ Ext radiansProductFirst(std::int16_t angle, std::int16_t divisor) {
 void turn(std::int16_t a, std::int16_t b, Ext s, Ext c, std::int16_t& newA, std::int16_t& newB) {
   const Ext ea = Ext::fromInt(a);
   const Ext eb = Ext::fromInt(b);
-  newA = show::nearest(ea * c - eb * s);
-  newB = show::nearest(eb * c + ea * s);
+  newA = numbers::nearest(ea * c - eb * s);
+  newB = numbers::nearest(eb * c + ea * s);
 }
 
 }  // namespace
 
-void setBluePalette(show::Context& c) {
+void setBluePalette(machine::Machine& m) {
   std::array<display::Rgb, 224> blues{};
   for (std::uint8_t i = 0; i < 64; ++i) {
     blues[i] = {0, 0, i};
@@ -39,24 +40,25 @@ void setBluePalette(show::Context& c) {
     blues[128 + i] = {0, 0, i};
   }
   for (std::uint8_t i = 0; i < 32; ++i) blues[192 + i] = {0, 0, static_cast<std::uint8_t>(63 - i)};
-  c.vga.setDacEntries(0, blues);
-  c.vga.setDacEntry(255, {63, 63, 63});
+  m.vga.setDacEntries(0, blues);
+  m.vga.setDacEntry(255, {63, 63, 63});
 }
 
 namespace {
 
 // One rotation stage over a whole list: the two coordinates `a` and `b` turn by `angle`
 // (new a = a c - b s, new b = b c + a s, both from the stage's inputs); the third is copied.
-void rotateStage(const VertexList& in, VertexList& out, std::int16_t angle, std::int16_t divisor,
-                 std::int16_t Vertex::*a, std::int16_t Vertex::*b) {
+void rotateStage(const state::VertexList& in, state::VertexList& out, std::int16_t angle,
+                 std::int16_t divisor, std::int16_t state::Vertex::*a,
+                 std::int16_t state::Vertex::*b) {
   Ext sn;
   Ext cs;
   sinCos(radiansProductFirst(angle, divisor), sn, cs);
   out.count = in.count;
-  const std::size_t n = std::min<std::size_t>(in.count, kGridVertices);
+  const std::size_t n = std::min<std::size_t>(in.count, state::kGridVertices);
   for (std::size_t i = 0; i < n; ++i) {
-    const Vertex v = in.vertices[i];
-    Vertex o = v;
+    const state::Vertex v = in.vertices[i];
+    state::Vertex o = v;
     turn(v.*a, v.*b, sn, cs, o.*a, o.*b);
     out.vertices[i] = o;
   }
@@ -64,61 +66,62 @@ void rotateStage(const VertexList& in, VertexList& out, std::int16_t angle, std:
 
 }  // namespace
 
-void rotateVertices(show::Context& c) {
-  const show::ShowState& s = c.ShowState;
-  const VertexList& in = c.vertexList(s.currentVertexList);
+void rotateVertices(machine::Machine& m) {
+  const state::ShowState& s = m.ShowState;
+  const state::VertexList& in = m.vertexList(s.currentVertexList);
   // About x (y and z turn), then about y (+x turns towards +z), then about z (x and y turn).
-  rotateStage(in, c.RotatedVerticesA, s.angleX, s.degreeDivisor, &Vertex::y, &Vertex::z);
-  rotateStage(c.RotatedVerticesA, c.RotatedVerticesB, s.angleY, s.degreeDivisor, &Vertex::x,
-              &Vertex::z);
-  rotateStage(c.RotatedVerticesB, c.RotatedVerticesA, s.angleZ, s.degreeDivisor, &Vertex::x,
-              &Vertex::y);
+  rotateStage(in, m.RotatedVerticesA, s.angleX, s.degreeDivisor, &state::Vertex::y,
+              &state::Vertex::z);
+  rotateStage(m.RotatedVerticesA, m.RotatedVerticesB, s.angleY, s.degreeDivisor, &state::Vertex::x,
+              &state::Vertex::z);
+  rotateStage(m.RotatedVerticesB, m.RotatedVerticesA, s.angleZ, s.degreeDivisor, &state::Vertex::x,
+              &state::Vertex::y);
 }
 
-void projectAndPlot(show::Context& c) {
-  show::ShowState& s = c.ShowState;
-  const VertexList& list = c.RotatedVerticesA;
-  const std::size_t n = std::min<std::size_t>(list.count, kGridVertices);
+void projectAndPlot(machine::Machine& m) {
+  state::ShowState& s = m.ShowState;
+  const state::VertexList& list = m.RotatedVerticesA;
+  const std::size_t n = std::min<std::size_t>(list.count, state::kGridVertices);
   const Ext scale = Ext::fromInt(s.projScale);
   for (std::size_t i = 0; i < n; ++i) {
-    const Vertex v = list.vertices[i];
+    const state::Vertex v = list.vertices[i];
     s.posZ = i16(v.z + s.projDistance);
     const Ext d = Ext::fromInt(s.posZ);
     // Sums and products are exact integers; the quotient is rounded to 64 bits, then nearest().
-    s.projX = show::nearest(Ext::fromInt(v.x + s.projOffsetX) * scale / d);
-    s.projY = show::nearest(Ext::fromInt(v.y + s.projOffsetY) * scale / d);
+    s.projX = numbers::nearest(Ext::fromInt(v.x + s.projOffsetX) * scale / d);
+    s.projY = numbers::nearest(Ext::fromInt(v.y + s.projOffsetY) * scale / d);
     const auto sx = static_cast<std::uint16_t>(s.projX + 160);
     const auto sy = static_cast<std::uint16_t>(s.projY + 100);
-    display::putPixelWork(c.WorkBuffer, sx, sy, 255);
+    display::putPixelWork(m.WorkBuffer, sx, sy, 255);
   }
 }
 
-void fillGridVertices(VertexList& grid) {
-  grid.count = kGridVertices;
+void fillGridVertices(state::VertexList& grid) {
+  grid.count = state::kGridVertices;
   for (int r = 0; r < 20; ++r) {
     for (int col = 0; col < 20; ++col) {
       grid.vertices[static_cast<std::size_t>(20 * r + col)] =
-          Vertex{i16(-36 + 4 * col), i16(-40 + 4 * r), 0};
+          state::Vertex{i16(-36 + 4 * col), i16(-40 + 4 * r), 0};
     }
   }
 }
 
-void DotGridScene(show::Context& c) {
-  show::ShowState& s = c.ShowState;
-  fillGridVertices(c.GridVertices);
-  setBluePalette(c);
-  s.currentVertexList = show::VertexListId::gridVertices;
+void DotGridScene(machine::Machine& m) {
+  state::ShowState& s = m.ShowState;
+  fillGridVertices(m.GridVertices);
+  setBluePalette(m);
+  s.currentVertexList = state::VertexListId::gridVertices;
   s.projDistance = 600;
   s.angleX = s.angleY = s.angleZ = 10;
   for (int frame = 0; frame < 400; ++frame) {
-    display::copyPictureToWork(c.CloudPicture, c.WorkBuffer);
-    rotateVertices(c);
-    projectAndPlot(c);
+    display::copyPictureToWork(m.CloudPicture, m.WorkBuffer);
+    rotateVertices(m);
+    projectAndPlot(m);
     s.angleX = i16(s.angleX + 2);
     s.angleY = i16(s.angleY + 2);
     s.angleZ = i16(s.angleZ + 2);
-    c.vga.waitNextRetrace();
-    display::copyWorkToScreen(c.WorkBuffer, c.vga.ScreenMemory);
+    m.vga.waitNextRetrace();
+    display::copyWorkToScreen(m.WorkBuffer, m.vga.ScreenMemory);
   }
 }
 

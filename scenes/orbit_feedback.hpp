@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-namespace show {
-struct Context;
+namespace machine {
+struct Machine;
 }
 
 namespace scenes {
@@ -14,13 +14,13 @@ namespace scenes {
 // Pastes the 32x32 block of stored cloud bytes from offset sourceBase + n into the work buffer
 // with its top-left corner at the orbit position for `angle` degrees around (cx, cy); leaves the
 // position in posX and posY.
-void copyOrbitBlock(show::Context& c, std::int16_t angle, std::int16_t cx, std::int16_t cy,
+void copyOrbitBlock(machine::Machine& m, std::int16_t angle, std::int16_t cx, std::int16_t cy,
                     std::uint16_t sourceBase, std::uint16_t n);
 
 // The frame's pasting: the screen copied to the work buffer, then blocks 1, 2 and 3 pasted into it
 // at their current angles with frame counter n.
-void pasteOrbitBlocks(show::Context& c, std::uint16_t n);
+void pasteOrbitBlocks(machine::Machine& m, std::uint16_t n);
 
-void OrbitFeedbackScene(show::Context& c);
+void OrbitFeedbackScene(machine::Machine& m);
 
 }  // namespace scenes

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "show/context.hpp"
+#include "machine/machine.hpp"
 
 namespace scenes {
 
@@ -14,16 +14,16 @@ void rotatePaletteBuffer(display::PaletteBuffer& palette) {
   for (std::size_t i = 0; i < 256; ++i) palette[i] = scratch[i];
 }
 
-void PaletteCycleScene(show::Context& c) {
-  display::buildFirePalette(c.PaletteBuffer);
-  display::uploadPaletteBuffer(c.PaletteBuffer, c.vga);
+void PaletteCycleScene(machine::Machine& m) {
+  display::buildFirePalette(m.PaletteBuffer);
+  display::uploadPaletteBuffer(m.PaletteBuffer, m.vga);
   // Stored byte i goes to screen offset i + 201; the last 201 land past the visible picture.
-  std::memcpy(c.vga.ScreenMemory.data() + display::kCloudStoredShift, c.CloudPicture.data(),
-              c.CloudPicture.size());
+  std::memcpy(m.vga.ScreenMemory.data() + display::kCloudStoredShift, m.CloudPicture.data(),
+              m.CloudPicture.size());
   for (int frame = 500; frame >= 1; --frame) {
-    rotatePaletteBuffer(c.PaletteBuffer);
-    display::uploadPaletteBuffer(c.PaletteBuffer, c.vga);
-    c.vga.waitNextRetrace();
+    rotatePaletteBuffer(m.PaletteBuffer);
+    display::uploadPaletteBuffer(m.PaletteBuffer, m.vga);
+    m.vga.waitNextRetrace();
   }
 }
 

@@ -2,8 +2,8 @@
 // cycling alone: every frame each staged colour moves up one index and the table is sent.
 #pragma once
 
-namespace show {
-struct Context;
+namespace machine {
+struct Machine;
 }
 
 #include "display/buffers.hpp"
@@ -13,6 +13,6 @@ namespace scenes {
 // new[i] = old[i - 1] for i = 1..255 and new[0] = old[255], through a 257-entry scratch table.
 void rotatePaletteBuffer(display::PaletteBuffer& palette);
 
-void PaletteCycleScene(show::Context& c);
+void PaletteCycleScene(machine::Machine& m);
 
 }  // namespace scenes

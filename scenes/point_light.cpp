@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "display/pixels.hpp"
-#include "show/context.hpp"
-#include "show/numbers.hpp"
+#include "machine/machine.hpp"
+#include "numbers/ext.hpp"
+#include "numbers/trig.hpp"
 
 namespace scenes {
 namespace {
@@ -42,7 +43,7 @@ std::array<display::Rgb, 256> lightGreyRamp() {
 
 }  // namespace
 
-void buildLightPointList(show::Context& c) {
+void buildLightPointList(machine::Machine& m) {
   std::uint16_t out = 0;
   std::size_t points = 0;
   // A list of more points than the work buffer holds is cut short so that it and its end marker
@@ -50,58 +51,58 @@ void buildLightPointList(show::Context& c) {
   constexpr std::size_t kMaxPoints = (65536 - 2) / 6;
   for (int r = 199; r >= 1; --r) {
     for (int col = 319; col >= 1; --col) {
-      const std::uint8_t v = c.LogoImage[static_cast<std::size_t>(r * 320 + col)];
+      const std::uint8_t v = m.LogoImage[static_cast<std::size_t>(r * 320 + col)];
       if (v == 0 || points == kMaxPoints) continue;
-      put16(c.WorkBuffer, out, static_cast<std::uint16_t>(col));
-      put16(c.WorkBuffer, static_cast<std::uint16_t>(out + 2), static_cast<std::uint16_t>(200 - r));
-      put16(c.WorkBuffer, static_cast<std::uint16_t>(out + 4), v);
+      put16(m.WorkBuffer, out, static_cast<std::uint16_t>(col));
+      put16(m.WorkBuffer, static_cast<std::uint16_t>(out + 2), static_cast<std::uint16_t>(200 - r));
+      put16(m.WorkBuffer, static_cast<std::uint16_t>(out + 4), v);
       out = static_cast<std::uint16_t>(out + 6);
       ++points;
     }
   }
-  put16(c.WorkBuffer, out, kLightListEnd);
+  put16(m.WorkBuffer, out, kLightListEnd);
 }
 
-void shadeLightPoints(show::Context& c) {
-  const show::ShowState& s = c.ShowState;
-  display::putPixelScreen(c.vga, static_cast<std::uint16_t>(s.posX),
+void shadeLightPoints(machine::Machine& m) {
+  const state::ShowState& s = m.ShowState;
+  display::putPixelScreen(m.vga, static_cast<std::uint16_t>(s.posX),
                           static_cast<std::uint16_t>(s.posY), 255);
   const double divisor = s.lightDivisor;
   std::uint16_t entry = 0;
   // The first entry is shaded before any look at the marker.
   do {
-    const std::int16_t x = get16(c.WorkBuffer, entry);
-    const std::int16_t y = get16(c.WorkBuffer, static_cast<std::uint16_t>(entry + 2));
-    const std::int16_t v = get16(c.WorkBuffer, static_cast<std::uint16_t>(entry + 4));
+    const std::int16_t x = get16(m.WorkBuffer, entry);
+    const std::int16_t y = get16(m.WorkBuffer, static_cast<std::uint16_t>(entry + 2));
+    const std::int16_t v = get16(m.WorkBuffer, static_cast<std::uint16_t>(entry + 4));
     const std::int64_t dx = x - s.posX;
     const std::int64_t dy = y - s.posY;
     const std::int64_t dz = v - s.posZ;
     const double distance = std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz));
-    const std::int16_t d = show::nearest(distance / divisor);
-    c.ShowState.lightDistance = d;
-    c.vga.ScreenMemory[static_cast<std::uint16_t>(y * 320 + x)] =
+    const std::int16_t d = numbers::nearest(distance / divisor);
+    m.ShowState.lightDistance = d;
+    m.vga.ScreenMemory[static_cast<std::uint16_t>(y * 320 + x)] =
         static_cast<std::uint8_t>(256 - d);
     entry = static_cast<std::uint16_t>(entry + 6);
-  } while (get16(c.WorkBuffer, entry) != static_cast<std::int16_t>(kLightListEnd) && entry != 0);
+  } while (get16(m.WorkBuffer, entry) != static_cast<std::int16_t>(kLightListEnd) && entry != 0);
 }
 
-void moveLight(show::Context& c) {
-  show::ShowState& s = c.ShowState;
-  display::putPixelScreen(c.vga, static_cast<std::uint16_t>(s.posX),
+void moveLight(machine::Machine& m) {
+  state::ShowState& s = m.ShowState;
+  display::putPixelScreen(m.vga, static_cast<std::uint16_t>(s.posX),
                           static_cast<std::uint16_t>(s.posY), 0);
-  using show::Ext;
+  using numbers::Ext;
   const Ext theta = Ext::pi() / Ext::fromInt(s.degreeDivisor) * Ext::fromInt(s.lightCounter);
   Ext sn;
   Ext cs;
   sinCos(theta, sn, cs);
-  s.posY = show::nearest(Ext::fromInt(s.radiusY) * cs);
-  s.posX = show::nearest(Ext::fromInt(s.radiusX) * sn);
-  s.centreX = i16(show::nearest(Ext::fromInt(s.wobbleX) * cs) + 160);
-  s.centreY = i16(show::nearest(Ext::fromInt(s.wobbleY) * sn) + 100);
+  s.posY = numbers::nearest(Ext::fromInt(s.radiusY) * cs);
+  s.posX = numbers::nearest(Ext::fromInt(s.radiusX) * sn);
+  s.centreX = i16(numbers::nearest(Ext::fromInt(s.wobbleX) * cs) + 160);
+  s.centreY = i16(numbers::nearest(Ext::fromInt(s.wobbleY) * sn) + 100);
 }
 
-void startLight(show::Context& c) {
-  show::ShowState& s = c.ShowState;
+void startLight(machine::Machine& m) {
+  state::ShowState& s = m.ShowState;
   s.posX = 0;
   s.posY = 0;
   s.posZ = 200;
@@ -112,23 +113,23 @@ void startLight(show::Context& c) {
   s.lightCounter = 1800;
 }
 
-void shadeAndMoveLight(show::Context& c) {
-  show::ShowState& s = c.ShowState;
-  shadeLightPoints(c);
-  moveLight(c);
+void shadeAndMoveLight(machine::Machine& m) {
+  state::ShowState& s = m.ShowState;
+  shadeLightPoints(m);
+  moveLight(m);
   s.posX = i16(s.posX + s.centreX);
   s.posY = i16(s.posY + s.centreY);
 }
 
-void PointLightScene(show::Context& c) {
-  show::ShowState& s = c.ShowState;
-  c.vga.clearScreen();
-  c.vga.setDacEntries(0, lightGreyRamp());
-  buildLightPointList(c);
-  startLight(c);
+void PointLightScene(machine::Machine& m) {
+  state::ShowState& s = m.ShowState;
+  m.vga.clearScreen();
+  m.vga.setDacEntries(0, lightGreyRamp());
+  buildLightPointList(m);
+  startLight(m);
   do {
-    shadeAndMoveLight(c);
-    c.vga.waitNextRetrace();
+    shadeAndMoveLight(m);
+    m.vga.waitNextRetrace();
     s.lightCounter = i16(s.lightCounter - 2);
   } while (s.lightCounter != 0);
 }

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-namespace show {
-struct Context;
+namespace machine {
+struct Machine;
 }
 
 namespace scenes {
@@ -16,15 +16,15 @@ namespace scenes {
 inline constexpr std::uint16_t kLightListEnd = 0x4FFF;
 
 // Scans stored rows 199..1, columns 319..1 of the logo and writes one entry a non-zero byte.
-void buildLightPointList(show::Context& c);
-void shadeLightPoints(show::Context& c);
-void moveLight(show::Context& c);
+void buildLightPointList(machine::Machine& m);
+void shadeLightPoints(machine::Machine& m);
+void moveLight(machine::Machine& m);
 
 // The light's start: at (0, 0, 200), with the path's radii and wobbles and the counter at 1800.
-void startLight(show::Context& c);
+void startLight(machine::Machine& m);
 // A frame's work before its wait: shade the points, move the light, add the path's second term.
-void shadeAndMoveLight(show::Context& c);
+void shadeAndMoveLight(machine::Machine& m);
 
-void PointLightScene(show::Context& c);
+void PointLightScene(machine::Machine& m);
 
 }  // namespace scenes

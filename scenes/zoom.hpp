@@ -2,12 +2,12 @@
 // shrinks back into it over another 98, one scaled blit a frame with float32 steps.
 #pragma once
 
-namespace show {
-struct Context;
+namespace machine {
+struct Machine;
 }
 
 namespace scenes {
 
-void ZoomScene(show::Context& c);
+void ZoomScene(machine::Machine& m);
 
 }  // namespace scenes

@@ -1,26 +1,24 @@
 // The show from start to end: the mode switch, the data files, the seven scenes with their pauses
-// and screen clears, the closing delay.
+// and screen clears, the closing delay. Hosts start it through show/run.hpp.
 #pragma once
-
-#include <cstdint>
 
 #include "assets/data_files.hpp"
 
+namespace machine {
+struct Machine;
+}
+
 namespace show {
 
-struct Context;
-
-// The count of the closing delay's empty loop.
-inline constexpr std::uint32_t kClosingDelayCount = 0x015FFFFF;
-
 // Waits for n retraces with nothing else done.
-void pausePicture(Context& c, int n);
+void pausePicture(machine::Machine& m, int n);
 
-// Counts from kClosingDelayCount down to 0 in a loop the compiler cannot remove.
+// Counts from kClosingDelayCount (show/timeline.hpp) down to 0 in a loop the compiler cannot
+// remove.
 void closingDelay();
 
-// Runs the whole show once. The host attached to c.vga sees every retrace and the start of the
+// Runs the whole show once. The host attached to m.vga sees every retrace and the start of the
 // closing delay. The process's exit code, 0, is the caller's to return.
-void ShowSequence(Context& c, assets::FileService& files);
+void ShowSequence(machine::Machine& m, assets::FileService& files);
 
 }  // namespace show

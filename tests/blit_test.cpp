@@ -14,7 +14,7 @@ namespace {
 // screen of zeros.
 struct BlitResult {
   std::unique_ptr<display::Area64k> screen = std::make_unique<display::Area64k>();
-  show::ShowState state;
+  state::ShowState state;
 };
 
 enum class Names { columns, rows };
@@ -44,7 +44,7 @@ TEST(ScaledBlit, StepOneCopiesThePictureUnchanged) {
   for (std::size_t i = 0; i < work->bytes.size(); ++i)
     work->bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
   auto screen = std::make_unique<display::Area64k>();
-  show::ShowState s;
+  state::ShowState s;
   s.stepX = s.stepY = 1.0f;
   display::scaledBlit(s, *work, *screen);
   EXPECT_TRUE(std::equal(work->bytes.begin(), work->bytes.begin() + 64000, screen->bytes.begin()));
@@ -98,7 +98,7 @@ TEST(ScaledBlit, StepsAboveOneWrapInsideTheScreenArea) {
   auto work = std::make_unique<display::Area64k>();
   work->bytes.fill(3);
   auto screen = std::make_unique<display::Area64k>();
-  show::ShowState s;
+  state::ShowState s;
   s.stepX = 3.0f;
   s.stepY = 2.5f;
   display::scaledBlit(s, *work, *screen);

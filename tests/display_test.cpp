@@ -182,7 +182,7 @@ TEST(Lines, PixelsAndEndpointExchange) {
       {7, 7, 7, 7, {{7, 7}}, 7, 7, 7, 7},
   };
   for (const auto& c : cases) {
-    show::ShowState s;
+    state::ShowState s;
     s.lineX1 = static_cast<std::int16_t>(c.x1);
     s.lineY1 = static_cast<std::int16_t>(c.y1);
     s.lineX2 = static_cast<std::int16_t>(c.x2);
@@ -200,7 +200,7 @@ TEST(Lines, PixelsAndEndpointExchange) {
 }
 
 TEST(Lines, TheShowsDiagonalHas141Pixels) {
-  show::ShowState s;
+  state::ShowState s;
   s.lineX1 = 20;
   s.lineY1 = 30;
   s.lineX2 = 160;
@@ -214,7 +214,7 @@ TEST(Lines, TheShowsDiagonalHas141Pixels) {
 }
 
 TEST(Lines, EndpointsOffThePictureWrapInsideTheArea) {
-  show::ShowState s;
+  state::ShowState s;
   s.lineX1 = 0;
   s.lineY1 = 190;
   s.lineX2 = 0;
@@ -222,7 +222,7 @@ TEST(Lines, EndpointsOffThePictureWrapInsideTheArea) {
   auto area = std::make_unique<display::Area64k>();
   display::drawLine(s, *area);
   EXPECT_GT(std::count(area->bytes.begin(), area->bytes.end(), 1), 0);
-  s = show::ShowState{};
+  s = state::ShowState{};
   s.lineX1 = -300;
   s.lineY1 = -10;
   s.lineX2 = 700;

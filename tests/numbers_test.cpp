@@ -1,18 +1,20 @@
 // The rounding rule and the 64-bit-significand arithmetic: the software operations against exact
 // expectations, and (where long double is the x87 format) against the native unit over every
 // operation the show performs.
-#include "show/numbers.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "numbers/ext.hpp"
+#include "numbers/soft.hpp"
+#include "numbers/trig.hpp"
+
 namespace {
 
-using show::Ext;
-using show::ExtParts;
-namespace soft = show::soft;
+using numbers::Ext;
+using numbers::ExtParts;
+namespace soft = numbers::soft;
 
 // The exact value of a double as extended parts.
 ExtParts partsOfDouble(double d) {
@@ -32,8 +34,8 @@ TEST(Nearest, RoundsHalvesToEvenIntoSigned16Bits) {
                {-39.39, -39}, {32767, 32767}, {-32768, -32768}, {32768, -32768}, {65536 + 5, 5},
                {0.75, 1},     {-0.75, -1}};
   for (const auto& c : cases) {
-    EXPECT_EQ(show::nearest(c.v), c.want) << c.v;
-    EXPECT_EQ(show::nearest(Ext::fromParts(partsOfDouble(c.v))), c.want) << c.v;
+    EXPECT_EQ(numbers::nearest(c.v), c.want) << c.v;
+    EXPECT_EQ(numbers::nearest(Ext::fromParts(partsOfDouble(c.v))), c.want) << c.v;
   }
 }
 

@@ -5,19 +5,19 @@
 #include <memory>
 
 #include "display/buffers.hpp"
+#include "machine/machine.hpp"
 #include "scenes/dot_grid.hpp"
 #include "scenes/orbit_feedback.hpp"
 #include "scenes/palette_cycle.hpp"
 #include "scenes/point_light.hpp"
-#include "show/context.hpp"
 
 namespace {
 
 using display::Rgb;
-using scenes::Vertex;
+using state::Vertex;
 
-std::unique_ptr<show::Context> freshShow() {
-  return std::make_unique<show::Context>();
+std::unique_ptr<machine::Machine> freshShow() {
+  return std::make_unique<machine::Machine>();
 }
 
 TEST(OrbitBlocks, FirstFramePlacesTheBlocksFromTheirSourceWindows) {
@@ -77,10 +77,10 @@ TEST(PaletteRotation, MovesEveryEntryUpOneAndWrapsTheLast) {
 }
 
 struct GridFixture : ::testing::Test {
-  std::unique_ptr<show::Context> c = freshShow();
+  std::unique_ptr<machine::Machine> c = freshShow();
   void SetUp() override {
     scenes::fillGridVertices(c->GridVertices);
-    c->ShowState.currentVertexList = show::VertexListId::gridVertices;
+    c->ShowState.currentVertexList = state::VertexListId::gridVertices;
     c->ShowState.projDistance = 600;
   }
   Vertex rotated(int angleX, int angleY, int angleZ, int index) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "display/buffers.hpp"
+#include "show/timeline.hpp"
 #include "support.hpp"
 
 namespace {
@@ -38,7 +39,7 @@ const WholeShow& show() {
     auto* w = new WholeShow;
     w->records.reserve(4229);
     testing_support::ShowRun run([&](std::uint32_t i, const display::RetraceView& v,
-                                     const show::Context& c) {
+                                     const machine::Machine& c) {
       w->records.push_back(testing_support::toRecord(v));
       if (i >= at::kOrbit &&
           std::find(c.CloudPicture.begin(), c.CloudPicture.end(), 0) != c.CloudPicture.end())
@@ -85,6 +86,30 @@ TEST(WholeShow, Has4228RetracesAndAFinalBlackPicture) {
   EXPECT_TRUE(allOf(rec(at::kFinal), 0));
   EXPECT_EQ(rec(at::kFinal).entry(0), (Rgb{0, 0, 0}));
   EXPECT_EQ(rec(at::kFinal).entry(255), (Rgb{63, 63, 63}));
+}
+
+// The timeline against the run: every record of a pause is the pause's first, and each scene
+// after a pause begins with a picture or colour table that differs from the pause's, so that a
+// pause one retrace longer or shorter than the timeline says would show. (Each scene's own length
+// is checked in timeline_test.cpp.)
+TEST(WholeShow, FollowsTheTimeline) {
+  ASSERT_EQ(show().records.size(), show::kShowRecords);
+  int pauses = 0;
+  for (const show::Step& step : show::kTimeline) {
+    if (!step.isPause()) continue;
+    ++pauses;
+    SCOPED_TRACE("the pause from record " + std::to_string(step.firstRecord));
+    const Record& first = rec(step.firstRecord);
+    for (std::uint32_t i = step.firstRecord; i < step.endRecord(); ++i) {
+      ASSERT_EQ(rec(i).picture, first.picture) << i;
+      ASSERT_EQ(rec(i).dac, first.dac) << i;
+    }
+    const Record& next = rec(step.endRecord());
+    EXPECT_TRUE(next.picture != first.picture || next.dac != first.dac);
+    EXPECT_EQ(show::stepAt(step.endRecord())->sceneNumber,
+              show::stepAt(step.firstRecord - 1)->sceneNumber + 1);
+  }
+  EXPECT_EQ(pauses, 6);
 }
 
 TEST(WholeShow, TitleCardFadesStrobesAndFadesItsBackground) {
@@ -330,17 +355,18 @@ TEST(WholeShow, ZoomGrowsFromTheCornerWithTheLightListInItsTopRow) {
   }
 }
 
-// The show keeps all its state in its own value: two shows running at once on two threads give
-// the same records as the one run above.
+// The show keeps all its state in its own value: two shows running at once on two threads, reading
+// one data-file value, give the same records as the one run above.
 TEST(WholeShow, TwoShowsSideBySideGiveTheSameRecords) {
-  auto hashes = [] {
+  const assets::DataFiles files = testing_support::repoDataFiles();
+  auto hashes = [&files] {
     std::vector<std::uint64_t> out;
     testing_support::ShowRun run([&](std::uint32_t, const display::RetraceView& v,
-                                     const show::Context&) {
+                                     const machine::Machine&) {
       out.push_back(testing_support::fnv1a(
           v.dac.data(), v.dac.size(), testing_support::fnv1a(v.picture.data(), v.picture.size())));
     });
-    run.run();
+    run.run(files);
     return out;
   };
   std::vector<std::uint64_t> a;

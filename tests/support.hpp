@@ -1,47 +1,31 @@
-// Shared test fixtures: in-memory data files, the repository's own data files, and a whole show
-// run on the virtual clock with a hook on every record.
+// Shared test fixtures: the repository's own data files, and a whole show run on the virtual
+// clock with a hook on every record.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/data_files.hpp"
 #include "display/vga.hpp"
-#include "show/context.hpp"
-#include "show/show_sequence.hpp"
+#include "machine/machine.hpp"
+#include "show/run.hpp"
+#include "show/timeline.hpp"
 
 namespace testing_support {
-
-// A file service over named byte strings; a name it does not hold reads as nothing.
-class MemoryFiles final : public assets::FileService {
- public:
-  std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;
-  std::vector<std::string> requests;
-  void readInto(std::string_view name, std::span<std::uint8_t> destination) override {
-    requests.emplace_back(name);
-    const auto it = files.find(name);
-    if (it == files.end()) return;
-    const std::size_t n = std::min(destination.size(), it->second.size());
-    std::copy_n(it->second.begin(), n, destination.begin());
-  }
-};
 
 inline std::vector<std::uint8_t> readRepoFile(const std::string& relative) {
   std::ifstream in(std::filesystem::path(INTRO_SOURCE_DIR) / relative, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-inline MemoryFiles repoDataFiles() {
-  MemoryFiles f;
-  f.files["font.fnt"] = readRepoFile("data/font.fnt");
-  f.files["off.sin"] = readRepoFile("data/off.sin");
-  return f;
+inline assets::DataFiles repoDataFiles() {
+  return assets::DataFiles::fromBytes(readRepoFile("data/font.fnt"), readRepoFile("data/off.sin"));
 }
 
 inline std::uint64_t fnv1a(const std::uint8_t* p, std::size_t n,
@@ -70,64 +54,54 @@ inline Record toRecord(const display::RetraceView& v) {
 }
 
 // Runs the whole show on the virtual clock, without the closing delay's count. `onRecord` sees
-// every record (index, view, context); the context is the show's live state at that moment.
-class ShowRun final : public display::RetraceHost {
+// every record (index, view, machine); the machine is the show's live state at that moment.
+class ShowRun {
  public:
   using Hook = std::function<void(std::uint32_t index, const display::RetraceView& view,
-                                  const show::Context& c)>;
+                                  const machine::Machine& m)>;
   explicit ShowRun(Hook hook) : hook_(std::move(hook)) {}
 
-  void run(assets::FileService& files) {
-    context = std::make_unique<show::Context>();
-    context->vga.attach(this);
-    try {
-      show::ShowSequence(*context, files);
-    } catch (const Stop&) {
-    }
-  }
-  void run() {
-    MemoryFiles files = repoDataFiles();
-    run(files);
-  }
-
-  void retraceStarts(const display::RetraceView& view) override {
-    if (hook_)
-      hook_(records++, view, *context);
-    else
+  void run(const assets::DataFiles& files) {
+    live = std::make_unique<machine::Machine>();
+    show::runVirtualShow(*live, files, [&](const display::RetraceView& view, bool final) {
+      if (hook_) hook_(records, view, *live);
       ++records;
+      if (final) finalSeen = true;
+    });
   }
-  void closingDelayStarts(const display::RetraceView& view) override {
-    if (hook_) hook_(records, view, *context);
-    ++records;
-    finalSeen = true;
-    throw Stop{};
-  }
+  void run() { run(repoDataFiles()); }
 
-  std::unique_ptr<show::Context> context;
+  std::unique_ptr<machine::Machine> live;  // the machine of the last run
   std::uint32_t records = 0;
   bool finalSeen = false;
 
  private:
-  struct Stop {};
   Hook hook_;
 };
 
-// Record numbers where the scenes begin and end (the first record each shows).
+// Records where the scenes and pauses begin (the first record each shows), from the timeline.
 namespace at {
-inline constexpr std::uint32_t kTitle = 0;           // 512 retraces
-inline constexpr std::uint32_t kTitlePause = 512;    // 20
-inline constexpr std::uint32_t kScroller = 532;      // 600 steps
-inline constexpr std::uint32_t kScrollPause = 1132;  // 120
-inline constexpr std::uint32_t kOrbit = 1252;        // 500
-inline constexpr std::uint32_t kPause2 = 1752;       // 120
-inline constexpr std::uint32_t kPalette = 1872;      // 500
-inline constexpr std::uint32_t kPause3 = 2372;       // 120
-inline constexpr std::uint32_t kGrid = 2492;         // 400
-inline constexpr std::uint32_t kPause4 = 2892;       // 120
-inline constexpr std::uint32_t kLight = 3012;        // 900
-inline constexpr std::uint32_t kPause5 = 3912;       // 120
-inline constexpr std::uint32_t kZoom = 4032;         // 196
-inline constexpr std::uint32_t kFinal = 4228;        // the final record
+constexpr std::uint32_t firstOf(std::string_view scene) {
+  return show::sceneByKey(scene)->firstRecord;
+}
+// The first record after a scene: where the pause that follows it begins.
+constexpr std::uint32_t after(std::string_view scene) {
+  return show::sceneByKey(scene)->endRecord();
+}
+inline constexpr std::uint32_t kTitle = firstOf("title");
+inline constexpr std::uint32_t kTitlePause = after("title");
+inline constexpr std::uint32_t kScroller = firstOf("scroller");
+inline constexpr std::uint32_t kScrollPause = after("scroller");
+inline constexpr std::uint32_t kOrbit = firstOf("orbit");
+inline constexpr std::uint32_t kPause2 = after("orbit");
+inline constexpr std::uint32_t kPalette = firstOf("palette");
+inline constexpr std::uint32_t kPause3 = after("palette");
+inline constexpr std::uint32_t kGrid = firstOf("grid");
+inline constexpr std::uint32_t kPause4 = after("grid");
+inline constexpr std::uint32_t kLight = firstOf("light");
+inline constexpr std::uint32_t kPause5 = after("light");
+inline constexpr std::uint32_t kZoom = firstOf("zoom");
+inline constexpr std::uint32_t kFinal = show::kFinalRecord;
 }  // namespace at
 
 }  // namespace testing_support

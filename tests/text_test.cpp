@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "show/context.hpp"
+#include "machine/machine.hpp"
 #include "text/bitmap_text.hpp"
 #include "text/title_card.hpp"
 #include "text/wave_scroller.hpp"
@@ -124,9 +124,9 @@ TEST(ScrollText, HoldsTheLinesAndTheirGaps) {
 }
 
 TEST(Strip, ShiftMovesOneRunAndKeepsTheLastTwoBytes) {
-  text::ScrollStrip strip{};
+  state::ScrollStrip strip{};
   for (std::size_t i = 0; i < strip.size(); ++i) strip[i] = static_cast<std::uint8_t>(1 + i % 250);
-  const text::ScrollStrip before = strip;
+  const state::ScrollStrip before = strip;
   text::shiftStripLeft(strip);
   for (int r = 0; r < 16; ++r) {
     for (int c = 0; c < 318; ++c) {
@@ -143,7 +143,7 @@ TEST(Strip, ShiftMovesOneRunAndKeepsTheLastTwoBytes) {
 }
 
 struct ScrollerFixture : ::testing::Test {
-  std::unique_ptr<show::Context> c = std::make_unique<show::Context>();
+  std::unique_ptr<machine::Machine> c = std::make_unique<machine::Machine>();
   void SetUp() override {
     // Glyph g: row r = g ^ r, so every glyph column pair is recognisable.
     for (int g = 0; g < 256; ++g)

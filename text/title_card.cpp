@@ -1,13 +1,13 @@
 #include "text/title_card.hpp"
 
-#include "show/context.hpp"
+#include "machine/machine.hpp"
 #include "text/bitmap_text.hpp"
 
 namespace text {
 
-void TitleCard(show::Context& c) {
-  display::Vga& vga = c.vga;
-  drawString(vga, c.FontTable, kTitleName, 100, 90, 1, 1);
+void TitleCard(machine::Machine& m) {
+  display::Vga& vga = m.vga;
+  drawString(vga, m.FontTable, kTitleName, 100, 90, 1, 1);
   auto grey = [](int level) {
     const auto l = static_cast<std::uint8_t>(level);
     return display::Rgb{l, l, l};

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-namespace show {
-struct Context;
+namespace machine {
+struct Machine;
 }
 
 namespace text {
@@ -15,6 +15,6 @@ namespace text {
 inline constexpr std::array<std::uint8_t, 13> kTitleName = {'Z', '-', 'A', '-', 'Z', '-', 'U',
                                                             '-', 'D', '-', 'I', 0,   0};
 
-void TitleCard(show::Context& c);
+void TitleCard(machine::Machine& m);
 
 }  // namespace text

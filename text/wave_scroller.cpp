@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "show/context.hpp"
+#include "machine/machine.hpp"
 
 namespace text {
 namespace {
@@ -33,29 +33,29 @@ const std::array<std::uint8_t, 136> kScrollText = makeScrollText();
 static_assert(makeScrollText()[134] == ' ' && makeScrollText()[135] == 0 &&
               makeScrollText()[75] == 'B');
 
-void drawStripThroughWave(show::Context& c) {
-  const std::uint16_t rowTerm = static_cast<std::uint16_t>(c.ScrollerState.scrollBaseRow * 320);
-  for (int col = 0; col < kStripWidth; ++col) {
-    auto o = static_cast<std::uint16_t>(c.WaveTable.entry(static_cast<std::size_t>(col)) + rowTerm +
+void drawStripThroughWave(machine::Machine& m) {
+  const std::uint16_t rowTerm = static_cast<std::uint16_t>(m.ScrollerState.scrollBaseRow * 320);
+  for (int col = 0; col < state::kStripWidth; ++col) {
+    auto o = static_cast<std::uint16_t>(m.WaveTable.entry(static_cast<std::size_t>(col)) + rowTerm +
                                         49536 + 320);
-    for (int r = 0; r < kStripRows; ++r) {
-      c.vga.ScreenMemory[o] = c.ScrollStrip[static_cast<std::size_t>(r * kStripWidth + col)];
+    for (int r = 0; r < state::kStripRows; ++r) {
+      m.vga.ScreenMemory[o] = m.ScrollStrip[static_cast<std::size_t>(r * state::kStripWidth + col)];
       o = static_cast<std::uint16_t>(o + 640);
     }
   }
 }
 
-void shiftStripLeft(ScrollStrip& strip) {
-  for (int r = 0; r < kStripRows; ++r) {
-    strip[static_cast<std::size_t>(r * kStripWidth)] = 0;
-    strip[static_cast<std::size_t>(r * kStripWidth + 1)] = 0;
+void shiftStripLeft(state::ScrollStrip& strip) {
+  for (int r = 0; r < state::kStripRows; ++r) {
+    strip[static_cast<std::size_t>(r * state::kStripWidth)] = 0;
+    strip[static_cast<std::size_t>(r * state::kStripWidth + 1)] = 0;
   }
   // A forward copy of one overlapping run: each byte is read before it is overwritten.
   std::memmove(strip.data(), strip.data() + 2, strip.size() - 2);
 }
 
-void renderColumnPair(show::Context& c) {
-  text::ScrollerState& s = c.ScrollerState;
+void renderColumnPair(machine::Machine& m) {
+  state::ScrollerState& s = m.ScrollerState;
   if (s.scrollPhase <= 3) {
     auto charAt = [&](std::size_t i) -> std::uint8_t {
       return i < s.scrollText.size() ? s.scrollText[i] : 0;
@@ -66,9 +66,9 @@ void renderColumnPair(show::Context& c) {
       ch = charAt(0);
     }
     const int bitLeft = 7 - 2 * s.scrollPhase;
-    for (int r = 0; r < kStripRows; ++r) {
-      const std::uint8_t b = c.FontTable.row(ch, r);
-      auto* row = &c.ScrollStrip[static_cast<std::size_t>(r * kStripWidth)];
+    for (int r = 0; r < state::kStripRows; ++r) {
+      const std::uint8_t b = m.FontTable.row(ch, r);
+      auto* row = &m.ScrollStrip[static_cast<std::size_t>(r * state::kStripWidth)];
       row[318] = ((b >> bitLeft) & 1) ? s.scrollColour : 0;
       row[319] = ((b >> (bitLeft - 1)) & 1) ? s.scrollColour : 0;
     }
@@ -79,14 +79,14 @@ void renderColumnPair(show::Context& c) {
   }
 }
 
-void WaveScroller(show::Context& c) {
-  c.vga.clearScreen();
+void WaveScroller(machine::Machine& m) {
+  m.vga.clearScreen();
   for (;;) {
-    c.vga.waitRetraceActive();
-    drawStripThroughWave(c);
-    shiftStripLeft(c.ScrollStrip);
-    renderColumnPair(c);
-    if (--c.ScrollerState.scrollFramesLeft == 0) return;
+    m.vga.waitRetraceActive();
+    drawStripThroughWave(m);
+    shiftStripLeft(m.ScrollStrip);
+    renderColumnPair(m);
+    if (--m.ScrollerState.scrollFramesLeft == 0) return;
   }
 }
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "host/capture/capture.hpp"
-#include "host/common/closing_delay.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/rgb.hpp"
 #include "host/export/picture.hpp"
+#include "show/run.hpp"
+#include "show/timeline.hpp"
 
 namespace {
 
@@ -37,22 +37,20 @@ double megabytes(const fs::path& p) {
 
 // The show as 8-bit RGB frames: every retrace, then the final picture for the closing delay.
 void writeRgbFrames(std::FILE* out) {
-  host::DiskFileService files(fs::path(INTRO_EXECUTABLE).parent_path(), nullptr);
+  const assets::DataFiles files =
+      host::readDataFiles(fs::path(INTRO_EXECUTABLE).parent_path(), nullptr);
   std::vector<std::uint8_t> rgb(64000 * 3);
-  capture::runVirtualShow(
-      files,
-      [&](const display::RetraceView& view, bool final) {
-        const auto colours = host::dacToArgb(view.dac);
-        for (std::size_t i = 0; i < 64000; ++i) {
-          const std::uint32_t c = colours[view.picture[i]];
-          rgb[3 * i] = std::uint8_t(c >> 16);
-          rgb[3 * i + 1] = std::uint8_t(c >> 8);
-          rgb[3 * i + 2] = std::uint8_t(c);
-        }
-        const std::uint32_t n = final ? host::kClosingDelayFrames : 1;
-        for (std::uint32_t k = 0; k < n; ++k) std::fwrite(rgb.data(), 1, rgb.size(), out);
-      },
-      false);
+  show::runVirtualShow(files, [&](const display::RetraceView& view, bool final) {
+    const auto colours = host::dacToArgb(view.dac);
+    for (std::size_t i = 0; i < 64000; ++i) {
+      const std::uint32_t c = colours[view.picture[i]];
+      rgb[3 * i] = std::uint8_t(c >> 16);
+      rgb[3 * i + 1] = std::uint8_t(c >> 8);
+      rgb[3 * i + 2] = std::uint8_t(c);
+    }
+    const std::uint32_t n = final ? show::closingDelayFrames(show::kRetracesPerSecond) : 1;
+    for (std::uint32_t k = 0; k < n; ++k) std::fwrite(rgb.data(), 1, rgb.size(), out);
+  });
 }
 
 void Mp4ExportAgainstFfmpegCommandLine(benchmark::State& state) {
@@ -94,7 +92,9 @@ void Mp4ExportAgainstFfmpegCommandLine(benchmark::State& state) {
     theirSeconds = secondsSince(t);
     state.SetIterationTime(oursSeconds);
   }
-  const double showSeconds = (capture::kShowRetraces + host::kClosingDelayFrames) / 70.0;
+  const double showSeconds =
+      double(show::kShowRetraces + show::closingDelayFrames(show::kRetracesPerSecond)) /
+      show::kRetracesPerSecond;
   state.counters["ours_s"] = oursSeconds;
   state.counters["ffmpeg_s"] = theirSeconds;
   state.counters["ours_over_ffmpeg"] = theirSeconds > 0 ? oursSeconds / theirSeconds : 0;

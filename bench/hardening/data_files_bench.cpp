@@ -30,13 +30,10 @@ std::filesystem::path makeDataDir(std::uintmax_t fileBytes) {
 void BM_LoadDataFiles(benchmark::State& state) {
   const auto bytes = static_cast<std::uintmax_t>(state.range(0));
   const auto dir = makeDataDir(bytes);
-  host::DiskFileService files(dir, nullptr);
-  assets::FontTable font;
-  assets::WaveTable wave;
   for (auto _ : state) {
-    assets::loadDataFiles(files, font, wave);
-    benchmark::DoNotOptimize(font.bytes.data());
-    benchmark::DoNotOptimize(wave.bytes.data());
+    const assets::DataFiles files = host::readDataFiles(dir, nullptr);
+    benchmark::DoNotOptimize(files.font.data());
+    benchmark::DoNotOptimize(files.wave.data());
   }
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);

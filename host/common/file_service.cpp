@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace host {
 
@@ -16,13 +17,11 @@ std::optional<std::filesystem::path> executableDirectory() {
   return exe.parent_path();
 }
 
-DiskFileService::DiskFileService(std::optional<std::filesystem::path> dataDir, std::FILE* warnings)
-    : dataDir_(std::move(dataDir)), warnings_(warnings) {}
-
-std::vector<std::filesystem::path> DiskFileService::placesFor(std::string_view name) const {
+std::vector<std::filesystem::path> dataFilePlaces(
+    std::string_view name, const std::optional<std::filesystem::path>& dataDir) {
   std::vector<std::filesystem::path> places;
-  if (dataDir_) {
-    places.push_back(*dataDir_ / name);
+  if (dataDir) {
+    places.push_back(*dataDir / name);
     return places;
   }
   places.push_back(std::filesystem::path(name));
@@ -55,17 +54,24 @@ std::string joinPlaces(const std::vector<std::filesystem::path>& places) {
   return s;
 }
 
-}  // namespace
-
 constexpr const char* kWithout = "; the show goes on without it";
 
-void DiskFileService::readInto(std::string_view name, std::span<std::uint8_t> destination) {
-  const auto places = placesFor(name);
+// The first bytes of the file `name`, at most `tableBytes`, from the first of `places` where it
+// exists; what could be read when there is a problem, which is told in one warning line.
+std::vector<std::uint8_t> readDataFile(std::string_view name, std::size_t tableBytes,
+                                       const std::vector<std::filesystem::path>& places,
+                                       std::FILE* warnings) {
+  std::vector<std::uint8_t> destination(tableBytes);
+  std::size_t got = 0;
   auto warn = [&](const std::string& what) {
-    if (warnings_ == nullptr) return;
-    std::fprintf(warnings_, "intro: warning: data file \"%.*s\" %s\n",
-                 static_cast<int>(name.size()), name.data(), what.c_str());
-    std::fflush(warnings_);
+    if (warnings == nullptr) return;
+    std::fprintf(warnings, "intro: warning: data file \"%.*s\" %s\n", static_cast<int>(name.size()),
+                 name.data(), what.c_str());
+    std::fflush(warnings);
+  };
+  auto kept = [&] {
+    destination.resize(got);
+    return destination;
   };
   for (const auto& place : places) {
     const std::string path = place.string();
@@ -73,7 +79,7 @@ void DiskFileService::readInto(std::string_view name, std::span<std::uint8_t> de
     if (fd < 0) {
       if (errno == ENOENT) continue;  // not there: try the next place
       warn("cannot be opened at " + describe(place) + ": " + std::strerror(errno) + kWithout);
-      return;
+      return kept();
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -82,9 +88,8 @@ void DiskFileService::readInto(std::string_view name, std::span<std::uint8_t> de
       warn(std::string("at ") + describe(place) +
            (isDir ? " is a directory" : " is not a regular file") + ", so it was not read" +
            kWithout);
-      return;
+      return kept();
     }
-    std::size_t got = 0;
     while (got < destination.size()) {
       const ssize_t n = ::read(fd, destination.data() + got, destination.size() - got);
       if (n > 0) {
@@ -96,7 +101,7 @@ void DiskFileService::readInto(std::string_view name, std::span<std::uint8_t> de
         ::close(fd);
         warn("at " + describe(place) + " could not be read: " + std::strerror(err) +
              " (the first " + std::to_string(got) + " bytes were used)");
-        return;
+        return kept();
       }
     }
     ::close(fd);
@@ -105,9 +110,22 @@ void DiskFileService::readInto(std::string_view name, std::span<std::uint8_t> de
            (got == 1 ? " byte" : " bytes") + ", fewer than the " +
            std::to_string(destination.size()) + " its table takes; the rest stays zero");
     }
-    return;
+    return kept();
   }
   warn("was not found in " + joinPlaces(places) + kWithout);
+  return kept();
+}
+
+}  // namespace
+
+assets::DataFiles readDataFiles(const std::optional<std::filesystem::path>& dataDir,
+                                std::FILE* warnings) {
+  assets::DataFiles files;
+  files.font = readDataFile(assets::kFontFileName, assets::kFontBytes,
+                            dataFilePlaces(assets::kFontFileName, dataDir), warnings);
+  files.wave = readDataFile(assets::kWaveFileName, assets::kWaveBytes,
+                            dataFilePlaces(assets::kWaveFileName, dataDir), warnings);
+  return files;
 }
 
 }  // namespace host

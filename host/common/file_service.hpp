@@ -1,35 +1,30 @@
-// The data-file service of the real program: where "font.fnt" and "off.sin" are looked for, how
-// they are read, and what is said when one cannot be used.
+// The data files of the real program: where "font.fnt" and "off.sin" are looked for, how they are
+// read from disk, and what is said when one cannot be used. They are read once, before the show
+// starts, into the value that every show of the run reads them from.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/data_files.hpp"
 
 namespace host {
 
-// Looks for each file in `dataDir` alone when one is given; otherwise in the current directory
-// and, where the name is not there, beside the executable. Only regular files are read (opened
-// without blocking, so a FIFO or device never hangs the show); at most the table's size is read.
-// Every problem is one warning line on `warnings` that names the file and the places tried; the
-// table then keeps its zeros and the show goes on.
-class DiskFileService final : public assets::FileService {
- public:
-  explicit DiskFileService(std::optional<std::filesystem::path> dataDir = std::nullopt,
-                           std::FILE* warnings = stderr);
-  void readInto(std::string_view name, std::span<std::uint8_t> destination) override;
+// The places tried for a data file, in order: `dataDir` alone when one is given; otherwise the
+// current directory and, where that is not the executable's own directory, beside the executable.
+std::vector<std::filesystem::path> dataFilePlaces(
+    std::string_view name, const std::optional<std::filesystem::path>& dataDir);
 
-  // The places tried for a name, in order.
-  std::vector<std::filesystem::path> placesFor(std::string_view name) const;
-
- private:
-  std::optional<std::filesystem::path> dataDir_;
-  std::FILE* warnings_;
-};
+// Reads "font.fnt", then "off.sin", each from the first of its places where the name exists. Only
+// regular files are read (opened without blocking, so a FIFO or device never hangs the show); at
+// most the table's size is read. Every problem is one warning line on `warnings` (nothing when it
+// is null) that names the file and the places tried; the value then holds what could be read, and
+// the show goes on with zeros in the rest of the table.
+assets::DataFiles readDataFiles(const std::optional<std::filesystem::path>& dataDir,
+                                std::FILE* warnings = stderr);
 
 // The directory that holds the running executable, if the system tells.
 std::optional<std::filesystem::path> executableDirectory();

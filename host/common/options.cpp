@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "show/timeline.hpp"
+
 namespace host {
 namespace {
 
@@ -197,8 +199,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
       o.output = record;
     } else if (oShot->count() > 0) {
       o.mode = Mode::screenshot;
-      o.screenshotRetrace =
-          static_cast<std::uint32_t>(wholeNumber(screenshot[0], 0, 4228, "--screenshot: retrace"));
+      o.screenshotRetrace = static_cast<std::uint32_t>(
+          wholeNumber(screenshot[0], 0, show::kFinalRecord, "--screenshot: retrace"));
       o.output = screenshot[1];
     } else if (oSheet->count() > 0) {
       o.mode = Mode::contactSheet;

@@ -5,7 +5,8 @@
 // window's events, and sleeps to the retrace's deadline. Pausing holds the show inside a wait;
 // seeking forward lets the show run without pictures or sleeps up to the retrace wanted; seeking
 // back starts a fresh show and does the same (the show is deterministic, so the pictures are the
-// ones it would have shown). Ending the program unwinds the show from inside a wait.
+// ones it would have shown). Ending the program, or seeking back, stops the show from inside a
+// wait (show::StopShow); the host notes why, and acts on it once the run has returned.
 #include "host/desktop/desktop.hpp"
 
 #include <SDL.h>
@@ -16,67 +17,39 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
 #include <sys/resource.h>
 
-#include "host/common/closing_delay.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
 #include "host/desktop/pacing.hpp"
 #include "host/desktop/window.hpp"
 #include "host/export/export.hpp"
 #include "host/export/screenshot.hpp"
-#include "show/context.hpp"
-#include "show/show_sequence.hpp"
+#include "show/run.hpp"
+#include "show/timeline.hpp"
 
 namespace desktop {
 namespace {
 
-// The show's retrace waits; the final picture is record 4228.
-constexpr std::int64_t kShowRetraces = 4228;
+// The final picture's record, the farthest a seek goes.
+constexpr std::int64_t kFinalRecord = show::kFinalRecord;
 // Seeking moves ten seconds of retraces.
 constexpr std::int64_t kSeekRetraces = 10 * kRetracesPerSecond;
-// How long the final black picture stays up: the closing delay's count as a 33 MHz 386 ran it
-// (host/common/closing_delay.hpp), 7.689557 s.
-constexpr auto kClosingDelayNs = static_cast<std::int64_t>(host::kClosingDelayNs);
+// How long the final black picture stays up: the closing delay's count as a 33 MHz 386 ran it,
+// 7.689557 s.
+constexpr auto kClosingDelayNs = static_cast<std::int64_t>(show::kClosingDelayNs);
 // The spin at the end of each wait. Timer wake-ups come within tens of microseconds of the time
 // asked for once the timer slack is small.
 constexpr std::int64_t kSpinNs = 50'000;
 // Events are looked at at least this often while the program waits or runs ahead.
 constexpr std::int64_t kEventPollNs = 10'000'000;
-
-struct QuitRequested {};
-struct RestartAt {
-  std::int64_t retrace;
-};
-
-// The data files, read from disk once; a replayed show gets the same bytes without the warnings
-// being printed again.
-class CachedFiles final : public assets::FileService {
- public:
-  explicit CachedFiles(const std::optional<std::filesystem::path>& dataDir) : disk_(dataDir) {}
-  void readInto(std::string_view name, std::span<std::uint8_t> destination) override {
-    auto it = cache_.find(std::string(name));
-    if (it == cache_.end()) {
-      std::vector<std::uint8_t> bytes(destination.begin(), destination.end());
-      disk_.readInto(name, bytes);
-      it = cache_.emplace(std::string(name), std::move(bytes)).first;
-    }
-    std::copy_n(it->second.begin(), std::min(it->second.size(), destination.size()),
-                destination.begin());
-  }
-
- private:
-  host::DiskFileService disk_;
-  std::map<std::string, std::vector<std::uint8_t>> cache_;
-};
 
 // A number from an environment variable, or -1.
 std::int64_t environmentNumber(const char* name) {
@@ -156,7 +129,22 @@ class WindowHost final : public display::RetraceHost {
   const RetraceClock& clock() const { return clock_; }
   std::uint64_t picturesShown() const { return shown_; }
 
+  // After a run: the retrace to start the next show at, when the user asked for a restart (a seek
+  // back or Home); nothing when the show ended or the user quit. Taking it clears it.
+  std::optional<std::int64_t> takeRestart() { return std::exchange(restartAt_, std::nullopt); }
+
  private:
+  // The user ends the program: the show stops at once.
+  [[noreturn]] void quit() {
+    restartAt_.reset();
+    throw show::StopShow{};
+  }
+  // A fresh show is to run ahead to `retrace`: this one stops at once.
+  [[noreturn]] void restartAt(std::int64_t retrace) {
+    restartAt_ = retrace;
+    throw show::StopShow{};
+  }
+
   void show(const display::RetraceView& view) {
     if (!damaged_ && shownIndex_ == view.retraceIndex && shownOnce_) return;
     // A picture equal to the one on screen needs no work, unless the window lost its contents.
@@ -197,7 +185,7 @@ class WindowHost final : public display::RetraceHost {
   void pollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) handle(e);
-    if (host::interruptRequested()) throw QuitRequested{};
+    if (host::interruptRequested()) quit();
   }
 
   void waitEvents(std::int64_t timeoutNs) {
@@ -207,14 +195,14 @@ class WindowHost final : public display::RetraceHost {
       handle(e);
       while (SDL_PollEvent(&e) != 0) handle(e);
     }
-    if (host::interruptRequested()) throw QuitRequested{};
+    if (host::interruptRequested()) quit();
   }
 
   void seek(std::int64_t by) {
     // From where a seek already under way will land.
     const std::int64_t from = runAheadTo_ >= 0 ? runAheadTo_ : current_;
-    const std::int64_t target = std::clamp<std::int64_t>(from + by, 0, kShowRetraces);
-    if (target < current_ || (inClosingDelay_ && by < 0)) throw RestartAt{target};
+    const std::int64_t target = std::clamp<std::int64_t>(from + by, 0, kFinalRecord);
+    if (target < current_ || (inClosingDelay_ && by < 0)) restartAt(target);
     if (inClosingDelay_) {
       endDelay_ = true;
       return;
@@ -225,9 +213,9 @@ class WindowHost final : public display::RetraceHost {
   void handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
-        throw QuitRequested{};
+        quit();
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw QuitRequested{};
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit();
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESIZED ||
             e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
@@ -256,7 +244,7 @@ class WindowHost final : public display::RetraceHost {
     const bool repeat = key.repeat != 0;
     switch (key.keysym.sym) {
       case SDLK_ESCAPE:
-        throw QuitRequested{};
+        quit();
       case SDLK_SPACE:
         if (!repeat) paused_ = !paused_;
         break;
@@ -274,7 +262,7 @@ class WindowHost final : public display::RetraceHost {
         seek(-kSeekRetraces);
         break;
       case SDLK_HOME:
-        throw RestartAt{0};
+        restartAt(0);
       case SDLK_RETURN:
       case SDLK_KP_ENTER:
         if ((key.keysym.mod & KMOD_ALT) != 0 && !repeat) fullscreen();
@@ -317,6 +305,7 @@ class WindowHost final : public display::RetraceHost {
   const display::RetraceView* view_ = nullptr;
   std::int64_t current_ = 0;
   std::int64_t runAheadTo_ = -1;
+  std::optional<std::int64_t> restartAt_;
   std::int64_t lastPollNs_ = 0;
   std::int64_t announced_ = -1;
   std::int64_t shownIndex_ = -1;
@@ -431,25 +420,19 @@ int play(const host::Options& options) {
   }
   try {
     Window window(options);
-    CachedFiles files(options.dataDir);
+    const assets::DataFiles files = host::readDataFiles(options.dataDir);
     // INTRO_PAUSE_AT=N: the show starts paused at retrace N (tests use it to look at one
     // picture).
-    const std::int64_t pauseAt = std::min(environmentNumber("INTRO_PAUSE_AT"), kShowRetraces);
+    const std::int64_t pauseAt = std::min(environmentNumber("INTRO_PAUSE_AT"), kFinalRecord);
     WindowHost host(window, pauseAt);
     const bool report = environmentNumber("INTRO_PACING_REPORT") > 0;
     std::int64_t from = std::max<std::int64_t>(0, pauseAt);
     for (;;) {
-      auto context = std::make_unique<show::Context>();
-      context->vga.attach(&host);
       host.runAheadTo(from);
-      try {
-        show::ShowSequence(*context, files);
-        break;
-      } catch (const RestartAt& r) {
-        from = r.retrace;
-      } catch (const QuitRequested&) {
-        break;
-      }
+      show::runShow(host, files);
+      const std::optional<std::int64_t> restart = host.takeRestart();
+      if (!restart) break;
+      from = *restart;
     }
     if (report) reportPacing(host, window, driver.c_str(), startNs, processorAtStart);
   } catch (const std::runtime_error& e) {

@@ -37,7 +37,7 @@ void drawLabel(RgbImage& image, const assets::FontTable& font, int x, int y,
   }
 }
 
-RgbImage composeContactSheet(std::span<const KeptPicture, 7> pictures,
+RgbImage composeContactSheet(std::span<const KeptPicture, show::kSceneCount> pictures,
                              const assets::FontTable& font, int scale) {
   const PictureSize tile = aspectSize(scale);
   const int margin = 8 * scale;
@@ -58,7 +58,10 @@ RgbImage composeContactSheet(std::span<const KeptPicture, 7> pictures,
     if (n == 7) {
       drawLabel(sheet, font, left, top, "intro", kLabelColour, 2 * scale);
       drawLabel(sheet, font, left, top + 40 * scale, "seven scenes", kTimeColour, scale);
-      drawLabel(sheet, font, left, top + 60 * scale, "4228 retraces at 70 Hz", kTimeColour, scale);
+      drawLabel(sheet, font, left, top + 60 * scale,
+                std::to_string(show::kShowRetraces) + " retraces at " +
+                    std::to_string(show::kRetracesPerSecond) + " Hz",
+                kTimeColour, scale);
       drawLabel(sheet, font, left, top + 80 * scale, "320x200, 256 colours", kTimeColour, scale);
       continue;
     }
@@ -69,10 +72,13 @@ RgbImage composeContactSheet(std::span<const KeptPicture, 7> pictures,
                   tileRgb.data() + std::size_t(y) * rowBytes, rowBytes);
     const SceneMoment& moment = kSceneMoments[std::size_t(n)];
     const int labelTop = top + tile.height + 4 * scale;
-    const std::string name = std::to_string(n + 1) + " " + moment.name;
+    std::string name = std::to_string(moment.scene().sceneNumber);
+    name += ' ';
+    name += moment.scene().name;
     drawLabel(sheet, font, left, labelTop, name, kLabelColour, scale);
     char when[32];
-    const unsigned tenths = (moment.record * 10 + 35) / 70;
+    const unsigned tenths =
+        (moment.record() * 10 + show::kRetracesPerSecond / 2) / show::kRetracesPerSecond;
     std::snprintf(when, sizeof when, "%u:%02u.%u", tenths / 600, (tenths / 10) % 60, tenths % 10);
     const int whenWidth = int(std::strlen(when)) * 8 * scale;
     drawLabel(sheet, font, left + tile.width - whenWidth, labelTop, when, kTimeColour, scale);

@@ -6,29 +6,43 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/data_files.hpp"
 #include "display/vga.hpp"
+#include "show/timeline.hpp"
 
 namespace exporter {
 
+// The picture shown for a scene: a record chosen where the scene shows itself well, given as how
+// far into the scene it lies. The scene's number, name and first record are the timeline's.
 struct SceneMoment {
-  const char* name;
-  std::uint32_t record;  // the record of the capture shown for the scene
+  std::string_view key;     // the scene's key in show::kTimeline
+  std::uint32_t recordsIn;  // records after the scene's first
+
+  constexpr const show::Step& scene() const { return *show::sceneByKey(key); }
+  constexpr std::uint32_t record() const { return scene().firstRecord + recordsIn; }
 };
 
-// Scene ranges in records: title card 0-511, scroller 532-1131, orbiting blocks 1252-1751,
-// palette cycling 1872-2371, dot grid 2492-2891, point-light logo 3012-3911, zoom 4032-4227.
-inline constexpr std::array<SceneMoment, 7> kSceneMoments{{
-    {"Title card", 300},
-    {"Wave scroller", 620},
-    {"Orbiting blocks", 1700},
-    {"Palette cycling", 2100},
-    {"Rotating dot grid", 2500},
-    {"Point-light logo", 3100},
-    {"Zoom", 4120},
+// One moment for each scene, in the order the scenes play.
+inline constexpr std::array<SceneMoment, show::kSceneCount> kSceneMoments{{
+    {"title", 300},
+    {"scroller", 88},
+    {"orbit", 448},
+    {"palette", 228},
+    {"grid", 8},
+    {"light", 88},
+    {"zoom", 88},
 }};
+
+static_assert([] {
+  for (std::size_t i = 0; i < kSceneMoments.size(); ++i) {
+    const SceneMoment& m = kSceneMoments[i];
+    if (m.scene().sceneNumber != int(i) + 1 || m.recordsIn >= m.scene().lengthRecords) return false;
+  }
+  return true;
+}());
 
 // One record kept for the sheet.
 struct KeptPicture {
@@ -49,7 +63,7 @@ void drawLabel(RgbImage& image, const assets::FontTable& font, int x, int y,
                const std::string& text, std::array<std::uint8_t, 3> colour, int size = 1);
 
 // The sheet of the seven pictures, each 4:3 at `scale`.
-RgbImage composeContactSheet(std::span<const KeptPicture, 7> pictures,
+RgbImage composeContactSheet(std::span<const KeptPicture, show::kSceneCount> pictures,
                              const assets::FontTable& font, int scale);
 
 }  // namespace exporter

@@ -13,17 +13,15 @@ extern "C" {
 #include <filesystem>
 #include <memory>
 
-#include "host/capture/capture.hpp"
-#include "host/common/closing_delay.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
 #include "host/export/contact_sheet.hpp"
-#include "host/export/memory_files.hpp"
 #include "host/export/picture.hpp"
 #include "host/export/png_file.hpp"
 #include "host/export/progress.hpp"
 #include "host/export/screenshot.hpp"
 #include "host/export/video.hpp"
+#include "show/run.hpp"
 
 namespace exporter {
 namespace {
@@ -61,8 +59,7 @@ int record(const host::Options& options) {
   host::installInterruptHandlers();
   return reportingUserErrors([&] {
     const VideoPlan plan = planVideo(options.output, options.scale);
-    host::DiskFileService disk(options.dataDir);
-    MemoryFileService files(disk);
+    const assets::DataFiles files = host::readDataFiles(options.dataDir);
     ProgressLine progress("intro: recording " + options.output, kVideoFrames);
     const bool complete = renderShowVideo(options.output, plan, files,
                                           [&](std::uint32_t done) { progress.update(done); });
@@ -80,23 +77,20 @@ int screenshot(const host::Options& options) {
       throw host::UserError("cannot write the screenshot " + options.output +
                             ": --raw is always 320x200 (leave out --scale)");
     host::OutputFile::checkWritable(options.output);
-    host::DiskFileService files(options.dataDir);
+    const assets::DataFiles files = host::readDataFiles(options.dataDir);
     std::uint32_t index = 0;
     bool written = false;
     bool interrupted = false;
-    capture::runVirtualShow(
-        files,
-        [&](const display::RetraceView& view, bool) {
-          if (host::interruptRequested()) {
-            interrupted = true;
-            throw capture::StopShow{};
-          }
-          if (index++ != options.screenshotRetrace) return;
-          writeScreenshot(view, options.output, options.raw, options.scale.value_or(5));
-          written = true;
-          throw capture::StopShow{};
-        },
-        false);
+    show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+      if (host::interruptRequested()) {
+        interrupted = true;
+        throw show::StopShow{};
+      }
+      if (index++ != options.screenshotRetrace) return;
+      writeScreenshot(view, options.output, options.raw, options.scale.value_or(5));
+      written = true;
+      throw show::StopShow{};
+    });
     if (interrupted) return reportInterrupted("screenshot", options.output);
     if (!written)
       throw host::UserError("cannot write the screenshot " + options.output + ": the show has " +
@@ -112,31 +106,28 @@ int contactSheet(const host::Options& options) {
     requirePng(options.output, "the contact sheet");
     host::OutputFile::checkWritable(options.output);
     const int scale = options.scale.value_or(1);
-    host::DiskFileService files(options.dataDir);
-    auto kept = std::make_unique<std::array<KeptPicture, 7>>();
+    const assets::DataFiles files = host::readDataFiles(options.dataDir);
+    auto kept = std::make_unique<std::array<KeptPicture, kSceneMoments.size()>>();
     std::uint32_t index = 0;
     std::size_t next = 0;
     bool interrupted = false;
-    capture::runVirtualShow(
-        files,
-        [&](const display::RetraceView& view, bool) {
-          if (host::interruptRequested()) {
-            interrupted = true;
-            throw capture::StopShow{};
-          }
-          if (index++ != kSceneMoments[next].record) return;
-          std::copy(view.picture.begin(), view.picture.end(), (*kept)[next].picture.begin());
-          std::copy(view.dac.begin(), view.dac.end(), (*kept)[next].dac.begin());
-          if (++next == kSceneMoments.size()) throw capture::StopShow{};
-        },
-        false);
+    show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+      if (host::interruptRequested()) {
+        interrupted = true;
+        throw show::StopShow{};
+      }
+      if (index++ != kSceneMoments[next].record()) return;
+      std::copy(view.picture.begin(), view.picture.end(), (*kept)[next].picture.begin());
+      std::copy(view.dac.begin(), view.dac.end(), (*kept)[next].dac.begin());
+      if (++next == kSceneMoments.size()) throw show::StopShow{};
+    });
     if (interrupted) return reportInterrupted("contact sheet", options.output);
     if (next != kSceneMoments.size())
       throw host::UserError("cannot write the contact sheet " + options.output +
                             ": the show ended before its last scene");
-    // The labels use the show's own font.
+    // The labels use the show's own font, as the show read it.
     assets::FontTable font;
-    files.readInto(assets::kFontFileName, font.bytes);
+    assets::MemoryFileService(files).readInto(assets::kFontFileName, font.bytes);
     const RgbImage sheet = composeContactSheet(*kept, font, scale);
     writeWholeFile(options.output, encodeRgbPng(sheet.rgb, sheet.width, sheet.height));
     return 0;

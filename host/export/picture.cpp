@@ -9,7 +9,7 @@ namespace exporter {
 namespace {
 
 int sourceRowOf(int outputRow, int height) {
-  return static_cast<int>(static_cast<std::int64_t>(outputRow) * kShowHeight / height);
+  return static_cast<int>(static_cast<std::int64_t>(outputRow) * display::kHeight / height);
 }
 
 }  // namespace
@@ -39,8 +39,8 @@ void scaleToRgb(const display::RetraceView& view, int scale, std::span<std::uint
       continue;
     }
     previousSource = sy;
-    const std::uint8_t* in = view.picture.data() + std::size_t(sy) * kShowWidth;
-    for (int sx = 0; sx < kShowWidth; ++sx) {
+    const std::uint8_t* in = view.picture.data() + std::size_t(sy) * display::kWidth;
+    for (int sx = 0; sx < display::kWidth; ++sx) {
       const std::uint8_t* c = colours.data() + std::size_t{in[sx]} * 3;
       for (int k = 0; k < scale; ++k) {
         out[0] = c[0];
@@ -103,8 +103,8 @@ void Yuv420Converter::convert(const display::RetraceView& view, std::uint8_t* yP
       continue;
     }
     previousSource = sy;
-    const std::uint8_t* in = picture + std::size_t(sy) * kShowWidth;
-    for (int sx = 0; sx < kShowWidth; ++sx) {
+    const std::uint8_t* in = picture + std::size_t(sy) * display::kWidth;
+    for (int sx = 0; sx < display::kWidth; ++sx) {
       const std::uint8_t v = luma[in[sx]];
       for (int k = 0; k < scale_; ++k) *out++ = v;
     }
@@ -127,8 +127,8 @@ void Yuv420Converter::convert(const display::RetraceView& view, std::uint8_t* yP
     }
     previous0 = s0;
     previous1 = s1;
-    const std::uint8_t* row0 = picture + std::size_t(s0) * kShowWidth;
-    const std::uint8_t* row1 = picture + std::size_t(s1) * kShowWidth;
+    const std::uint8_t* row0 = picture + std::size_t(s0) * display::kWidth;
+    const std::uint8_t* row1 = picture + std::size_t(s1) * display::kWidth;
     for (int cx = 0; cx < chromaWidth; ++cx) {
       const int x0 = chromaColumn0_[std::size_t(cx)];
       const int x1 = chromaColumn1_[std::size_t(cx)];

@@ -25,9 +25,6 @@
 
 namespace exporter {
 
-inline constexpr int kShowWidth = 320;
-inline constexpr int kShowHeight = 200;
-
 struct PictureSize {
   int width = 0;
   int height = 0;
@@ -35,7 +32,7 @@ struct PictureSize {
 
 // The 4:3 picture at `scale`: scale * 320 x scale * 240.
 constexpr PictureSize aspectSize(int scale) {
-  return {kShowWidth * scale, 240 * scale};
+  return {display::kWidth * scale, display::kWidth * 3 / 4 * scale};
 }
 
 // The 320x200 picture as 8-bit RGB, 3 bytes a pixel, each 6-bit component expanded as the window

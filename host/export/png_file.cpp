@@ -87,8 +87,8 @@ std::vector<std::uint8_t> encode(PngJob& job) {
 
 std::vector<std::uint8_t> encodeIndexedPng(const display::RetraceView& view) {
   PngJob job;
-  job.width = kShowWidth;
-  job.height = kShowHeight;
+  job.width = display::kWidth;
+  job.height = display::kHeight;
   job.indexed = true;
   job.pixels = view.picture.data();
   job.dac = view.dac.data();

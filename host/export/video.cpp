@@ -22,14 +22,14 @@ extern "C" {
 
 #include "host/common/output_file.hpp"
 #include "host/common/rgb.hpp"
-#include "host/export/memory_files.hpp"
 #include "host/export/picture.hpp"
+#include "show/run.hpp"
 
 namespace exporter {
 namespace {
 
-constexpr AVRational kFrameRate{70, 1};
-constexpr AVRational kFramePeriod{1, 70};
+constexpr AVRational kFrameRate{int{show::kRetracesPerSecond}, 1};
+constexpr AVRational kFramePeriod{1, int{show::kRetracesPerSecond}};
 
 // H.264 settings of the .mp4 (the benchmark gives the ffmpeg command line the same ones).
 constexpr const char* kX264Preset = "veryfast";
@@ -135,8 +135,8 @@ VideoPlan planVideo(const std::string& path, std::optional<int> scale) {
     plan.width = size.width;
     plan.height = size.height;
   } else {
-    plan.width = kShowWidth;
-    plan.height = kShowHeight;
+    plan.width = display::kWidth;
+    plan.height = display::kHeight;
   }
   host::OutputFile::checkWritable(path);
   return plan;
@@ -338,10 +338,10 @@ void fillFrame(const VideoPlan& plan, const Yuv420Converter* yuv, const display:
       break;
     case VideoKind::mkv: {
       const auto colours = host::dacToArgb(view.dac);
-      for (int y = 0; y < kShowHeight; ++y) {
+      for (int y = 0; y < display::kHeight; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(frame->data[0] + y * frame->linesize[0]);
-        const std::uint8_t* in = view.picture.data() + y * kShowWidth;
-        for (int x = 0; x < kShowWidth; ++x) row[x] = colours[in[x]] & 0x00FFFFFFU;
+        const std::uint8_t* in = view.picture.data() + y * display::kWidth;
+        for (int x = 0; x < display::kWidth; ++x) row[x] = colours[in[x]] & 0x00FFFFFFU;
       }
       break;
     }
@@ -491,7 +491,7 @@ struct Stretch {
 struct StretchJob {
   const std::string& path;
   const VideoPlan& plan;
-  assets::FileService& files;
+  const assets::DataFiles& files;
   const std::vector<std::uint8_t>& headers;  // the stream headers every stretch must share
   bool globalHeader;
   int threadsEach;
@@ -531,29 +531,26 @@ void encodeStretch(StretchJob& job, Stretch& stretch) {
       }
     };
     std::uint32_t record = 0;
-    capture::runVirtualShow(
-        job.files,
-        [&](const display::RetraceView& view, bool final) {
-          if (job.stop.load() || host::interruptRequested()) throw capture::StopShow{};
-          // Record r is frame r; the final record is every frame from there to the end.
-          const std::uint32_t from = record;
-          const std::uint32_t to = final ? kVideoFrames : record + 1;
-          ++record;
-          const std::uint32_t a = std::max(from, stretch.first);
-          const std::uint32_t b = std::min(to, stretch.end);
-          if (a < b) {
-            writableFrame(path, frame);
-            fillFrame(job.plan, &yuv, view, {}, frame);
-            for (std::uint32_t f = a; f < b; ++f) {
-              if (f > a) writableFrame(path, frame);
-              frame->pts = f;  // each encoder opens its stretch with a key frame
-              send(frame);
-              stretch.done.store(f + 1 - stretch.first);
-            }
-          }
-          if (to >= stretch.end) throw capture::StopShow{};
-        },
-        false);
+    show::runVirtualShow(job.files, [&](const display::RetraceView& view, bool final) {
+      if (job.stop.load() || host::interruptRequested()) throw show::StopShow{};
+      // Record r is frame r; the final record is every frame from there to the end.
+      const std::uint32_t from = record;
+      const std::uint32_t to = final ? kVideoFrames : record + 1;
+      ++record;
+      const std::uint32_t a = std::max(from, stretch.first);
+      const std::uint32_t b = std::min(to, stretch.end);
+      if (a < b) {
+        writableFrame(path, frame);
+        fillFrame(job.plan, &yuv, view, {}, frame);
+        for (std::uint32_t f = a; f < b; ++f) {
+          if (f > a) writableFrame(path, frame);
+          frame->pts = f;  // each encoder opens its stretch with a key frame
+          send(frame);
+          stretch.done.store(f + 1 - stretch.first);
+        }
+      }
+      if (to >= stretch.end) throw show::StopShow{};
+    });
     if (!job.stop.load() && !host::interruptRequested()) send(nullptr);
   } catch (const std::exception& e) {
     const std::lock_guard lock(job.errorLock);
@@ -579,7 +576,8 @@ void stretchWorker(StretchJob& job) {
   }
 }
 
-bool renderInStretches(const std::string& path, const VideoPlan& plan, assets::FileService& files,
+bool renderInStretches(const std::string& path, const VideoPlan& plan,
+                       const assets::DataFiles& files,
                        const std::function<void(std::uint32_t)>& progress) {
   Muxer muxer(path, plan);
   const int workers = stretchThreads(plan);
@@ -667,26 +665,23 @@ int stretchThreads(const VideoPlan& plan) {
   return int(std::clamp(machineCores() / 2U, 1U, std::min(8U, bySize)));
 }
 
-bool renderShowVideo(const std::string& path, const VideoPlan& plan, assets::FileService& files,
+bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
                      const std::function<void(std::uint32_t)>& progress) {
   if (plan.kind == VideoKind::mp4 || plan.kind == VideoKind::webm)
     return renderInStretches(path, plan, files, progress);
   VideoWriter writer(path, plan);
   bool interrupted = false;
   std::uint32_t done = 0;
-  capture::runVirtualShow(
-      files,
-      [&](const display::RetraceView& view, bool final) {
-        if (host::interruptRequested()) {
-          interrupted = true;
-          throw capture::StopShow{};
-        }
-        const std::uint32_t frames = final ? kVideoFrames - done : 1;
-        writer.addPicture(view, frames);
-        done += frames;
-        progress(done);
-      },
-      false);
+  show::runVirtualShow(files, [&](const display::RetraceView& view, bool final) {
+    if (host::interruptRequested()) {
+      interrupted = true;
+      throw show::StopShow{};
+    }
+    const std::uint32_t frames = final ? kVideoFrames - done : 1;
+    writer.addPicture(view, frames);
+    done += frames;
+    progress(done);
+  });
   if (interrupted) {
     writer.abandon();
     return false;

@@ -17,8 +17,7 @@
 
 #include "assets/data_files.hpp"
 #include "display/vga.hpp"
-#include "host/capture/capture.hpp"
-#include "host/common/closing_delay.hpp"
+#include "show/timeline.hpp"
 
 namespace exporter {
 
@@ -40,7 +39,8 @@ struct VideoPlan {
 VideoPlan planVideo(const std::string& path, std::optional<int> scale);
 
 // Every retrace is one frame; the final picture then stays for the closing delay.
-inline constexpr std::uint32_t kVideoFrames = capture::kShowRetraces + host::kClosingDelayFrames;
+inline constexpr std::uint32_t kVideoFrames =
+    show::kShowRetraces + show::closingDelayFrames(show::kRetracesPerSecond);
 
 // Renders the whole show into `path` as `plan` says, on the virtual clock. The .mp4 and .webm are
 // encoded in independent stretches of about 256 frames, a few at once (each with its own encoder
@@ -48,7 +48,7 @@ inline constexpr std::uint32_t kVideoFrames = capture::kShowRetraces + host::kCl
 // joined in order into one stream; the other kinds are encoded in one pass. `progress` is called on
 // this thread with the frames done so far, a few times a second at most. Returns false, leaving no
 // file, when an interrupt was requested (host::interruptRequested). Throws host::UserError.
-bool renderShowVideo(const std::string& path, const VideoPlan& plan, assets::FileService& files,
+bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
                      const std::function<void(std::uint32_t framesDone)>& progress);
 
 // How many threads encode stretches of a .mp4 or .webm at once on this machine.

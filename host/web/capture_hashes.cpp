@@ -9,38 +9,23 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "display/vga.hpp"
 #include "host/web/fetched_files.hpp"
 #include "host/web/record_hash.hpp"
-#include "show/context.hpp"
-#include "show/show_sequence.hpp"
+#include "show/run.hpp"
 
 namespace {
 
-class HashingHost final : public display::RetraceHost {
- public:
-  void retraceStarts(const display::RetraceView& view) override { print(view); }
-  void closingDelayStarts(const display::RetraceView& view) override { print(view); }
-  std::uint32_t records() const { return records_; }
-
- private:
-  void print(const display::RetraceView& view) {
-    web::printRecordHash(stdout, records_++, view.picture, view.dac);
-  }
-  std::uint32_t records_ = 0;
-};
-
-void load(web::FetchedFiles& files, const std::string& dir, std::string_view name) {
+web::FetchedFile load(const std::string& dir, std::string_view name) {
   const std::string path = dir + "/" + std::string(name);
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    files.missing(name, "was not found at " + path);
-    return;
-  }
-  files.provide(name, path, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  if (!in) return web::FetchedFile::missing("was not found at " + path);
+  return web::FetchedFile::provided(
+      path, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
 }
 
 }  // namespace
@@ -50,13 +35,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: intro_capture_hashes DATA_DIR\n");
     return 2;
   }
-  web::FetchedFiles files;
-  load(files, argv[1], assets::kFontFileName);
-  load(files, argv[1], assets::kWaveFileName);
-  auto context = std::make_unique<show::Context>();
-  HashingHost host;
-  context->vga.attach(&host);
-  show::ShowSequence(*context, files);
+  const assets::DataFiles files = web::dataFilesFrom(load(argv[1], assets::kFontFileName),
+                                                     load(argv[1], assets::kWaveFileName));
+  std::uint32_t records = 0;
+  show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+    web::printRecordHash(stdout, records++, view.picture, view.dac);
+  });
   std::fflush(stdout);
   return 0;
 }

@@ -18,8 +18,7 @@
 #include "display/vga.hpp"
 #include "host/common/rgb.hpp"
 #include "host/web/fetched_files.hpp"
-#include "show/context.hpp"
-#include "show/show_sequence.hpp"
+#include "show/run.hpp"
 
 // clang-format off
 EM_JS(int, introFileLength, (const char* name), {
@@ -50,16 +49,13 @@ std::string fileText(const char* name, int which) {
   return buffer.data();
 }
 
-void loadFetched(web::FetchedFiles& files, std::string_view name) {
+web::FetchedFile fetched(std::string_view name) {
   const std::string n(name);
   const int length = introFileLength(n.c_str());
-  if (length < 0) {
-    files.missing(name, fileText(n.c_str(), 1));
-    return;
-  }
+  if (length < 0) return web::FetchedFile::missing(fileText(n.c_str(), 1));
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   if (length > 0) introFileCopy(n.c_str(), bytes.data());
-  files.provide(name, fileText(n.c_str(), 0), std::move(bytes));
+  return web::FetchedFile::provided(fileText(n.c_str(), 0), std::move(bytes));
 }
 
 class PageHost final : public display::RetraceHost {
@@ -95,11 +91,8 @@ class PageHost final : public display::RetraceHost {
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void intro_run() {
-  web::FetchedFiles files;
-  loadFetched(files, assets::kFontFileName);
-  loadFetched(files, assets::kWaveFileName);
-  auto context = std::make_unique<show::Context>();
+  const assets::DataFiles files =
+      web::dataFilesFrom(fetched(assets::kFontFileName), fetched(assets::kWaveFileName));
   auto host = std::make_unique<PageHost>();
-  context->vga.attach(host.get());
-  show::ShowSequence(*context, files);
+  show::runShow(*host, files);
 }

@@ -27,9 +27,9 @@
 #include <tuple>
 #include <vector>
 
-#include "host/capture/capture.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/rgb.hpp"
+#include "show/run.hpp"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -217,38 +217,29 @@ struct Record {
 
 std::map<std::uint32_t, Record> captureRecords(const std::set<std::uint32_t>& wanted) {
   std::map<std::uint32_t, Record> kept;
-  host::DiskFileService files(kIntro.parent_path());
+  const assets::DataFiles files = host::readDataFiles(kIntro.parent_path());
   std::uint32_t index = 0;
-  capture::runVirtualShow(
-      files,
-      [&](const display::RetraceView& view, bool) {
-        if (wanted.count(index) != 0)
-          kept[index] = {{view.picture.begin(), view.picture.end()},
-                         {view.dac.begin(), view.dac.end()}};
-        ++index;
-      },
-      false);
+  show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+    if (wanted.count(index) != 0)
+      kept[index] = {{view.picture.begin(), view.picture.end()},
+                     {view.dac.begin(), view.dac.end()}};
+    ++index;
+  });
   return kept;
 }
 
 // A retrace from `from` on whose picture many colours show, so that a wrong picture shows.
 std::uint32_t busyRetrace(std::uint32_t from) {
   std::uint32_t found = 0;
-  host::DiskFileService files(kIntro.parent_path());
+  const assets::DataFiles files = host::readDataFiles(kIntro.parent_path());
   std::uint32_t index = 0;
-  try {
-    capture::runVirtualShow(
-        files,
-        [&](const display::RetraceView& view, bool) {
-          if (index >= from && std::set(view.picture.begin(), view.picture.end()).size() >= 24) {
-            found = index;
-            throw capture::StopShow{};
-          }
-          ++index;
-        },
-        false);
-  } catch (const capture::StopShow&) {
-  }
+  show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+    if (index >= from && std::set(view.picture.begin(), view.picture.end()).size() >= 24) {
+      found = index;
+      throw show::StopShow{};
+    }
+    ++index;
+  });
   return found;
 }
 

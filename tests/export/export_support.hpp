@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "display/vga.hpp"
-#include "host/capture/capture.hpp"
 #include "host/common/file_service.hpp"
+#include "show/run.hpp"
+#include "show/timeline.hpp"
 
 namespace export_test {
 
@@ -157,19 +158,17 @@ struct Capture {
 
 inline Capture captureShow(const std::vector<std::uint32_t>& keep) {
   Capture c;
-  host::DiskFileService files(fs::path(INTRO_EXECUTABLE).parent_path(), nullptr);
+  const assets::DataFiles files =
+      host::readDataFiles(fs::path(INTRO_EXECUTABLE).parent_path(), nullptr);
   std::uint32_t index = 0;
-  capture::runVirtualShow(
-      files,
-      [&](const display::RetraceView& view, bool) {
-        Kept k{std::vector<std::uint8_t>(view.picture.begin(), view.picture.end()),
-               std::vector<std::uint8_t>(view.dac.begin(), view.dac.end())};
-        const auto rgb = k.rgb();
-        c.rgbHashes.push_back(fnv(rgb.data(), rgb.size()));
-        if (std::find(keep.begin(), keep.end(), index) != keep.end()) c.kept[index] = std::move(k);
-        ++index;
-      },
-      false);
+  show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+    Kept k{std::vector<std::uint8_t>(view.picture.begin(), view.picture.end()),
+           std::vector<std::uint8_t>(view.dac.begin(), view.dac.end())};
+    const auto rgb = k.rgb();
+    c.rgbHashes.push_back(fnv(rgb.data(), rgb.size()));
+    if (std::find(keep.begin(), keep.end(), index) != keep.end()) c.kept[index] = std::move(k);
+    ++index;
+  });
   return c;
 }
 

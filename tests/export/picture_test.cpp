@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "host/common/closing_delay.hpp"
 #include "host/export/progress.hpp"
 
 namespace {
@@ -185,13 +184,6 @@ TEST(ScaleToRgb, MakesEachSourcePixelABlockFiveWideAndSixHighAtScaleFive) {
       ASSERT_EQ(p[2], std::uint8_t((v.dac[3 * index + 2] << 2) | (v.dac[3 * index + 2] >> 4)));
     }
   }
-}
-
-TEST(ClosingDelay, LastsTheLoopsTimeOnA33MHz386InWholeFrames) {
-  // 23,068,671 turns of 11 clocks at 33 MHz: 7.69 s, 538.27 periods of 1/70 s.
-  EXPECT_EQ(host::kClosingDelayFrames, 538U);
-  const double seconds = 23068671.0 * 11 / 33e6;
-  EXPECT_NEAR(host::kClosingDelayFrames / 70.0, seconds, 0.5 / 70);
 }
 
 TEST(ProgressLine, SaysRetracesPercentRateAndTimeLeft) {

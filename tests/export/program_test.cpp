@@ -13,12 +13,13 @@
 
 #include "export_support.hpp"
 #include "host/export/contact_sheet.hpp"
+#include "show/timeline.hpp"
 
 namespace {
 
 using namespace export_test;
 
-constexpr std::uint32_t kFrames = 4228 + 538;
+constexpr std::uint32_t kFrames = show::kShowRetraces + show::closingDelayFrames(70);
 
 TEST(Screenshot, EqualsTheCapturesRecord) {
   struct Case {
@@ -70,7 +71,7 @@ TEST(Screenshot, EqualsTheCapturesRecord) {
 
 TEST(ContactSheet, ShowsEachScenesRecordInItsCell) {
   std::vector<std::uint32_t> keep;
-  for (const auto& m : exporter::kSceneMoments) keep.push_back(m.record);
+  for (const auto& m : exporter::kSceneMoments) keep.push_back(m.record());
   const Capture capture = captureShow(keep);
   ScratchDir dir;
   const RunResult r = runIntro("--contact-sheet sheet.png", dir.path());
@@ -81,8 +82,8 @@ TEST(ContactSheet, ShowsEachScenesRecordInItsCell) {
   ASSERT_EQ(png.width, 8U + 4 * 328);
   ASSERT_EQ(png.height, 8U + 2 * 272);
   for (std::size_t n = 0; n < 7; ++n) {
-    SCOPED_TRACE(exporter::kSceneMoments[n].name);
-    const auto expected = capture.kept.at(exporter::kSceneMoments[n].record).scaledRgb(1);
+    SCOPED_TRACE(std::string(exporter::kSceneMoments[n].scene().name));
+    const auto expected = capture.kept.at(exporter::kSceneMoments[n].record()).scaledRgb(1);
     const std::size_t left = 8 + (n % 4) * 328;
     const std::size_t top = 8 + (n / 4) * 272;
     int bad = 0;
@@ -134,7 +135,7 @@ TEST(LosslessVideo, DecodesToEveryRecordThenHoldsTheFinalPicture) {
   const std::uint32_t frames = readFrames(
       "ffmpeg -v error -i " + quote(dir / "show.mkv") + " -f rawvideo -pix_fmt rgb24 -", 64000 * 3,
       [&](std::uint32_t n, const std::vector<std::uint8_t>& f) {
-        const std::uint32_t record = std::min(n, 4228U);
+        const std::uint32_t record = std::min(n, show::kFinalRecord);
         if (firstBad == UINT32_MAX && fnv(f.data(), f.size()) != capture.rgbHashes[record])
           firstBad = n;
       });
@@ -188,7 +189,7 @@ TEST(CompressedVideo, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
   const std::vector<std::uint32_t> frames{300, 501, 502, 1700, 2100, 2500, 3100, 4120, 4228, 4765};
   // VP9 is encoded for speed (libvpx's real-time mode), so it is held to a lower bar.
   std::vector<std::uint32_t> records;
-  for (auto f : frames) records.push_back(std::min(f, 4228U));
+  for (auto f : frames) records.push_back(std::min(f, show::kFinalRecord));
   const Capture capture = captureShow(records);
   struct Case {
     const char* name;
@@ -244,7 +245,7 @@ TEST(CompressedVideo, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
             " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
         640 * 480 * 3 / 2, [&](std::uint32_t, const std::vector<std::uint8_t>& f) {
           const std::uint32_t frame = frames[next++];
-          const auto expected = capture.kept.at(std::min(frame, 4228U)).scaledRgb(2);
+          const auto expected = capture.kept.at(std::min(frame, show::kFinalRecord)).scaledRgb(2);
           const double db = psnr(yuvToRgb(f, 640, 480), expected);
           EXPECT_GT(db, mp4 ? 35.0 : 30.0) << "frame " << frame << ": " << db << " dB";
         });
@@ -290,14 +291,14 @@ TEST(AnimatedPng, ShowsEachPictureForItsTimeInSeventiethsOfASecond) {
   EXPECT_EQ(declared, starts.size());
   EXPECT_EQ(at70, kFrames) << "the frames do not last the show and its closing delay";
   std::uint32_t firstBad = UINT32_MAX;
-  const std::uint32_t decoded =
-      readFrames("ffmpeg -v error -i " + quote(dir / "show.png") +
-                     " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -",
-                 64000 * 3, [&](std::uint32_t n, const std::vector<std::uint8_t>& f) {
-                   if (n >= starts.size() || firstBad != UINT32_MAX) return;
-                   if (fnv(f.data(), f.size()) != capture.rgbHashes[std::min(starts[n], 4228U)])
-                     firstBad = n;
-                 });
+  const std::uint32_t decoded = readFrames(
+      "ffmpeg -v error -i " + quote(dir / "show.png") +
+          " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -",
+      64000 * 3, [&](std::uint32_t n, const std::vector<std::uint8_t>& f) {
+        if (n >= starts.size() || firstBad != UINT32_MAX) return;
+        if (fnv(f.data(), f.size()) != capture.rgbHashes[std::min(starts[n], show::kFinalRecord)])
+          firstBad = n;
+      });
   EXPECT_EQ(decoded, starts.size());
   EXPECT_EQ(firstBad, UINT32_MAX) << "frame " << firstBad << " differs from its record";
   // Every record is shown: a record whose picture differs from the one before starts a frame.

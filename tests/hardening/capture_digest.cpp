@@ -5,7 +5,7 @@
 #include <map>
 #include <string_view>
 
-#include "host/capture/capture.hpp"
+#include "show/run.hpp"
 
 namespace hardening {
 
@@ -32,37 +32,16 @@ void StreamDigest::add(const char* data, std::size_t size) {
   }
 }
 
-namespace {
-
-class ExactFiles final : public assets::FileService {
- public:
-  ExactFiles(const std::vector<std::uint8_t>& font, const std::vector<std::uint8_t>& wave)
-      : font_(font), wave_(wave) {}
-  void readInto(std::string_view name, std::span<std::uint8_t> destination) override {
-    const auto& bytes = name == assets::kFontFileName ? font_ : wave_;
-    std::copy_n(bytes.begin(), std::min(bytes.size(), destination.size()), destination.begin());
-  }
-
- private:
-  const std::vector<std::uint8_t>& font_;
-  const std::vector<std::uint8_t>& wave_;
-};
-
-}  // namespace
-
 std::vector<std::uint64_t> referenceRecords(const std::vector<std::uint8_t>& font,
                                             const std::vector<std::uint8_t>& wave) {
-  ExactFiles files(font, wave);
+  const assets::DataFiles files = assets::DataFiles::fromBytes(font, wave);
   std::vector<std::uint64_t> hashes;
   std::vector<std::uint8_t> record(kRecordBytes);
-  capture::runVirtualShow(
-      files,
-      [&](const display::RetraceView& view, bool) {
-        std::memcpy(record.data(), view.picture.data(), view.picture.size());
-        std::memcpy(record.data() + view.picture.size(), view.dac.data(), view.dac.size());
-        hashes.push_back(recordHash(record.data()));
-      },
-      false);
+  show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+    std::memcpy(record.data(), view.picture.data(), view.picture.size());
+    std::memcpy(record.data() + view.picture.size(), view.dac.data(), view.dac.size());
+    hashes.push_back(recordHash(record.data()));
+  });
   return hashes;
 }
 

@@ -37,20 +37,28 @@ struct FileCase {
   std::string expectWarning;
 };
 
+// The bytes 0x10, 0x11, ... as a fetched file of n bytes.
+std::vector<std::uint8_t> counting(std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(0x10 + i);
+  return bytes;
+}
+
 TEST(FetchedFiles, FillsWhatItHasAndWarnsOnceAboutTheRest) {
   const std::string url = "http://127.0.0.1:8000/off.sin";
+  const std::string fewer = " its table takes; the rest stays zero\n";
   const std::vector<FileCase> cases = {
-      {"exact", 8, 8, ""},
-      {"longer than the table", 12, 8, ""},
+      {"exact", 642, 642, ""},
+      {"longer than the table", 650, 642, ""},
       {"short", 3, 3,
-       "intro: warning: data file \"off.sin\" at " + url +
-           " holds 3 bytes, fewer than the 8 its table takes; the rest stays zero\n"},
+       "intro: warning: data file \"off.sin\" at " + url + " holds 3 bytes, fewer than the 642" +
+           fewer},
       {"one byte", 1, 1,
-       "intro: warning: data file \"off.sin\" at " + url +
-           " holds 1 byte, fewer than the 8 its table takes; the rest stays zero\n"},
+       "intro: warning: data file \"off.sin\" at " + url + " holds 1 byte, fewer than the 642" +
+           fewer},
       {"empty", 0, 0,
-       "intro: warning: data file \"off.sin\" at " + url +
-           " holds 0 bytes, fewer than the 8 its table takes; the rest stays zero\n"},
+       "intro: warning: data file \"off.sin\" at " + url + " holds 0 bytes, fewer than the 642" +
+           fewer},
       {"missing", -1, 0,
        "intro: warning: data file \"off.sin\" was not found at " + url +
            " (HTTP 404); the show goes on without it\n"},
@@ -58,38 +66,44 @@ TEST(FetchedFiles, FillsWhatItHasAndWarnsOnceAboutTheRest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Captured warnings;
-    web::FetchedFiles files(warnings.file());
-    if (c.provided < 0) {
-      files.missing("off.sin", "was not found at " + url + " (HTTP 404)");
-    } else {
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(c.provided));
-      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0x10 + i);
-      files.provide("off.sin", url, bytes);
-    }
-    std::array<std::uint8_t, 8> table{};
-    table.fill(0xEE);
-    files.readInto("off.sin", table);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      EXPECT_EQ(table[i], i < c.expectFilled ? 0x10 + i : 0xEE) << "byte " << i;
-    }
+    const auto font = web::FetchedFile::provided("font", std::vector<std::uint8_t>(4096, 1));
+    const auto wave =
+        c.provided < 0
+            ? web::FetchedFile::missing("was not found at " + url + " (HTTP 404)")
+            : web::FetchedFile::provided(url, counting(static_cast<std::size_t>(c.provided)));
+    const assets::DataFiles files = web::dataFilesFrom(font, wave, warnings.file());
     EXPECT_EQ(warnings.text(), c.expectWarning);
+    // What the show's wave table receives.
+    assets::MemoryFileService service(files);
+    std::array<std::uint8_t, assets::kWaveBytes> table{};
+    table.fill(0xEE);
+    service.readInto("off.sin", table);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      ASSERT_EQ(table[i], i < c.expectFilled ? static_cast<std::uint8_t>(0x10 + i) : 0xEE)
+          << "byte " << i;
+    }
   }
 }
 
-TEST(FetchedFiles, KeepsFilesApartByName) {
+TEST(FetchedFiles, KeepsFilesApartByNameAndWarnsInTheOrderTheShowReads) {
   Captured warnings;
-  web::FetchedFiles files(warnings.file());
-  files.provide("font.fnt", "a", {1, 2});
-  files.provide("off.sin", "b", {7, 8});
-  std::array<std::uint8_t, 2> font{}, wave{};
-  files.readInto("font.fnt", font);
-  files.readInto("off.sin", wave);
-  EXPECT_EQ(font, (std::array<std::uint8_t, 2>{1, 2}));
-  EXPECT_EQ(wave, (std::array<std::uint8_t, 2>{7, 8}));
+  const assets::DataFiles files =
+      web::dataFilesFrom(web::FetchedFile::provided("a", {1, 2}),
+                         web::FetchedFile::provided("b", {7, 8}), warnings.file());
+  assets::MemoryFileService service(files);
+  std::array<std::uint8_t, 3> font{}, wave{};
+  service.readInto("font.fnt", font);
+  service.readInto("off.sin", wave);
+  EXPECT_EQ(font, (std::array<std::uint8_t, 3>{1, 2, 0}));
+  EXPECT_EQ(wave, (std::array<std::uint8_t, 3>{7, 8, 0}));
   std::array<std::uint8_t, 2> other{};
-  files.readInto("other.bin", other);
+  service.readInto("other.bin", other);
   EXPECT_EQ(other, (std::array<std::uint8_t, 2>{0, 0}));
-  EXPECT_NE(warnings.text().find("\"other.bin\""), std::string::npos);
+  EXPECT_EQ(warnings.text(),
+            "intro: warning: data file \"font.fnt\" at a holds 2 bytes, fewer than the 4096 its "
+            "table takes; the rest stays zero\n"
+            "intro: warning: data file \"off.sin\" at b holds 2 bytes, fewer than the 642 its "
+            "table takes; the rest stays zero\n");
 }
 
 TEST(RecordHash, IsFnv1a64) {

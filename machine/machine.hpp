@@ -11,14 +11,14 @@
 #include "assets/images.hpp"
 #include "display/buffers.hpp"
 #include "display/vga.hpp"
-#include "scenes/dot_grid.hpp"
-#include "show/show_state.hpp"
-#include "text/wave_scroller.hpp"
+#include "state/scroller_state.hpp"
+#include "state/show_state.hpp"
+#include "state/vertex_list.hpp"
 
-namespace show {
+namespace machine {
 
-struct Context {
-  show::ShowState ShowState{};
+struct Machine {
+  state::ShowState ShowState{};
   display::Vga vga{};
   display::Area64k WorkBuffer{};
   display::PaletteBuffer PaletteBuffer{};
@@ -27,17 +27,17 @@ struct Context {
   std::span<const std::uint8_t, display::kPictureBytes> LogoImage{assets::kLogoImageBytes};
   assets::FontTable FontTable{};
   assets::WaveTable WaveTable{};
-  text::ScrollerState ScrollerState{};
-  text::ScrollStrip ScrollStrip{};
-  scenes::VertexList GridVertices{};
-  scenes::VertexList RotatedVerticesA{};
-  scenes::VertexList RotatedVerticesB{};
+  state::ScrollerState ScrollerState{};
+  state::ScrollStrip ScrollStrip{};
+  state::VertexList GridVertices{};
+  state::VertexList RotatedVerticesA{};
+  state::VertexList RotatedVerticesB{};
 
-  const scenes::VertexList& vertexList(VertexListId id) const {
+  const state::VertexList& vertexList(state::VertexListId id) const {
     switch (id) {
-      case VertexListId::rotatedVerticesA:
+      case state::VertexListId::rotatedVerticesA:
         return RotatedVerticesA;
-      case VertexListId::rotatedVerticesB:
+      case state::VertexListId::rotatedVerticesB:
         return RotatedVerticesB;
       default:
         return GridVertices;
@@ -49,4 +49,4 @@ static_assert(sizeof(display::StoredPicture) == 64000);
 static_assert(sizeof(assets::FontTable) == 4096 && sizeof(assets::WaveTable) == 642);
 static_assert(sizeof(display::PaletteBuffer) == 768);
 
-}  // namespace show
+}  // namespace machine

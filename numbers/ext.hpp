@@ -1,19 +1,18 @@
-// Numbers of the show: the one rounding rule, the float32 fields and the arithmetic with a
-// 64-bit significand.
-//
-// Every conversion of a floating-point value to an integer in the show rounds to nearest, ties to
-// even, into a signed 16-bit value (nearest()). Intermediate values of the rotations, the orbits
-// and the light path are carried with a 64-bit significand, rounded to nearest-even after every
-// operation, as an x87 unit does in its default precision. That arithmetic lives behind the one
-// type `Ext` below: where long double is the x87 80-bit format it is long double itself;
-// elsewhere (or with INTRO_SOFT_EXTENDED) it is a software implementation that gives the same
-// bits for every operation. The sine and cosine are our own routines over integer arithmetic,
-// correctly rounded in all but astronomically rare cases and identical on every platform.
+// The show's extended type. Intermediate values of the rotations, the orbits and the light path
+// are carried with a 64-bit significand, rounded to nearest-even after every operation, as an x87
+// unit does in its default precision. That arithmetic lives behind the one type `Ext`: where long
+// double is the x87 80-bit format it is long double itself, with its operations inline (they are
+// the inner loops of the rotations and projections); elsewhere (or with INTRO_SOFT_EXTENDED) it
+// is the software arithmetic of numbers/soft.hpp, which gives the same bits for every operation.
+// Sine and cosine are in numbers/trig.hpp.
 #pragma once
 
 #include <cfloat>
 #include <cstdint>
 #include <limits>
+
+#include "numbers/nearest.hpp"
+#include "numbers/soft.hpp"
 
 #if !defined(INTRO_SOFT_EXTENDED) && defined(__x86_64__) && (__LDBL_MANT_DIG__ == 64)
 #define INTRO_NATIVE_EXTENDED 1
@@ -21,20 +20,11 @@
 #define INTRO_NATIVE_EXTENDED 0
 #endif
 
-namespace show {
+namespace numbers {
 
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
               "float and double must be IEEE 754 single and double precision");
 static_assert(FLT_EVAL_METHOD == 0, "float and double arithmetic must round to their own types");
-
-// The parts of a finite value with a 64-bit significand: value = (-1)^negative * significand *
-// 2^(exponent - 63), significand normalised (top bit set) unless the value is zero.
-struct ExtParts {
-  bool negative = false;
-  std::int32_t exponent = 0;
-  std::uint64_t significand = 0;
-  friend bool operator==(const ExtParts&, const ExtParts&) = default;
-};
 
 #if INTRO_NATIVE_EXTENDED
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -60,9 +50,7 @@ class Ext {
   Ext& operator+=(Ext b) { return *this = *this + b; }
   Ext& operator-=(Ext b) { return *this = *this - b; }
 
-  friend Ext sin(Ext x);
-  friend Ext cos(Ext x);
-  friend void sinCos(Ext x, Ext& sine, Ext& cosine);  // both at the cost of one
+  // Round to nearest, ties to even, into a signed 16-bit value (see numbers/nearest.hpp).
   friend std::int16_t nearest(Ext v);
 
  private:
@@ -73,13 +61,9 @@ class Ext {
 #endif
 };
 
-// Round to nearest, ties to even, into a signed 16-bit value. Values outside -32768..32767 wrap
-// modulo 65536 (the show never produces one).
-std::int16_t nearest(double v);
 std::int16_t nearest(Ext v);
 
 #if INTRO_NATIVE_EXTENDED
-// The native operations are inline: they are the inner loops of the rotations and projections.
 inline Ext Ext::fromInt(std::int32_t v) {
   Ext e;
   e.v_ = static_cast<long double>(v);
@@ -116,20 +100,4 @@ inline std::int16_t nearest(Ext v) {
 }
 #endif
 
-// The software operations, available on every platform so that tests can compare them with the
-// native type where there is one.
-namespace soft {
-ExtParts fromInt(std::int32_t v);
-ExtParts fromFloat(float v);
-ExtParts add(ExtParts a, ExtParts b);
-ExtParts sub(ExtParts a, ExtParts b);
-ExtParts mul(ExtParts a, ExtParts b);
-ExtParts div(ExtParts a, ExtParts b);
-ExtParts sin(ExtParts x);
-ExtParts cos(ExtParts x);
-void sinCos(ExtParts x, ExtParts& sine, ExtParts& cosine);
-std::int64_t roundToInteger(ExtParts v);  // nearest, ties to even; |v| < 2^62
-double toDouble(ExtParts v);
-}  // namespace soft
-
-}  // namespace show
+}  // namespace numbers

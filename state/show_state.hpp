@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace show {
+namespace state {
 
 // Which vertex list a rotation reads. A name rather than a pointer, so that a copy of the show's
 // state stays self-contained.
@@ -54,4 +54,4 @@ struct ShowState {
   std::uint8_t lineColour = 1;
 };
 
-}  // namespace show
+}  // namespace state
