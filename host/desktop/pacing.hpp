@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "show/timeline.hpp"
+
 namespace desktop {
 
 inline constexpr std::int64_t kSecondNs = 1'000'000'000;
-inline constexpr std::int64_t kRetracesPerSecond = 70;
+inline constexpr std::int64_t kRetracesPerSecond = show::kRetracesPerSecond;
 
 // Nanoseconds from retrace 0 to retrace k: floor(k * 1e9 / 70).
 constexpr std::int64_t retraceOffsetNs(std::int64_t k) {
