@@ -7,7 +7,7 @@ if(TARGET host_desktop)
 
   find_package(X11 REQUIRED)
   add_executable(desktop_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/desktop/window_test.cpp)
-  target_link_libraries(desktop_window_tests PRIVATE host_capture host_common core X11::X11
+  target_link_libraries(desktop_window_tests PRIVATE host_common core X11::X11
                         X11::Xtst GTest::gtest_main)
   target_compile_definitions(desktop_window_tests PRIVATE INTRO_EXECUTABLE="$<TARGET_FILE:intro>")
   add_dependencies(desktop_window_tests intro)

@@ -7,7 +7,7 @@ if(TARGET host_export)
 
   find_package(PNG REQUIRED)
   add_executable(export_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/export/program_test.cpp)
-  target_link_libraries(export_program_tests PRIVATE host_export host_capture host_common core
+  target_link_libraries(export_program_tests PRIVATE host_export host_common core
                         PNG::PNG util GTest::gtest_main)
   target_include_directories(export_program_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/export)
   target_compile_definitions(export_program_tests PRIVATE INTRO_EXECUTABLE="$<TARGET_FILE:intro>")
