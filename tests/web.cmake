@@ -33,7 +33,7 @@ endif()
 # WebAssembly threads (node's workers; a pool started with the program, so that a thread starts
 # without first returning to node's event loop). The page's own copy of the core (web_core) stays
 # without threads: a page with shared memory would need cross-origin isolation from its server.
-set_property(TARGET core gtest gtest_main APPEND PROPERTY COMPILE_OPTIONS -pthread)
+set_property(TARGET core host_present host_player gtest gtest_main APPEND PROPERTY COMPILE_OPTIONS -pthread)
 
 # The test programs' link: threads, exceptions on (the fixtures stop a show by throwing), the
 # host's files reachable (the tests read the repository's data files), room for whole-show

@@ -1,15 +1,18 @@
-// The page around the show: fetches the data files, runs the show (intro.js / intro.wasm), paces
-// its retraces on a 70 Hz clock taken from performance.now(), draws the latest picture on each
-// animation frame, fits it at 4:3 on whole device pixels, and handles pause, step and fullscreen.
+// The page around the show: fetches the data files, runs the player (intro.js / intro.wasm: the
+// show, its pause, step and seek, its closing delay and end), gives it the page's clock
+// (performance.now()) and the user's commands, draws the latest picture on each animation frame,
+// fits it at 4:3 on whole device pixels, and handles fullscreen.
 //
-// The show clock: retrace record k is due at t0 + k / 70 s. The display's own refresh rate plays
-// no part; a pause (Space, or the tab being hidden) stops the clock, and resuming moves t0 so that
-// the show goes on exactly where it stopped.
+// The player waits on promises of this page (wait), which resolve at the deadline asked for or
+// as soon as a command is queued (takeCommand); a hidden tab holds the player.
 'use strict';
 
 (function () {
-  const kPeriodMs = 1000 / 70;
   const kDataFiles = ['font.fnt', 'off.sin'];
+  // The kinds of commands the player takes (host/web/page_host.cpp has the same numbers).
+  const kCommand = { togglePause: 1, setPaused: 2, step: 3, seekBy: 4, seekTo: 5, hold: 6 };
+  // The player's phases, in the order of its Phase.
+  const kPhases = ['playing', 'closing', 'ended'];
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
@@ -18,101 +21,82 @@
   const context2d = canvas.getContext('2d', { alpha: false });
   const image = context2d.createImageData(320, 200);
 
-  // The show's progress and the clock.
-  let phase = 'loading';  // loading, playing, ended, failed
+  // What the player last said: loading, playing, closing (the closing delay), ended, failed.
+  let phase = 'loading';
   let userPaused = false;
-  let t0 = 0;
-  let clockStarted = false;
-  let pending = null;  // the retrace wait the show is suspended in: { record, resolve }
-  let steps = 0;       // retraces to let through while paused
-  let timer = 0;
-  let presented = -1;  // the last record handed over by the show
+  let presented = -1;  // the record on screen
   let dirty = false;
   let pseudoFullscreen = false;
 
-  const paused = () => userPaused || document.hidden;
+  // The commands waiting for the player, and the player's wait under way: { resolve, timer }.
+  const commands = [];
+  let waiting = null;
 
-  // Runs tick() as a task of its own, so that input and drawing get their turn between retraces
-  // even when the show is behind its clock.
+  // Runs `f` as a task of its own, so that input and drawing get their turn between retraces.
   const channel = new MessageChannel();
-  channel.port1.onmessage = () => tick();
-  function schedule() {
-    if (timer) clearTimeout(timer);
-    timer = 0;
-    channel.port2.postMessage(0);
+  let soon = null;
+  channel.port1.onmessage = () => {
+    const f = soon;
+    soon = null;
+    if (f) f();
+  };
+
+  function endWait() {
+    if (!waiting) return;
+    const w = waiting;
+    waiting = null;
+    clearTimeout(w.timer);
+    w.resolve();
   }
 
-  function tick() {
-    if (timer) clearTimeout(timer);
-    timer = 0;
-    if (!pending) return;
-    if (paused()) {
-      if (steps > 0) {
-        steps -= 1;
-        release();
-      }
-      return;
-    }
-    const delayMs = t0 + pending.record * kPeriodMs - performance.now();
-    if (delayMs <= 0) {
-      release();
-    } else {
-      timer = setTimeout(tick, delayMs);
-    }
-  }
-
-  function release() {
-    const p = pending;
-    pending = null;
-    p.resolve();
-  }
-
-  // Restarts the clock so that the next retrace is due now.
-  function restartClock() {
-    const next = pending ? pending.record : presented + 1;
-    t0 = performance.now() - next * kPeriodMs;
-  }
-
-  function setPaused(value) {
-    if (phase !== 'playing') return;
-    const was = paused();
-    userPaused = value;
-    if (was && !paused()) restartClock();
-    steps = 0;
-    schedule();
-    updateStatus();
-  }
-
-  function step(count) {
-    if (phase !== 'playing' || !userPaused) return;
-    steps += count;
-    schedule();
+  function send(kind, value = 0) {
+    if (phase === 'loading' || phase === 'failed') return;
+    commands.push({ kind, value });
+    endWait();
   }
 
   document.addEventListener('visibilitychange', () => {
-    if (!document.hidden && !userPaused && phase === 'playing') restartClock();
-    schedule();
-    updateStatus();
+    send(kCommand.hold, document.hidden ? 1 : 0);
   });
 
   // What the show's host calls (host/web/page_host.cpp).
   const introPage = {
     files: {},
-    waitForRetrace(record) {
+    wait(deadlineMs) {
       return new Promise((resolve) => {
-        pending = { record, resolve };
-        if (!clockStarted) {
-          clockStarted = true;
-          t0 = performance.now() - record * kPeriodMs;
+        const w = { resolve, timer: 0 };
+        waiting = w;
+        if (commands.length > 0) {
+          soon = endWait;
+          channel.port2.postMessage(0);
+          return;
         }
-        schedule();
+        const check = () => {
+          if (waiting !== w) return;
+          const delayMs = deadlineMs - performance.now();
+          if (delayMs <= 0) {
+            soon = endWait;
+            channel.port2.postMessage(0);
+          } else if (Number.isFinite(delayMs)) {
+            w.timer = setTimeout(check, delayMs);
+          }
+        };
+        check();
       });
     },
-    present(rgba, record, final) {
+    takeCommand() {
+      return commands.shift() || null;
+    },
+    present(rgba, record) {
       image.data.set(rgba);
       presented = record;
       dirty = true;
-      if (final) phase = 'ending';
+    },
+    update(s) {
+      presented = s.record;
+      userPaused = s.paused;
+      phase = kPhases[s.phase] || 'playing';
+      updateStatus();
     },
   };
 
@@ -155,7 +139,7 @@
     else if (phase === 'failed') text = 'The show could not be started.';
     else if (phase === 'ended') text = 'The end. Space plays it again.';
     else if (userPaused) text = 'Paused: Space goes on, → steps one retrace, F is fullscreen.';
-    statusLine.textContent = text;
+    if (statusLine.textContent !== text) statusLine.textContent = text;
     statusLine.hidden = text === '';
   }
 
@@ -213,11 +197,10 @@
     if (e.ctrlKey || e.altKey || e.metaKey) return;
     if (e.code === 'Space' || e.key === ' ') {
       e.preventDefault();
-      if (phase === 'ended') start();
-      else setPaused(!userPaused);
+      if (!e.repeat) send(kCommand.togglePause);
     } else if (e.key === 'ArrowRight') {
       e.preventDefault();
-      step(1);
+      if (userPaused) send(kCommand.step, 1);
     } else if (e.key === 'f' || e.key === 'F') {
       e.preventDefault();
       toggleFullscreen();
@@ -261,16 +244,8 @@
 
   function start() {
     phase = 'playing';
-    userPaused = false;
-    clockStarted = false;
-    steps = 0;
-    presented = -1;
     updateStatus();
-    Module.ccall('intro_run', null, [], [], { async: true }).then(() => {
-      phase = 'ended';
-      pending = null;
-      updateStatus();
-    });
+    Module.ccall('intro_run', null, ['number', 'number'], [0, 0], { async: true });
   }
 
   const runtimeReady = new Promise((resolve) => {
@@ -296,9 +271,10 @@
       fullscreen: isFullscreen(),
       apiFullscreen: apiFullscreenElement() !== null,
     }),
-    pause: () => setPaused(true),
-    resume: () => setPaused(false),
-    step,
+    pause: () => send(kCommand.setPaused, 1),
+    resume: () => send(kCommand.setPaused, 0),
+    step: (n) => send(kCommand.step, n),
+    seekTo: (record) => send(kCommand.seekTo, record),
     toggleFullscreen,
   };
 

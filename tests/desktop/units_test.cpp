@@ -8,14 +8,23 @@
 #include <vector>
 
 #include "host/common/rgb.hpp"
-#include "host/desktop/pacing.hpp"
-#include "host/desktop/scaler.hpp"
+#include "host/player/pacing.hpp"
+#include "host/present/scaler.hpp"
 
 namespace desktop {
 namespace {
 
 using host::Aspect;
 using host::Filter;
+using player::percentile;
+using player::pictureShown;
+using player::RetraceClock;
+using player::retraceOffsetNs;
+using present::axisTaps;
+using present::pictureRect;
+using present::Rect;
+using present::Scaler;
+using present::Tap;
 
 TEST(PictureRect, LetterboxesEachShapeInAnyWindow) {
   struct Case {

@@ -342,8 +342,11 @@ test('at the end of the show the page says so, and Space plays it again from the
   await waitForRecord(page, (s) => s.record >= 1, 'the show to run');
   await page.keyboard.press('Space');
   const s = await waitForRecord(page, (x) => x.paused, 'the pause');
-  // Through the remaining retraces to the final picture (record 4228) and the closing delay.
+  // Through the remaining retraces to the final picture (record 4228), paused in the closing
+  // delay, which plays out once the show goes on.
   await page.evaluate((n) => window.introPage.step(n), 4228 - s.record);
+  await waitForRecord(page, (x) => x.record === 4228 && x.phase === 'closing' && x.paused, 'the final picture');
+  await page.keyboard.press('Space');
   await waitForRecord(page, (x) => x.phase === 'ended', 'the end', 30000);
   assert.equal((await status(page)).record, 4228);
   assert.match(await page.textContent('#status'), /end/);

@@ -1,10 +1,13 @@
-// The wall clock of the window: retrace k of the show falls at start + k / 70 s, in integer
-// nanoseconds computed from k each time (no period is added up, so no rounding piles up).
+// The wall-clock rules of every player: retrace k of the show falls at start + k / 70 s, in
+// integer nanoseconds computed from k each time (no period is added up, so no rounding piles up).
 //
-// A wait sleeps to its deadline and spins the last stretch, so that it returns within a few
-// microseconds of the deadline without keeping the processor busy for the whole period. A wait
-// that begins after its deadline has missed that retrace, as on the real display: it waits for
-// the next deadline after now. Nothing is caught up later, and the show's work is never skipped.
+// A wait that begins after its deadline has missed that retrace, as on the real display: it
+// waits for the next deadline after now. Nothing is caught up later, and the show's work is never
+// skipped. On a display slower than 70 Hz the pictures shown are spread evenly (pictureShown);
+// a video at 60 or 50 frames a second takes its frames by the same rule.
+//
+// Times are handed in: the player's front end owns the clock (the steady clock in the window,
+// performance.now() in the page), so the rules are plain arithmetic.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +15,7 @@
 
 #include "show/timeline.hpp"
 
-namespace desktop {
+namespace player {
 
 inline constexpr std::int64_t kSecondNs = 1'000'000'000;
 inline constexpr std::int64_t kRetracesPerSecond = show::kRetracesPerSecond;
@@ -21,12 +24,6 @@ inline constexpr std::int64_t kRetracesPerSecond = show::kRetracesPerSecond;
 constexpr std::int64_t retraceOffsetNs(std::int64_t k) {
   return k * kSecondNs / kRetracesPerSecond;
 }
-
-// The steady clock in nanoseconds.
-std::int64_t nowNs();
-
-// Sleeps until `deadlineNs` on the steady clock: a sleep to `spinNs` before it, then a spin.
-void sleepUntilNs(std::int64_t deadlineNs, std::int64_t spinNs);
 
 // Numbers a pacing run reports.
 struct PacingSummary {
@@ -72,4 +69,4 @@ std::int64_t percentile(std::vector<std::int64_t> values, double q);
 // whole number, so on a 60 Hz display every seventh picture is left out.
 bool pictureShown(std::int64_t slot, int refreshHz);
 
-}  // namespace desktop
+}  // namespace player

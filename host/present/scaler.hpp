@@ -1,6 +1,6 @@
-// Turning the show's 320x200 indexed picture into the RGB picture the window shows: where the
-// picture lies in the window (letterboxed at 4:3, with square pixels, or stretched) and how it
-// is scaled (sharp, nearest or linear).
+// Scaling, the last stage of the presentation pipeline: turning the 320x200 picture into the RGB
+// picture a host shows at its own size: where the picture lies in the output (letterboxed at
+// 4:3, with square pixels, or stretched) and how it is scaled (sharp, nearest or linear).
 //
 // Every filter is one table per axis: each destination column (and row) takes two source columns
 // (rows) and the share of the second one, in 256ths. Nearest takes one source pixel. Linear
@@ -17,8 +17,9 @@
 
 #include "display/vga.hpp"
 #include "host/common/options.hpp"
+#include "host/present/picture.hpp"
 
-namespace desktop {
+namespace present {
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
@@ -58,12 +59,15 @@ class Scaler {
   // Writes width x height pixels as 0xAARRGGBB (alpha 255) to `out`, rows `pitchBytes` apart.
   // When `out` still holds what the previous call wrote there (`keep`), only the rows whose
   // source rows changed are written again; returns the rows written.
+  Rows scale(const Picture& picture, void* out, int pitchBytes, bool keep = false);
+  // The same for the show's indexed picture seen through its 6-bit colour table.
   Rows scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
              std::span<const std::uint8_t, display::kDacBytes> dac, void* out, int pitchBytes,
              bool keep = false);
 
  private:
-  void scaleRow(const std::uint8_t* source, const std::uint32_t* palette, std::uint32_t* row);
+  template <typename Pixel>
+  void scaleRow(Pixel pixel, std::uint32_t* row);
 
   int width_;
   int height_;
@@ -77,11 +81,13 @@ class Scaler {
   std::vector<Run> runs_;
   int wholeFactor_ = 0;  // each source column repeated this many times, or 0
   std::vector<std::uint32_t> rowCache_[2];
-  // What the previous call scaled.
+  // What the previous call scaled: indices and palette, or colours.
   bool havePrevious_ = false;
-  std::vector<std::uint8_t> previousPicture_;
-  std::vector<std::uint8_t> previousDac_;
+  bool previousIndexed_ = false;
+  std::vector<std::uint8_t> previousIndices_;
+  Palette previousPalette_{};
+  std::vector<std::uint32_t> previousRgb_;
   int cachedRow_[2] = {-1, -1};
 };
 
-}  // namespace desktop
+}  // namespace present

@@ -1,12 +1,10 @@
-#include "host/desktop/scaler.hpp"
+#include "host/present/scaler.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "host/common/rgb.hpp"
-
-namespace desktop {
+namespace present {
 
 Rect pictureRect(int outW, int outH, host::Aspect aspect) {
   if (outW <= 0 || outH <= 0) return {};
@@ -122,10 +120,10 @@ Scaler::Scaler(int width, int height, host::Filter filter)
 
 namespace {
 
-template <int K>
-void repeatEach(const std::uint8_t* source, const std::uint32_t* palette, std::uint32_t* row) {
+template <int K, typename Pixel>
+void repeatEach(Pixel pixel, std::uint32_t* row) {
   for (int x = 0; x < display::kWidth; ++x) {
-    const std::uint32_t c = palette[source[x]];
+    const std::uint32_t c = pixel(x);
     for (int j = 0; j < K; ++j) row[j] = c;
     row += K;
   }
@@ -133,42 +131,43 @@ void repeatEach(const std::uint8_t* source, const std::uint32_t* palette, std::u
 
 }  // namespace
 
-void Scaler::scaleRow(const std::uint8_t* source, const std::uint32_t* palette,
-                      std::uint32_t* row) {
+// `pixel(x)` is the colour of source column x in the row being scaled.
+template <typename Pixel>
+void Scaler::scaleRow(Pixel pixel, std::uint32_t* row) {
   if (columnsPlain_) {
     // A whole factor (every source pixel k times, k known to the compiler) goes without the
     // loop over each run.
     switch (wholeFactor_) {
       case 1:
-        repeatEach<1>(source, palette, row);
+        repeatEach<1>(pixel, row);
         return;
       case 2:
-        repeatEach<2>(source, palette, row);
+        repeatEach<2>(pixel, row);
         return;
       case 3:
-        repeatEach<3>(source, palette, row);
+        repeatEach<3>(pixel, row);
         return;
       case 4:
-        repeatEach<4>(source, palette, row);
+        repeatEach<4>(pixel, row);
         return;
       case 5:
-        repeatEach<5>(source, palette, row);
+        repeatEach<5>(pixel, row);
         return;
       case 6:
-        repeatEach<6>(source, palette, row);
+        repeatEach<6>(pixel, row);
         return;
       default:
         break;
     }
     for (const Run& run : runs_) {
-      const std::uint32_t c = palette[source[run.source]];
+      const std::uint32_t c = pixel(run.source);
       std::fill_n(row, run.count, c);
       row += run.count;
     }
     return;
   }
   std::array<std::uint32_t, display::kWidth> rgb;
-  for (int x = 0; x < display::kWidth; ++x) rgb[static_cast<std::size_t>(x)] = palette[source[x]];
+  for (int x = 0; x < display::kWidth; ++x) rgb[static_cast<std::size_t>(x)] = pixel(x);
   for (int x = 0; x < width_; ++x) {
     const Tap& t = columns_[static_cast<std::size_t>(x)];
     const std::uint32_t a = rgb[t.first];
@@ -179,27 +178,52 @@ void Scaler::scaleRow(const std::uint8_t* source, const std::uint32_t* palette,
 Scaler::Rows Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
                            std::span<const std::uint8_t, display::kDacBytes> dac, void* out,
                            int pitchBytes, bool keep) {
-  // The source rows that differ from the previous picture (all of them when the colours did).
+  const Palette palette = paletteOf(dac);
+  return scale(Picture{picture.data(), &palette, nullptr}, out, pitchBytes, keep);
+}
+
+Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bool keep) {
+  constexpr auto kW = static_cast<std::size_t>(display::kWidth);
+  // The source rows that differ from the previous picture (all of them when the colours of an
+  // indexed picture did, or the picture changed form).
   std::array<bool, display::kHeight> changed;
   changed.fill(true);
-  if (keep && havePrevious_ && std::equal(dac.begin(), dac.end(), previousDac_.begin())) {
-    for (std::size_t y = 0; y < display::kHeight; ++y)
-      changed[y] = std::memcmp(picture.data() + y * display::kWidth,
-                               previousPicture_.data() + y * display::kWidth, display::kWidth) != 0;
+  const bool indexed = picture.indexed();
+  if (keep && havePrevious_ && indexed == previousIndexed_) {
+    if (indexed && *picture.palette == previousPalette_) {
+      for (std::size_t y = 0; y < display::kHeight; ++y)
+        changed[y] =
+            std::memcmp(picture.indices + y * kW, previousIndices_.data() + y * kW, kW) != 0;
+    } else if (!indexed) {
+      for (std::size_t y = 0; y < display::kHeight; ++y)
+        changed[y] = std::memcmp(picture.rgb->data() + y * kW, previousRgb_.data() + y * kW,
+                                 kW * sizeof(std::uint32_t)) != 0;
+    }
   }
-  previousPicture_.assign(picture.begin(), picture.end());
-  previousDac_.assign(dac.begin(), dac.end());
   havePrevious_ = true;
+  previousIndexed_ = indexed;
+  if (indexed) {
+    previousIndices_.assign(picture.indices, picture.indices + display::kPictureBytes);
+    previousPalette_ = *picture.palette;
+  } else {
+    previousRgb_.assign(picture.rgb->begin(), picture.rgb->end());
+  }
   Rows written{height_, 0};
-  const auto palette = host::dacToArgb(dac);
   cachedRow_[0] = cachedRow_[1] = -1;
   // The scaled source rows, made once each: rows come in order, so two are enough.
   auto sourceRow = [&](int sourceY) -> const std::uint32_t* {
     for (int i = 0; i < 2; ++i)
       if (cachedRow_[i] == sourceY) return rowCache_[i].data();
     const int slot = cachedRow_[0] < cachedRow_[1] ? 0 : 1;
-    scaleRow(picture.data() + static_cast<std::size_t>(sourceY) * display::kWidth, palette.data(),
-             rowCache_[slot].data());
+    const std::size_t offset = static_cast<std::size_t>(sourceY) * kW;
+    if (indexed) {
+      const std::uint8_t* source = picture.indices + offset;
+      const std::uint32_t* palette = picture.palette->data();
+      scaleRow([&](int x) { return palette[source[x]]; }, rowCache_[slot].data());
+    } else {
+      const std::uint32_t* source = picture.rgb->data() + offset;
+      scaleRow([&](int x) { return source[x]; }, rowCache_[slot].data());
+    }
     cachedRow_[slot] = sourceY;
     return rowCache_[slot].data();
   };
@@ -223,4 +247,4 @@ Scaler::Rows Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes>
   return written;
 }
 
-}  // namespace desktop
+}  // namespace present

@@ -1,25 +1,9 @@
-#include "host/desktop/pacing.hpp"
+#include "host/player/pacing.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
-namespace desktop {
-
-std::int64_t nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-void sleepUntilNs(std::int64_t deadlineNs, std::int64_t spinNs) {
-  const std::int64_t wakeNs = deadlineNs - spinNs;
-  std::int64_t now = nowNs();
-  if (now < wakeNs) std::this_thread::sleep_for(std::chrono::nanoseconds(wakeNs - now));
-  while (nowNs() < deadlineNs) {
-  }
-}
+namespace player {
 
 std::int64_t RetraceClock::claimDeadline(std::int64_t now) {
   std::int64_t deadline = deadlineNs(slot_);
@@ -65,4 +49,4 @@ bool pictureShown(std::int64_t slot, int refreshHz) {
   return (slot + 1) * refreshHz / kRetracesPerSecond > slot * refreshHz / kRetracesPerSecond;
 }
 
-}  // namespace desktop
+}  // namespace player
