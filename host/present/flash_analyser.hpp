@@ -1,0 +1,70 @@
+// The flash analyser: counts the flashes of a sequence of pictures shown at 70 a second, by the
+// published definitions of the guidelines on flashing (light.hpp has the measures).
+//
+// - A transition is a change between a peak and a valley of one pixel's plot over time. Each
+//   pixel's plot is followed with a dead band of the rule's threshold, so that ripples smaller
+//   than that neither count nor cut a larger change in two: a general transition is a change of
+//   relative luminance of 0.1 or more whose darker end is below 0.8; a red transition is a change
+//   of the red quantity by more than 20 with a saturated red at one end or both. A transition
+//   counts at the picture where it first meets its rule. A flash is two opposing transitions, so
+//   a one-second period holds half as many flashes as transitions.
+// - Area: the count of a second is the most transitions that a quarter of the picture or more
+//   went through in that second (the pixels need not change at the same picture).
+// - A second is any 70 consecutive pictures: the counts of a picture are those of the second
+//   that ends with it.
+//
+// Left out: the exception for fine balanced patterns (a checkerboard of squares smaller than a
+// tenth of a degree is counted like any other picture), and the guidelines' finer area rule of a
+// quarter of any 10-degree field of view: the area here is a quarter of the whole picture.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/present/picture.hpp"
+
+namespace present {
+
+inline constexpr std::uint32_t kFlashWindowPictures = 70;  // one second at 70 pictures a second
+// The program's goal: no second with more flashes of either kind than this. The guidelines allow
+// one more.
+inline constexpr int kMostFlashesPerSecond = 2;
+inline constexpr int kGuidelineFlashesPerSecond = 3;
+
+// The flashes of the second that ends with one picture.
+struct FlashCounts {
+  // The most transitions that a quarter of the picture or more went through, by kind.
+  int generalTransitions = 0;
+  int redTransitions = 0;
+  // The share of the picture (0..1) that went through at least that many; 0 when there are none.
+  double generalShare = 0;
+  double redShare = 0;
+  // Pixels with a transition of either kind at this picture.
+  std::uint32_t pixelsInTransition = 0;
+
+  int mostTransitions() const {
+    return generalTransitions > redTransitions ? generalTransitions : redTransitions;
+  }
+  // Over the program's goal: more than two flashes (five transitions or more).
+  bool overGoal() const { return mostTransitions() > 2 * kMostFlashesPerSecond; }
+};
+
+class FlashAnalyser {
+ public:
+  FlashAnalyser();
+  ~FlashAnalyser();
+  FlashAnalyser(const FlashAnalyser&) = delete;
+  FlashAnalyser& operator=(const FlashAnalyser&) = delete;
+
+  // Adds the next picture of the sequence; returns the counts of the second that ends with it.
+  FlashCounts add(const Picture& picture);
+  std::uint32_t pictures() const { return pictures_; }
+
+ private:
+  struct Pixels;
+  std::unique_ptr<Pixels> pixels_;
+  std::uint32_t pictures_ = 0;
+};
+
+}  // namespace present
