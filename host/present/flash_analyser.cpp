@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <deque>
 
 #include "host/present/light.hpp"
 
@@ -10,6 +12,7 @@ namespace {
 
 constexpr std::size_t kPixels = display::kPictureBytes;
 constexpr std::uint32_t kQuarter = kPixels / 4;
+static_assert(kPixels / 4 <= 0xFFFF * 4, "cell numbers fit 16 bits");
 
 // One pixel's plot of one quantity, followed leg by leg: from the last turning point (`pivot`) to
 // the furthest value since (`extreme`). Before the plot has first moved by the threshold,
@@ -80,35 +83,83 @@ bool follow(Leg& l, std::uint32_t value, bool red) {
   return true;
 }
 
-// How many transitions each pixel went through in the last second, and how many pixels have each
-// count.
-struct WindowCounts {
-  std::array<std::uint8_t, kPixels> perPixel{};
-  std::array<std::uint32_t, kFlashWindowPictures + 1> pixelsWith{};
-  std::array<std::vector<std::uint16_t>, kFlashWindowPictures> ring;  // the pixels, per picture
+// A cell's transition at one picture, and whether it has been found to happen together with
+// enough others to count.
+struct Transition {
+  std::uint16_t cell = 0;
+  bool rising = false;
+  bool counts = false;
+};
 
-  WindowCounts() { pixelsWith[0] = kPixels; }
+// The transitions of the last second, and how many transitions that count each cell went
+// through in it.
+struct Window {
+  std::vector<std::uint8_t> perCell;
+  std::array<std::uint32_t, kFlashWindowPictures + 1> pixelsWith{};  // pixels in cells with k
+  std::array<std::vector<Transition>, kFlashWindowPictures> ring;    // by picture
+  // By direction (0 falling, 1 rising): each cell's latest transition (its picture), the pixels of
+  // the cells whose latest lies within the last `together` pictures, and those of their
+  // transitions that do not count yet (picture, place in the ring's slot), oldest first.
+  std::array<std::vector<std::uint32_t>, 2> last;
+  std::array<std::uint32_t, 2> area{};
+  std::array<std::deque<std::pair<std::uint32_t, std::uint32_t>>, 2> waiting;
 
-  void add(std::uint32_t slot, std::vector<std::uint16_t>& now) {
-    std::vector<std::uint16_t>& old = ring[slot];
-    for (std::uint16_t p : old) {
-      --pixelsWith[perPixel[p]];
-      ++pixelsWith[--perPixel[p]];
+  void reset(std::uint32_t cells) {
+    perCell.assign(cells, 0);
+    for (auto& l : last) l.assign(cells, ~0U);
+    pixelsWith.fill(0);
+    pixelsWith[0] = kPixels;
+  }
+
+  void count(std::uint16_t c, int by, const std::vector<std::uint32_t>& pixelsIn) {
+    pixelsWith[perCell[c]] -= pixelsIn[c];
+    perCell[c] = static_cast<std::uint8_t>(perCell[c] + by);
+    pixelsWith[perCell[c]] += pixelsIn[c];
+  }
+
+  // Picture `t` brings `now`. A transition counts once the cells that went the same way within
+  // the last `together` pictures cover a quarter of the picture or more.
+  void add(std::uint32_t t, std::vector<Transition>& now, std::uint32_t together,
+           std::uint32_t quarter, const std::vector<std::uint32_t>& pixelsIn) {
+    // The picture `together` back leaves the pictures that go together.
+    if (t >= together) {
+      const std::uint32_t gone = t - together;
+      for (const Transition& n : ring[gone % kFlashWindowPictures])
+        if (last[n.rising][n.cell] == gone) area[n.rising] -= pixelsIn[n.cell];
+      for (auto& w : waiting)
+        while (!w.empty() && w.front().first == gone) w.pop_front();
     }
-    for (std::uint16_t p : now) {
-      --pixelsWith[perPixel[p]];
-      ++pixelsWith[++perPixel[p]];
-    }
-    old.swap(now);
+    // The picture a second back leaves the second.
+    std::vector<Transition>& slot = ring[t % kFlashWindowPictures];
+    for (const Transition& old : slot)
+      if (old.counts) count(old.cell, -1, pixelsIn);
+    slot.swap(now);
     now.clear();
+    for (std::uint32_t i = 0; i < slot.size(); ++i) {
+      const Transition& n = slot[i];
+      std::uint32_t& previous = last[n.rising][n.cell];
+      if (previous != ~0U && previous + together > t) area[n.rising] -= pixelsIn[n.cell];
+      previous = t;
+      area[n.rising] += pixelsIn[n.cell];
+      waiting[n.rising].emplace_back(t, i);
+    }
+    for (int d = 0; d < 2; ++d) {
+      if (area[d] < quarter) continue;
+      for (const auto& [picture, i] : waiting[d]) {
+        Transition& n = ring[picture % kFlashWindowPictures][i];
+        n.counts = true;
+        count(n.cell, 1, pixelsIn);
+      }
+      waiting[d].clear();
+    }
   }
 
   // The most transitions that a quarter of the picture or more went through, and that share.
-  std::pair<int, double> quarterMost() const {
+  std::pair<int, double> quarterMost(std::uint32_t quarter) const {
     std::uint32_t atLeast = 0;
     for (int k = static_cast<int>(kFlashWindowPictures); k > 0; --k) {
       atLeast += pixelsWith[static_cast<std::size_t>(k)];
-      if (atLeast >= kQuarter) return {k, static_cast<double>(atLeast) / kPixels};
+      if (atLeast >= quarter) return {k, static_cast<double>(atLeast) / kPixels};
     }
     return {0, 0.0};
   }
@@ -116,47 +167,115 @@ struct WindowCounts {
 
 }  // namespace
 
-struct FlashAnalyser::Pixels {
-  std::array<std::uint32_t, kPixels> colour{};
-  std::array<Leg, kPixels> general{};
-  std::array<Leg, kPixels> red{};
-  std::vector<std::uint16_t> generalNow, redNow;
-  WindowCounts generalWindow, redWindow;
+// What the rules need of a colour: its relative luminance, and the linear light of its red and
+// of its green and blue together.
+struct Light {
+  std::uint32_t y = 0, r = 0, gb = 0;
 };
 
-FlashAnalyser::FlashAnalyser() : pixels_(std::make_unique<Pixels>()) {}
+Light lightOf(std::uint32_t c) {
+  return {relativeLuminance(c), kLinearLight[redOf(c)],
+          kLinearLight[greenOf(c)] + kLinearLight[blueOf(c)]};
+}
+
+struct FlashAnalyser::State {
+  int cellWidth = 2, cellHeight = 2, columns = 0, rows = 0;
+  std::uint32_t cells = 0;
+  std::vector<std::uint32_t> pixelsIn;
+  std::vector<Leg> general, red;
+  std::vector<Light> previous;  // each cell's light at the last picture
+  std::uint32_t together = 1;
+  std::vector<Transition> generalNow, redNow;
+  Window generalWindow, redWindow;
+  int shift = -1;  // log2 of the pixels of every cell, when they are all the same power of two
+
+  // The mean of a cell's sum, rounded to nearest.
+  std::uint32_t mean(std::uint64_t sum, std::uint32_t cell) const {
+    if (shift >= 0) return static_cast<std::uint32_t>((sum + (1U << shift >> 1)) >> shift);
+    const std::uint64_t n = pixelsIn[cell];
+    return static_cast<std::uint32_t>((sum + n / 2) / n);
+  }
+};
+
+FlashAnalyser::FlashAnalyser(int cellWidth, int cellHeight, int together)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.together = static_cast<std::uint32_t>(together);
+  s.cellWidth = cellWidth;
+  s.cellHeight = cellHeight;
+  s.columns = (display::kWidth + cellWidth - 1) / cellWidth;
+  s.rows = (display::kHeight + cellHeight - 1) / cellHeight;
+  s.cells = static_cast<std::uint32_t>(s.columns * s.rows);
+  s.pixelsIn.assign(s.cells, 0);
+  for (int y = 0; y < display::kHeight; ++y)
+    for (int x = 0; x < display::kWidth; ++x)
+      ++s.pixelsIn[static_cast<std::size_t>((y / cellHeight) * s.columns + x / cellWidth)];
+  const std::uint32_t n = s.pixelsIn[0];
+  if (std::all_of(s.pixelsIn.begin(), s.pixelsIn.end(), [&](std::uint32_t k) { return k == n; }) &&
+      std::has_single_bit(n))
+    s.shift = std::countr_zero(n);
+  s.general.resize(s.cells);
+  s.red.resize(s.cells);
+  s.previous.resize(s.cells);
+  s.generalWindow.reset(s.cells);
+  s.redWindow.reset(s.cells);
+}
 FlashAnalyser::~FlashAnalyser() = default;
 
 FlashCounts FlashAnalyser::add(const Picture& picture) {
-  Pixels& s = *pixels_;
+  State& s = *state_;
+  std::array<Light, 256> entries;
+  if (picture.indexed())
+    for (std::size_t e = 0; e < 256; ++e) entries[e] = lightOf((*picture.palette)[e]);
   const bool first = pictures_ == 0;
   std::uint32_t inTransition = 0;
-  for (std::size_t i = 0; i < kPixels; ++i) {
-    const std::uint32_t c =
-        picture.indexed() ? (*picture.palette)[picture.indices[i]] : (*picture.rgb)[i];
-    if (!first && c == s.colour[i]) continue;  // an unchanged pixel's plot stays where it was
-    s.colour[i] = c;
-    const std::uint32_t y = relativeLuminance(c);
-    const Redness r = rednessOf(c);
-    if (first) {
-      s.general[i] = Leg{y, y, 0, false, false, false};
-      s.red[i] = Leg{r.amount, r.amount, 0, false, r.saturated, r.saturated};
-      continue;
+  std::uint32_t c = 0;
+  for (int cy = 0; cy < s.rows; ++cy) {
+    const int y0 = cy * s.cellHeight;
+    const int y1 = std::min(display::kHeight, y0 + s.cellHeight);
+    for (int cx = 0; cx < s.columns; ++cx, ++c) {
+      const int x0 = cx * s.cellWidth;
+      const int x1 = std::min(display::kWidth, x0 + s.cellWidth);
+      std::uint64_t sumY = 0, sumR = 0, sumGB = 0;
+      for (int y = y0; y < y1; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * display::kWidth;
+        for (int x = x0; x < x1; ++x) {
+          const std::size_t p = row + static_cast<std::size_t>(x);
+          const Light l =
+              picture.indexed() ? entries[picture.indices[p]] : lightOf((*picture.rgb)[p]);
+          sumY += l.y;
+          sumR += l.r;
+          sumGB += l.gb;
+        }
+      }
+      const std::uint32_t y = s.mean(sumY, c);
+      const std::uint32_t r = s.mean(sumR, c);
+      const std::uint32_t gb = s.mean(sumGB, c);
+      // A plot that stays where it was does not move its legs.
+      Light& before = s.previous[c];
+      if (!first && y == before.y && r == before.r && gb == before.gb) continue;
+      before = Light{y, r, gb};
+      const std::uint32_t amount = r > gb ? r - gb : 0;
+      const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
+      if (first) {
+        s.general[c] = Leg{y, y, 0, false, false, false};
+        s.red[c] = Leg{amount, amount, 0, false, saturated, saturated};
+        continue;
+      }
+      const bool g = follow<GeneralRule>(s.general[c], y, false);
+      const bool red = follow<RedRule>(s.red[c], amount, saturated);
+      if (g) s.generalNow.push_back({static_cast<std::uint16_t>(c), s.general[c].direction > 0});
+      if (red) s.redNow.push_back({static_cast<std::uint16_t>(c), s.red[c].direction > 0});
+      if (g || red) inTransition += s.pixelsIn[c];
     }
-    const bool g = follow<GeneralRule>(s.general[i], y, false);
-    const bool red = follow<RedRule>(s.red[i], r.amount, r.saturated);
-    if (g) s.generalNow.push_back(static_cast<std::uint16_t>(i));
-    if (red) s.redNow.push_back(static_cast<std::uint16_t>(i));
-    if (g || red) ++inTransition;
   }
-  const std::uint32_t slot = pictures_ % kFlashWindowPictures;
-  s.generalWindow.add(slot, s.generalNow);
-  s.redWindow.add(slot, s.redNow);
+  s.generalWindow.add(pictures_, s.generalNow, s.together, kQuarter, s.pixelsIn);
+  s.redWindow.add(pictures_, s.redNow, s.together, kQuarter, s.pixelsIn);
   ++pictures_;
 
   FlashCounts counts;
-  std::tie(counts.generalTransitions, counts.generalShare) = s.generalWindow.quarterMost();
-  std::tie(counts.redTransitions, counts.redShare) = s.redWindow.quarterMost();
+  std::tie(counts.generalTransitions, counts.generalShare) = s.generalWindow.quarterMost(kQuarter);
+  std::tie(counts.redTransitions, counts.redShare) = s.redWindow.quarterMost(kQuarter);
   counts.pixelsInTransition = inTransition;
   return counts;
 }

@@ -1,21 +1,26 @@
 // The flash analyser: counts the flashes of a sequence of pictures shown at 70 a second, by the
 // published definitions of the guidelines on flashing (light.hpp has the measures).
 //
-// - A transition is a change between a peak and a valley of one pixel's plot over time. Each
-//   pixel's plot is followed with a dead band of the rule's threshold, so that ripples smaller
-//   than that neither count nor cut a larger change in two: a general transition is a change of
-//   relative luminance of 0.1 or more whose darker end is below 0.8; a red transition is a change
-//   of the red quantity by more than 20 with a saturated red at one end or both. A transition
-//   counts at the picture where it first meets its rule. A flash is two opposing transitions, so
-//   a one-second period holds half as many flashes as transitions.
-// - Area: the count of a second is the most transitions that a quarter of the picture or more
-//   went through in that second (the pixels need not change at the same picture).
-// - A second is any 70 consecutive pictures: the counts of a picture are those of the second
-//   that ends with it.
+// - Light is measured over cells of 2x2 pixels (the mean of their linear light), so that a
+//   balanced pattern of single pixels counts as its mean, as the guidelines' exception for fine
+//   patterns has it (on a screen 1024 wide a pixel of the show is about a tenth of a degree of
+//   view at the usual distance).
+// - A transition is a change between a peak and a valley of one cell's plot over time. Each plot
+//   is followed with a dead band of the rule's threshold, so that ripples smaller than that
+//   neither count nor cut a larger change in two: a general transition is a change of relative
+//   luminance of 0.1 or more whose darker end is below 0.8; a red transition is a change of the
+//   red quantity by more than 20 with a saturated red at one end or both.
+// - Area: flashes count by the combined area of those that happen together. A cell's transition
+//   counts once the cells that went the same way within the last 3 pictures (43 ms) cover a
+//   quarter of the picture or more; transitions scattered in time (texture flowing across the
+//   picture, small objects moving) do not add up to a flash.
+// - A flash is two opposing transitions. A second is any 70 consecutive pictures; the count of a
+//   second is the most transitions that a quarter of the picture or more went through in it, and
+//   the counts of a picture are those of the second that ends with it.
 //
-// Left out: the exception for fine balanced patterns (a checkerboard of squares smaller than a
-// tenth of a degree is counted like any other picture), and the guidelines' finer area rule of a
-// quarter of any 10-degree field of view: the area here is a quarter of the whole picture.
+// Left out: the guidelines' finer area rule of a quarter of any 10-degree field of view (the
+// area here is a quarter of the whole picture), and flashes whose parts change more than 3
+// pictures apart.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +45,7 @@ struct FlashCounts {
   // The share of the picture (0..1) that went through at least that many; 0 when there are none.
   double generalShare = 0;
   double redShare = 0;
-  // Pixels with a transition of either kind at this picture.
+  // Pixels in cells with a transition of either kind at this picture (whether it counts or not).
   std::uint32_t pixelsInTransition = 0;
 
   int mostTransitions() const {
@@ -52,7 +57,9 @@ struct FlashCounts {
 
 class FlashAnalyser {
  public:
-  FlashAnalyser();
+  // Cells of cellWidth x cellHeight pixels; transitions within `together` pictures count as one
+  // flash of their combined area.
+  explicit FlashAnalyser(int cellWidth = 2, int cellHeight = 2, int together = 3);
   ~FlashAnalyser();
   FlashAnalyser(const FlashAnalyser&) = delete;
   FlashAnalyser& operator=(const FlashAnalyser&) = delete;
@@ -62,8 +69,8 @@ class FlashAnalyser {
   std::uint32_t pictures() const { return pictures_; }
 
  private:
-  struct Pixels;
-  std::unique_ptr<Pixels> pixels_;
+  struct State;
+  std::unique_ptr<State> state_;
   std::uint32_t pictures_ = 0;
 };
 

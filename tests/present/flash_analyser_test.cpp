@@ -24,26 +24,44 @@ constexpr std::uint32_t rgb(int r, int g, int b) {
   return 0xFF000000U | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
 }
 
-// A sequence of pictures with two areas: the first `sharePercent` of the pixels show colour
-// index 1, the rest index 0; `colours(k)` gives both areas' colours of picture k.
+// A sequence of pictures with two areas: the first `sharePercent` of the pixels (row by row)
+// show colour index 1, the rest index 0; `colours(k)` gives both areas' colours of picture k.
+// A `layout` puts other indices on the pixels, and `bands` colours index i with bands(k, i).
 struct Sequence {
-  int sharePercent = 100;
-  int pictures = 140;
-  std::function<std::pair<std::uint32_t, std::uint32_t>(int)> colours;  // {area, rest}
+  using Colours = std::function<std::pair<std::uint32_t, std::uint32_t>(int)>;  // {area, rest}
+  using Layout = std::function<std::uint8_t(int x, int y)>;
+  using Bands = std::function<std::uint32_t(int k, int index)>;
+  Sequence(int share, int count, Colours c, Layout l = {}, Bands b = {})
+      : sharePercent(share),
+        pictures(count),
+        colours(std::move(c)),
+        layout(std::move(l)),
+        bands(std::move(b)) {}
+
+  int sharePercent;
+  int pictures;
+  Colours colours;
+  Layout layout;
+  Bands bands;
 };
 
 // The counts of the worst second of the sequence.
 FlashCounts worstSecond(const Sequence& s) {
   std::vector<std::uint8_t> indices(display::kPictureBytes, 0);
   const std::size_t inArea = display::kPictureBytes * std::size_t(s.sharePercent) / 100;
-  for (std::size_t i = 0; i < inArea; ++i) indices[i] = 1;
+  for (std::size_t i = 0; i < display::kPictureBytes; ++i)
+    indices[i] = s.layout ? s.layout(int(i % 320), int(i / 320)) : i < inArea ? 1 : 0;
   FlashAnalyser analyser;
   FlashCounts worst;
   Palette palette{};
   for (int k = 0; k < s.pictures; ++k) {
-    const auto [area, rest] = s.colours(k);
-    palette[0] = rest;
-    palette[1] = area;
+    if (s.bands) {
+      for (int i = 0; i < 256; ++i) palette[std::size_t(i)] = s.bands(k, i);
+    } else {
+      const auto [area, rest] = s.colours(k);
+      palette[0] = rest;
+      palette[1] = area;
+    }
     const FlashCounts c = analyser.add(Picture{indices.data(), &palette, nullptr});
     if (c.mostTransitions() > worst.mostTransitions() ||
         (c.mostTransitions() == worst.mostTransitions() &&
@@ -72,6 +90,10 @@ struct Case {
 };
 
 TEST(FlashAnalyser, CountsTheKnownAnswersOfMadeUpSequences) {
+  // Two colours that trade places every picture.
+  const Sequence::Colours inverting = [](int k) {
+    return k % 2 ? std::pair{kWhite, kBlack} : std::pair{kBlack, kWhite};
+  };
   const std::vector<Case> cases = {
       // Every picture a full reversal: 70 transitions a second, 35 flashes.
       {"70 Hz black and white", {100, 140, alternate(kBlack, kWhite)}, 70, 0, true},
@@ -105,6 +127,39 @@ TEST(FlashAnalyser, CountsTheKnownAnswersOfMadeUpSequences) {
       // the goal of two, within the guidelines' three; four (every 18) are two flashes.
       {"a switch every 14 pictures", {100, 280, alternate(kBlack, kWhite, 14)}, 5, 0, true},
       {"a switch every 18 pictures", {100, 280, alternate(kBlack, kWhite, 18)}, 4, 0, false},
+      // A checkerboard of single pixels that inverts is a fine balanced pattern: its light is
+      // the mean of its squares, which does not change. Squares of 2x2 pixels are not fine.
+      {"an inverting checkerboard of pixels",
+       {100, 140, inverting, [](int x, int y) { return std::uint8_t((x + y) % 2); }},
+       0,
+       0,
+       false},
+      {"an inverting checkerboard of 2x2 squares",
+       {100, 140, inverting, [](int x, int y) { return std::uint8_t((x / 2 + y / 2) % 2); }},
+       70,
+       0,
+       true},
+      // Sixteen bands of rows, each switching every 16 pictures: together they are four or five
+      // transitions a second over the whole picture; taking turns, no three neighbouring
+      // pictures change more than three sixteenths of it, and nothing counts.
+      {"bands switching together",
+       {100,
+        280,
+        {},
+        [](int, int y) { return std::uint8_t(y * 16 / 200); },
+        [](int k, int) { return (k / 16) % 2 ? kWhite : kBlack; }},
+       5,
+       0,
+       true},
+      {"bands taking turns",
+       {100,
+        280,
+        {},
+        [](int, int y) { return std::uint8_t(y * 16 / 200); },
+        [](int k, int i) { return ((k + i) / 16) % 2 ? kWhite : kBlack; }},
+       0,
+       0,
+       false},
       // Ripples smaller than the threshold neither count nor cut a larger change in two: a rise
       // that wobbles back by 0.03 on the way is one transition, the fall after it another.
       {"a wobbling rise",
