@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "host/capture/capture.hpp"
+#include "host/check/flash_check.hpp"
 #include "host/common/options.hpp"
 #if INTRO_WITH_WINDOW_AND_EXPORT
 #include "host/desktop/desktop.hpp"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
         return exporter::screenshot(*options);
       case host::Mode::contactSheet:
         return exporter::contactSheet(*options);
+      case host::Mode::checkFlashes:
+        return check::checkFlashes(*options);
       case host::Mode::play:
         return desktop::play(*options);
     }

@@ -61,14 +61,16 @@ T oneOf(const std::string& option, const std::string& text,
 // not take the next option's name as its value ("--data --capture x" is a missing DIR, not a
 // folder named "--capture" and a stray "x").
 void rejectFlagValues(int argc, char** argv) {
-  static constexpr std::string_view kFlags[] = {"--raw", "--fullscreen", "--help", "--version"};
+  static constexpr std::string_view kFlags[] = {"--raw", "--fullscreen", "--check-flashes",
+                                                "--help", "--version"};
   struct ValueOption {
     std::string_view name;
     int values;
   };
   static constexpr ValueOption kValueOptions[] = {
-      {"--capture", 1}, {"--record", 1}, {"--screenshot", 2}, {"--contact-sheet", 1},
-      {"--scale", 1},   {"--aspect", 1}, {"--filter", 1},     {"--data", 1}};
+      {"--capture", 1},       {"--record", 1},   {"--screenshot", 2},
+      {"--contact-sheet", 1}, {"--scale", 1},    {"--aspect", 1},
+      {"--filter", 1},        {"--flashing", 1}, {"--data", 1}};
   auto isOptionName = [&](std::string_view a) {
     if (a == "--") return true;  // the end of the options, never a value
     for (std::string_view f : kFlags)
@@ -162,9 +164,15 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   auto* oSheet = app.add_option("--contact-sheet", contactSheet,
                                 "Write one labelled picture per scene to FILE.png")
                      ->type_name("FILE");
-  oCapture->excludes(oRecord)->excludes(oShot)->excludes(oSheet);
-  oRecord->excludes(oShot)->excludes(oSheet);
-  oShot->excludes(oSheet);
+  bool checkFlashes = false;
+  auto* oCheck = app.add_flag("--check-flashes", checkFlashes,
+                              "Count the show's flashes on the virtual clock as the window and the "
+                              "videos show them (see --flashing) and print every second with more "
+                              "than two; exit code 1 when there is one");
+  oCapture->excludes(oRecord)->excludes(oShot)->excludes(oSheet)->excludes(oCheck);
+  oRecord->excludes(oShot)->excludes(oSheet)->excludes(oCheck);
+  oShot->excludes(oSheet)->excludes(oCheck);
+  oSheet->excludes(oCheck);
   app.add_flag("--raw", o.raw, "With --screenshot: the 320x200 indexed picture, not scaled");
   auto* oScale = app.add_option("--scale", scale,
                                 "Window size (play) or picture size (record, screenshot) as a "
@@ -176,6 +184,13 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
           ->type_name("4:3|square|stretch");
   auto* oFilter = app.add_option("--filter", filter, "Scaling: sharp (default), nearest or linear")
                       ->type_name("sharp|nearest|linear");
+  std::string flashing;
+  auto* oFlashing =
+      app.add_option("--flashing", flashing,
+                     "The title card's full-screen flashing in the window, the videos and the "
+                     "flash check: full (as made, the default) or reduced (smoothed into a fade "
+                     "and a steady light; R switches in the window)")
+          ->type_name("full|reduced");
   auto* oData = app.add_option("--data", dataDir, "Directory that holds font.fnt and off.sin")
                     ->type_name("DIR");
   try {
@@ -205,9 +220,12 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     } else if (oSheet->count() > 0) {
       o.mode = Mode::contactSheet;
       o.output = contactSheet;
+    } else if (checkFlashes) {
+      o.mode = Mode::checkFlashes;
     }
     if (o.raw && o.mode != Mode::screenshot) throw BadOption{"--raw only goes with --screenshot"};
-    if (o.mode != Mode::play && o.output.empty()) throw BadOption{"the output file name is empty"};
+    if (o.mode != Mode::play && o.mode != Mode::checkFlashes && o.output.empty())
+      throw BadOption{"the output file name is empty"};
     if (oScale->count() > 0) o.scale = static_cast<int>(wholeNumber(scale, 1, 16, "--scale:"));
     if (oAspect->count() > 0)
       o.aspect = oneOf<Aspect>(
@@ -217,6 +235,14 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
       o.filter = oneOf<Filter>(
           "--filter", filter,
           {{"sharp", Filter::sharp}, {"nearest", Filter::nearest}, {"linear", Filter::linear}});
+    if (oFlashing->count() > 0) {
+      o.flashing = oneOf<Flashing>("--flashing", flashing,
+                                   {{"full", Flashing::full}, {"reduced", Flashing::reduced}});
+      if (o.mode == Mode::capture || o.mode == Mode::screenshot || o.mode == Mode::contactSheet)
+        throw BadOption{
+            "--flashing goes with the window, --record and --check-flashes; the capture, the "
+            "screenshot and the contact sheet are always the show's own pictures"};
+    }
     if (oData->count() > 0) {
       if (dataDir.empty()) throw BadOption{"--data: the directory name is empty"};
       struct stat st {};

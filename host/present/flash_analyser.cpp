@@ -280,4 +280,18 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
   return counts;
 }
 
+std::vector<FlashSecond> flashSeconds(const std::vector<FlashCounts>& counts) {
+  std::vector<FlashSecond> seconds;
+  for (std::uint32_t t = 0; t < counts.size(); ++t) {
+    const std::uint32_t second = t / kFlashWindowPictures;
+    if (seconds.size() <= second) seconds.push_back({second, t, counts[t]});
+    FlashSecond& s = seconds.back();
+    if (counts[t].mostTransitions() > s.worst.mostTransitions()) {
+      s.worst = counts[t];
+      s.worstEnd = t;
+    }
+  }
+  return seconds;
+}
+
 }  // namespace present

@@ -55,6 +55,15 @@ struct FlashCounts {
   bool overGoal() const { return mostTransitions() > 2 * kMostFlashesPerSecond; }
 };
 
+// The worst one-second period of each second of a sequence: of the periods that end in second s
+// (pictures 70 s to 70 s + 69), the one with the most transitions (the first of equals).
+struct FlashSecond {
+  std::uint32_t second = 0;
+  std::uint32_t worstEnd = 0;  // the picture that ends the worst period
+  FlashCounts worst;
+};
+std::vector<FlashSecond> flashSeconds(const std::vector<FlashCounts>& counts);
+
 class FlashAnalyser {
  public:
   // Cells of cellWidth x cellHeight pixels; transitions within `together` pictures count as one
