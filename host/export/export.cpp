@@ -21,6 +21,7 @@ extern "C" {
 #include "host/export/progress.hpp"
 #include "host/export/screenshot.hpp"
 #include "host/export/video.hpp"
+#include "host/present/reduced_flashing.hpp"
 #include "show/run.hpp"
 
 namespace exporter {
@@ -52,6 +53,19 @@ int reportInterrupted(const std::string& what, const std::string& path) {
   return 128 + host::interruptSignal();
 }
 
+// The filters of --flashing: none for the show as made; for reduced flashing, one planned from a
+// run of the show, which every encoding thread's pipeline shares.
+PictureFilters flashingFilters(const host::Options& options, const assets::DataFiles& files) {
+  if (options.flashing != host::Flashing::reduced) return {};
+  std::shared_ptr<const present::FlashPlan> plan =
+      present::FlashPlan::of(present::showPictures(files));
+  return [plan] {
+    std::vector<std::unique_ptr<present::PictureFilter>> filters;
+    filters.push_back(std::make_unique<present::ReducedFlashing>(plan));
+    return filters;
+  };
+}
+
 }  // namespace
 
 int record(const host::Options& options) {
@@ -61,8 +75,9 @@ int record(const host::Options& options) {
     const VideoPlan plan = planVideo(options.output, options.scale);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
     ProgressLine progress("intro: recording " + options.output, kVideoFrames);
-    const bool complete = renderShowVideo(options.output, plan, files,
-                                          [&](std::uint32_t done) { progress.update(done); });
+    const bool complete = renderShowVideo(
+        options.output, plan, files, [&](std::uint32_t done) { progress.update(done); },
+        flashingFilters(options, files));
     progress.finish();
     if (!complete) return reportInterrupted("recording", options.output);
     return 0;

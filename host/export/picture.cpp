@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
-#include "host/common/rgb.hpp"
+#include "host/present/colours.hpp"
 
 namespace exporter {
 namespace {
@@ -12,23 +13,35 @@ int sourceRowOf(int outputRow, int height) {
   return static_cast<int>(static_cast<std::int64_t>(outputRow) * display::kHeight / height);
 }
 
-}  // namespace
-
-void expandToRgb(const display::RetraceView& view, std::span<std::uint8_t> rgb) {
-  std::array<std::uint8_t, 768> colours{};
-  for (std::size_t i = 0; i < 768; ++i) colours[i] = host::kExpand6[view.dac[i] & 0x3F];
-  for (std::size_t i = 0; i < display::kPictureBytes; ++i) {
-    const std::size_t c = std::size_t{view.picture[i]} * 3;
-    rgb[3 * i] = colours[c];
-    rgb[3 * i + 1] = colours[c + 1];
-    rgb[3 * i + 2] = colours[c + 2];
+// The colour of source pixel p, 0xAARRGGBB, for either form of a picture.
+struct ColourOf {
+  const present::Picture& picture;
+  std::uint32_t operator()(std::size_t p) const {
+    return picture.indexed() ? (*picture.palette)[picture.indices[p]] : (*picture.rgb)[p];
   }
+};
+
+void putRgb(std::uint8_t* out, std::uint32_t c) {
+  out[0] = static_cast<std::uint8_t>(c >> 16);
+  out[1] = static_cast<std::uint8_t>(c >> 8);
+  out[2] = static_cast<std::uint8_t>(c);
 }
 
-void scaleToRgb(const display::RetraceView& view, int scale, std::span<std::uint8_t> rgb) {
+}  // namespace
+
+void expandToRgb(const present::Picture& picture, std::span<std::uint8_t> rgb) {
+  const ColourOf colour{picture};
+  for (std::size_t i = 0; i < display::kPictureBytes; ++i) putRgb(rgb.data() + 3 * i, colour(i));
+}
+
+void expandToRgb(const display::RetraceView& view, std::span<std::uint8_t> rgb) {
+  const present::Palette palette = present::paletteOf(view.dac);
+  expandToRgb(present::Picture{view.picture.data(), &palette, nullptr}, rgb);
+}
+
+void scaleToRgb(const present::Picture& picture, int scale, std::span<std::uint8_t> rgb) {
   const PictureSize size = aspectSize(scale);
-  std::array<std::uint8_t, 768> colours{};
-  for (std::size_t i = 0; i < 768; ++i) colours[i] = host::kExpand6[view.dac[i] & 0x3F];
+  const ColourOf colour{picture};
   const std::size_t rowBytes = std::size_t(size.width) * 3;
   int previousSource = -1;
   for (int y = 0; y < size.height; ++y) {
@@ -39,36 +52,44 @@ void scaleToRgb(const display::RetraceView& view, int scale, std::span<std::uint
       continue;
     }
     previousSource = sy;
-    const std::uint8_t* in = view.picture.data() + std::size_t(sy) * display::kWidth;
+    const std::size_t row = std::size_t(sy) * display::kWidth;
     for (int sx = 0; sx < display::kWidth; ++sx) {
-      const std::uint8_t* c = colours.data() + std::size_t{in[sx]} * 3;
+      const std::uint32_t c = colour(row + std::size_t(sx));
       for (int k = 0; k < scale; ++k) {
-        out[0] = c[0];
-        out[1] = c[1];
-        out[2] = c[2];
+        putRgb(out, c);
         out += 3;
       }
     }
   }
 }
 
-std::array<YuvEntry, 256> yuvTable(std::span<const std::uint8_t, display::kDacBytes> dac) {
+void scaleToRgb(const display::RetraceView& view, int scale, std::span<std::uint8_t> rgb) {
+  const present::Palette palette = present::paletteOf(view.dac);
+  scaleToRgb(present::Picture{view.picture.data(), &palette, nullptr}, scale, rgb);
+}
+
+YuvEntry yuvOf(std::uint32_t argb) {
   // BT.709: Kr = 0.2126, Kb = 0.0722; limited range scales luma to 219 and chroma to 224 steps.
   constexpr double kr = 0.2126;
   constexpr double kb = 0.0722;
   constexpr double kg = 1.0 - kr - kb;
+  const double r = ((argb >> 16) & 0xFF) / 255.0;
+  const double g = ((argb >> 8) & 0xFF) / 255.0;
+  const double b = (argb & 0xFF) / 255.0;
+  const double luma = kr * r + kg * g + kb * b;
+  const double cb = (b - luma) / (2.0 * (1.0 - kb));
+  const double cr = (r - luma) / (2.0 * (1.0 - kr));
+  YuvEntry e;
+  e.y = static_cast<std::uint8_t>(std::lround(16.0 + 219.0 * luma));
+  e.cb256 = static_cast<std::int32_t>(std::lround((128.0 + 224.0 * cb) * 256.0));
+  e.cr256 = static_cast<std::int32_t>(std::lround((128.0 + 224.0 * cr) * 256.0));
+  return e;
+}
+
+std::array<YuvEntry, 256> yuvTable(std::span<const std::uint8_t, display::kDacBytes> dac) {
+  const present::Palette palette = present::paletteOf(dac);
   std::array<YuvEntry, 256> table{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    const double r = host::kExpand6[dac[3 * i] & 0x3F] / 255.0;
-    const double g = host::kExpand6[dac[3 * i + 1] & 0x3F] / 255.0;
-    const double b = host::kExpand6[dac[3 * i + 2] & 0x3F] / 255.0;
-    const double luma = kr * r + kg * g + kb * b;
-    const double cb = (b - luma) / (2.0 * (1.0 - kb));
-    const double cr = (r - luma) / (2.0 * (1.0 - kr));
-    table[i].y = static_cast<std::uint8_t>(std::lround(16.0 + 219.0 * luma));
-    table[i].cb256 = static_cast<std::int32_t>(std::lround((128.0 + 224.0 * cb) * 256.0));
-    table[i].cr256 = static_cast<std::int32_t>(std::lround((128.0 + 224.0 * cr) * 256.0));
-  }
+  for (std::size_t i = 0; i < 256; ++i) table[i] = yuvOf(palette[i]);
   return table;
 }
 
@@ -88,12 +109,38 @@ void Yuv420Converter::convert(const display::RetraceView& view, std::uint8_t* yP
                               std::ptrdiff_t yStride, std::uint8_t* cbPlane,
                               std::ptrdiff_t cbStride, std::uint8_t* crPlane,
                               std::ptrdiff_t crStride) const {
-  const std::array<YuvEntry, 256> table = yuvTable(view.dac);
-  const std::uint8_t* picture = view.picture.data();
+  const present::Palette palette = present::paletteOf(view.dac);
+  convert(present::Picture{view.picture.data(), &palette, nullptr}, yPlane, yStride, cbPlane,
+          cbStride, crPlane, crStride);
+}
+
+void Yuv420Converter::convert(const present::Picture& picture, std::uint8_t* yPlane,
+                              std::ptrdiff_t yStride, std::uint8_t* cbPlane,
+                              std::ptrdiff_t cbStride, std::uint8_t* crPlane,
+                              std::ptrdiff_t crStride) const {
+  // Indexed, one entry per colour of the table; a colour per pixel, one entry per pixel.
+  std::array<YuvEntry, 256> table{};
+  std::vector<YuvEntry> perPixel;
+  if (picture.indexed()) {
+    for (std::size_t i = 0; i < 256; ++i) table[i] = yuvOf((*picture.palette)[i]);
+  } else {
+    perPixel.resize(display::kPictureBytes);
+    std::uint32_t last = 0;
+    YuvEntry lastEntry = yuvOf(0);
+    for (std::size_t p = 0; p < display::kPictureBytes; ++p) {
+      const std::uint32_t c = (*picture.rgb)[p] & 0xFFFFFFU;
+      if (c != last) {
+        last = c;
+        lastEntry = yuvOf(c);
+      }
+      perPixel[p] = lastEntry;
+    }
+  }
+  const auto entryAt = [&](const std::size_t p) -> const YuvEntry& {
+    return picture.indexed() ? table[picture.indices[p]] : perPixel[p];
+  };
 
   // Luma: one lookup per source pixel, repeated across its block; repeated rows are copied.
-  std::array<std::uint8_t, 256> luma{};
-  for (std::size_t i = 0; i < 256; ++i) luma[i] = table[i].y;
   int previousSource = -1;
   for (int y = 0; y < size_.height; ++y) {
     std::uint8_t* out = yPlane + y * yStride;
@@ -103,9 +150,9 @@ void Yuv420Converter::convert(const display::RetraceView& view, std::uint8_t* yP
       continue;
     }
     previousSource = sy;
-    const std::uint8_t* in = picture + std::size_t(sy) * display::kWidth;
+    const std::size_t in = std::size_t(sy) * display::kWidth;
     for (int sx = 0; sx < display::kWidth; ++sx) {
-      const std::uint8_t v = luma[in[sx]];
+      const std::uint8_t v = entryAt(in + std::size_t(sx)).y;
       for (int k = 0; k < scale_; ++k) *out++ = v;
     }
   }
@@ -127,15 +174,15 @@ void Yuv420Converter::convert(const display::RetraceView& view, std::uint8_t* yP
     }
     previous0 = s0;
     previous1 = s1;
-    const std::uint8_t* row0 = picture + std::size_t(s0) * display::kWidth;
-    const std::uint8_t* row1 = picture + std::size_t(s1) * display::kWidth;
+    const std::size_t row0 = std::size_t(s0) * display::kWidth;
+    const std::size_t row1 = std::size_t(s1) * display::kWidth;
     for (int cx = 0; cx < chromaWidth; ++cx) {
-      const int x0 = chromaColumn0_[std::size_t(cx)];
-      const int x1 = chromaColumn1_[std::size_t(cx)];
-      const YuvEntry& a = table[row0[x0]];
-      const YuvEntry& b = table[row0[x1]];
-      const YuvEntry& c = table[row1[x0]];
-      const YuvEntry& d = table[row1[x1]];
+      const auto x0 = std::size_t(chromaColumn0_[std::size_t(cx)]);
+      const auto x1 = std::size_t(chromaColumn1_[std::size_t(cx)]);
+      const YuvEntry& a = entryAt(row0 + x0);
+      const YuvEntry& b = entryAt(row0 + x1);
+      const YuvEntry& c = entryAt(row1 + x0);
+      const YuvEntry& d = entryAt(row1 + x1);
       cbOut[cx] = static_cast<std::uint8_t>((a.cb256 + b.cb256 + c.cb256 + d.cb256 + 512) >> 10);
       crOut[cx] = static_cast<std::uint8_t>((a.cr256 + b.cr256 + c.cr256 + d.cr256 + 512) >> 10);
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "display/vga.hpp"
+#include "host/present/picture.hpp"
 
 namespace exporter {
 
@@ -36,11 +37,15 @@ constexpr PictureSize aspectSize(int scale) {
 }
 
 // The 320x200 picture as 8-bit RGB, 3 bytes a pixel, each 6-bit component expanded as the window
-// does it.
+// does it. Every picture function here takes a record of the show (a view) or a picture as the
+// presentation pipeline prepared it (host/present/pipeline.hpp), whose picture filters may have
+// changed it.
 void expandToRgb(const display::RetraceView& view, std::span<std::uint8_t> rgb);
+void expandToRgb(const present::Picture& picture, std::span<std::uint8_t> rgb);
 
 // The 4:3 picture at `scale` as 8-bit RGB (aspectSize(scale), 3 bytes a pixel, no row padding).
 void scaleToRgb(const display::RetraceView& view, int scale, std::span<std::uint8_t> rgb);
+void scaleToRgb(const present::Picture& picture, int scale, std::span<std::uint8_t> rgb);
 
 // One DAC entry in BT.709 limited range. Cb and Cr are kept with 8 fractional bits so that the
 // mean of four of them is rounded only once.
@@ -50,6 +55,7 @@ struct YuvEntry {
   std::int32_t cr256 = 128 * 256;
 };
 
+YuvEntry yuvOf(std::uint32_t argb);
 std::array<YuvEntry, 256> yuvTable(std::span<const std::uint8_t, display::kDacBytes> dac);
 
 // Fills Y'CbCr 4:2:0 planes of aspectSize(scale) from pictures of the show.
@@ -59,6 +65,9 @@ class Yuv420Converter {
   PictureSize size() const { return size_; }
 
   void convert(const display::RetraceView& view, std::uint8_t* yPlane, std::ptrdiff_t yStride,
+               std::uint8_t* cbPlane, std::ptrdiff_t cbStride, std::uint8_t* crPlane,
+               std::ptrdiff_t crStride) const;
+  void convert(const present::Picture& picture, std::uint8_t* yPlane, std::ptrdiff_t yStride,
                std::uint8_t* cbPlane, std::ptrdiff_t cbStride, std::uint8_t* crPlane,
                std::ptrdiff_t crStride) const;
 

@@ -23,6 +23,7 @@ extern "C" {
 #include "host/common/output_file.hpp"
 #include "host/common/rgb.hpp"
 #include "host/export/picture.hpp"
+#include "host/present/pipeline.hpp"
 #include "show/run.hpp"
 
 namespace exporter {
@@ -327,21 +328,19 @@ class Muxer {
   AVStream* stream_ = nullptr;
 };
 
-// Fills `frame` with `view` as the plan's pictures look.
-void fillFrame(const VideoPlan& plan, const Yuv420Converter* yuv, const display::RetraceView& view,
+// Fills `frame` with `picture` as the plan's pictures look.
+void fillFrame(const VideoPlan& plan, const Yuv420Converter* yuv, const present::Picture& picture,
                std::span<const std::uint8_t> rgb, AVFrame* frame) {
   switch (plan.kind) {
     case VideoKind::mp4:
     case VideoKind::webm:
-      yuv->convert(view, frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
+      yuv->convert(picture, frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
                    frame->data[2], frame->linesize[2]);
       break;
     case VideoKind::mkv: {
-      const auto colours = host::dacToArgb(view.dac);
       for (int y = 0; y < display::kHeight; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(frame->data[0] + y * frame->linesize[0]);
-        const std::uint8_t* in = view.picture.data() + y * display::kWidth;
-        for (int x = 0; x < display::kWidth; ++x) row[x] = colours[in[x]] & 0x00FFFFFFU;
+        for (int x = 0; x < display::kWidth; ++x) row[x] = picture.at(x, y) & 0x00FFFFFFU;
       }
       break;
     }
@@ -353,6 +352,18 @@ void fillFrame(const VideoPlan& plan, const Yuv420Converter* yuv, const display:
     }
   }
 }
+
+// The presentation pipeline of one run of the show: its own filters, made by `filters`.
+struct FilteredPipeline {
+  present::Pipeline pipeline;
+  std::vector<std::unique_ptr<present::PictureFilter>> owned;
+
+  explicit FilteredPipeline(const PictureFilters& filters) {
+    if (!filters) return;
+    owned = filters();
+    for (auto& f : owned) pipeline.addFilter(*f);
+  }
+};
 
 }  // namespace
 
@@ -418,20 +429,25 @@ VideoWriter::~VideoWriter() {
 }
 
 void VideoWriter::addPicture(const display::RetraceView& view, std::uint32_t frames) {
+  const present::Palette palette = present::paletteOf(view.dac);
+  addPicture(present::Picture{view.picture.data(), &palette, nullptr}, frames);
+}
+
+void VideoWriter::addPicture(const present::Picture& picture, std::uint32_t frames) {
   State& s = *state_;
   if (frames == 0) return;
   if (s.plan.kind == VideoKind::apng) {
     s.rgb.resize(std::size_t(s.plan.width) * std::size_t(s.plan.height) * 3);
     if (s.plan.scale)
-      scaleToRgb(view, *s.plan.scale, s.rgb);
+      scaleToRgb(picture, *s.plan.scale, s.rgb);
     else
-      expandToRgb(view, s.rgb);
+      expandToRgb(picture, s.rgb);
     if (s.anySent && s.rgb == s.previousRgb) {
       s.nextPts += frames;  // the same picture: the last frame just stays longer
       return;
     }
     writableFrame(s.path, s.frame);
-    fillFrame(s.plan, nullptr, view, s.rgb, s.frame);
+    fillFrame(s.plan, nullptr, picture, s.rgb, s.frame);
     s.frame->pts = s.nextPts;
     s.send(s.frame);
     s.previousRgb.swap(s.rgb);
@@ -440,7 +456,7 @@ void VideoWriter::addPicture(const display::RetraceView& view, std::uint32_t fra
     return;
   }
   writableFrame(s.path, s.frame);
-  fillFrame(s.plan, s.yuv ? &*s.yuv : nullptr, view, {}, s.frame);
+  fillFrame(s.plan, s.yuv ? &*s.yuv : nullptr, picture, {}, s.frame);
   for (std::uint32_t k = 0; k < frames; ++k) {
     if (k > 0) writableFrame(s.path, s.frame);
     s.frame->pts = s.nextPts++;
@@ -492,6 +508,7 @@ struct StretchJob {
   const std::string& path;
   const VideoPlan& plan;
   const assets::DataFiles& files;
+  const PictureFilters& filters;
   const std::vector<std::uint8_t>& headers;  // the stream headers every stretch must share
   bool globalHeader;
   int threadsEach;
@@ -517,6 +534,7 @@ void encodeStretch(StretchJob& job, Stretch& stretch) {
     if (packet == nullptr) fail(path, "out of memory", AVERROR(ENOMEM));
     frame = makeFrame(path, encoder);
     const Yuv420Converter yuv(*job.plan.scale);
+    FilteredPipeline filtered(job.filters);
     auto send = [&](AVFrame* f) {
       int rc = avcodec_send_frame(encoder, f);
       if (rc < 0) fail(path, "encoding failed", rc);
@@ -541,7 +559,7 @@ void encodeStretch(StretchJob& job, Stretch& stretch) {
       const std::uint32_t b = std::min(to, stretch.end);
       if (a < b) {
         writableFrame(path, frame);
-        fillFrame(job.plan, &yuv, view, {}, frame);
+        fillFrame(job.plan, &yuv, filtered.pipeline.prepare(view, from), {}, frame);
         for (std::uint32_t f = a; f < b; ++f) {
           if (f > a) writableFrame(path, frame);
           frame->pts = f;  // each encoder opens its stretch with a key frame
@@ -577,7 +595,7 @@ void stretchWorker(StretchJob& job) {
 }
 
 bool renderInStretches(const std::string& path, const VideoPlan& plan,
-                       const assets::DataFiles& files,
+                       const assets::DataFiles& files, const PictureFilters& filters,
                        const std::function<void(std::uint32_t)>& progress) {
   Muxer muxer(path, plan);
   const int workers = stretchThreads(plan);
@@ -605,8 +623,8 @@ bool renderInStretches(const std::string& path, const VideoPlan& plan,
     s->end = std::uint32_t(std::uint64_t{kVideoFrames} * (i + 1) / count);
     stretches.push_back(std::move(s));
   }
-  StretchJob job{path, plan,    files, headers, muxer.wantsGlobalHeader(), threadsEach, stretches,
-                 {0},  {false}, {},    {}};
+  StretchJob job{path,        plan,      files, filters, headers, muxer.wantsGlobalHeader(),
+                 threadsEach, stretches, {0},   {false}, {},      {}};
   std::vector<std::thread> threads;
   // The stretches are handed out from one queue, so fewer threads than planned still encode them
   // all; a thread that cannot be started (the system's limit on threads is reached) only means
@@ -666,10 +684,13 @@ int stretchThreads(const VideoPlan& plan) {
 }
 
 bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
-                     const std::function<void(std::uint32_t)>& progress) {
+                     const std::function<void(std::uint32_t)>& progress,
+                     const PictureFilters& filters) {
   if (plan.kind == VideoKind::mp4 || plan.kind == VideoKind::webm)
-    return renderInStretches(path, plan, files, progress);
+    return renderInStretches(path, plan, files, filters, progress);
   VideoWriter writer(path, plan);
+  FilteredPipeline filtered(filters);
+  std::uint32_t record = 0;
   bool interrupted = false;
   std::uint32_t done = 0;
   show::runVirtualShow(files, [&](const display::RetraceView& view, bool final) {
@@ -678,7 +699,7 @@ bool renderShowVideo(const std::string& path, const VideoPlan& plan, const asset
       throw show::StopShow{};
     }
     const std::uint32_t frames = final ? kVideoFrames - done : 1;
-    writer.addPicture(view, frames);
+    writer.addPicture(filtered.pipeline.prepare(view, record++), frames);
     done += frames;
     progress(done);
   });

@@ -14,9 +14,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "assets/data_files.hpp"
 #include "display/vga.hpp"
+#include "host/present/filter.hpp"
+#include "host/present/picture.hpp"
 #include "show/timeline.hpp"
 
 namespace exporter {
@@ -42,14 +45,20 @@ VideoPlan planVideo(const std::string& path, std::optional<int> scale);
 inline constexpr std::uint32_t kVideoFrames =
     show::kShowRetraces + show::closingDelayFrames(show::kRetracesPerSecond);
 
-// Renders the whole show into `path` as `plan` says, on the virtual clock. The .mp4 and .webm are
+// Makes the picture filters of one run of the show (each thread that encodes has its own), in the
+// order they apply; an empty function: none, the show's own pictures.
+using PictureFilters = std::function<std::vector<std::unique_ptr<present::PictureFilter>>()>;
+
+// Renders the whole show into `path` as `plan` says, on the virtual clock, through the
+// presentation pipeline with the filters that `filters` makes. The .mp4 and .webm are
 // encoded in independent stretches of about 256 frames, a few at once (each with its own encoder
 // and its own run of the show, all reading `files` at the same time, so `files` must allow that),
 // joined in order into one stream; the other kinds are encoded in one pass. `progress` is called on
 // this thread with the frames done so far, a few times a second at most. Returns false, leaving no
 // file, when an interrupt was requested (host::interruptRequested). Throws host::UserError.
 bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
-                     const std::function<void(std::uint32_t framesDone)>& progress);
+                     const std::function<void(std::uint32_t framesDone)>& progress,
+                     const PictureFilters& filters = {});
 
 // How many threads encode stretches of a .mp4 or .webm at once on this machine.
 int stretchThreads(const VideoPlan& plan);
@@ -64,8 +73,10 @@ class VideoWriter {
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
-  // Shows `view` for `frames` frame periods (1/70 s each).
+  // Shows `view` (or a picture the presentation pipeline prepared) for `frames` frame periods
+  // (1/70 s each).
   void addPicture(const display::RetraceView& view, std::uint32_t frames = 1);
+  void addPicture(const present::Picture& picture, std::uint32_t frames = 1);
   // Drains the encoder, completes the file and renames it over `path`. Throws host::UserError.
   void finish();
   // Stops without a file (the temporary is removed).
