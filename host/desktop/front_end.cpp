@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "host/common/output_file.hpp"
@@ -29,8 +30,9 @@ std::int64_t WindowFrontEnd::nowNs() {
 
 void WindowFrontEnd::present(const display::RetraceView& view, const player::Status& status,
                              bool changed) {
-  // A picture equal to the one on screen needs no work.
-  if (!changed) return;
+  // A picture equal to the one on screen needs no work, unless a filter may show it otherwise at
+  // this record.
+  if (!changed && !pipeline_.filtering()) return;
   window_.present(pipeline_.prepare(view, status.record));
   ++shown_;
 }
@@ -132,6 +134,9 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
     case SDLK_F12:
       if (!repeat) screenshot();
       break;
+    case SDLK_r:
+      if (!repeat) toggleFlashing();
+      break;
     default:
       break;
   }
@@ -140,6 +145,14 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
 void WindowFrontEnd::fullscreen() {
   window_.toggleFullscreen();
   window_.redrawAll();
+  player_->redraw();
+}
+
+void WindowFrontEnd::toggleFlashing() {
+  flashing_.toggle();
+  std::printf("intro: %s\n",
+              std::string(present::flashingNoticeSwitched(flashing_.reduced())).c_str());
+  std::fflush(stdout);
   player_->redraw();
 }
 

@@ -9,14 +9,18 @@
 
 #include "host/desktop/window.hpp"
 #include "host/player/player.hpp"
+#include "host/present/flashing_switch.hpp"
 #include "host/present/pipeline.hpp"
 
 namespace desktop {
 
 class WindowFrontEnd final : public player::FrontEnd {
  public:
-  explicit WindowFrontEnd(Window& window) : window_(window) {}
+  // `makePlan` gives the plan of reduced flashing the first time it is switched on.
+  WindowFrontEnd(Window& window, present::FlashingSwitch::PlanMaker makePlan)
+      : window_(window), flashing_(pipeline_, std::move(makePlan)) {}
   void attach(player::Player& p) { player_ = &p; }
+  present::FlashingSwitch& flashing() { return flashing_; }
 
   std::int64_t nowNs() override;
   int refreshHz() const override { return window_.refreshHz(); }
@@ -35,10 +39,12 @@ class WindowFrontEnd final : public player::FrontEnd {
   void checkInterrupt();
   void fullscreen();
   void screenshot();
+  void toggleFlashing();
 
   Window& window_;
   player::Player* player_ = nullptr;
   present::Pipeline pipeline_;
+  present::FlashingSwitch flashing_;
   std::uint64_t shown_ = 0;
 };
 

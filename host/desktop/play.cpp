@@ -5,7 +5,10 @@
 // window's front end, which handles the window's events and sleeps to the retrace's deadline.
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/prctl.h>
@@ -57,7 +60,17 @@ int play(const host::Options& options) {
   try {
     Window window(options);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
-    WindowFrontEnd front(window);
+    // The plan of reduced flashing is made on a thread of its own from the start, so that R
+    // switches at once (a run of the show on the virtual clock, about a second).
+    const std::shared_future<std::shared_ptr<const present::FlashPlan>> plan =
+        std::async(std::launch::async, [&files] {
+          return present::FlashPlan::of(present::showPictures(files));
+        }).share();
+    WindowFrontEnd front(window, [plan] { return plan.get(); });
+    const bool reduced = options.flashing == host::Flashing::reduced;
+    front.flashing().set(reduced);
+    std::printf("intro: %s\n", std::string(present::flashingNoticeAtStart(reduced)).c_str());
+    std::fflush(stdout);
     player::Player player(front, files);
     front.attach(player);
     // INTRO_PAUSE_AT=N: the show starts paused at retrace N (tests use it to look at one

@@ -30,6 +30,7 @@
 #include "host/common/file_service.hpp"
 #include "host/common/rgb.hpp"
 #include "show/run.hpp"
+#include "show/timeline.hpp"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -547,6 +548,62 @@ TEST_F(WindowTest, F12SavesTheShownRetraceInTheCurrentDirectory) {
   press(d, w, XK_Escape);
   EXPECT_EQ(intro.waitExit(5000), 0);
   fs::remove_all(dir);
+}
+
+// Grabs the window until `fits` says the picture is the one wanted; the last grab either way. A
+// redraw follows a key press within a retrace or two; the limit only ends a failed wait.
+template <typename Fits>
+Shot grabUntil(Display* d, Window w, Fits fits, int timeoutMs = 5000) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  Shot s = grab(d, w);
+  while (!fits(s) && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    s = grab(d, w);
+  }
+  return s;
+}
+
+TEST_F(WindowTest, ReducedFlashingShowsTheStrobeAsASteadyGreyAndRSwitchesIt) {
+  // A picture of the title card's strobe, the background white or black.
+  const std::uint32_t n = show::sceneByKey("title")->firstRecord + 300;
+  const auto records = captureRecords({n});
+  const Record& record = records.at(n);
+  const auto nameInk = static_cast<std::size_t>(
+      std::find(record.picture.begin(), record.picture.end(), 1) - record.picture.begin());
+  ASSERT_LT(nameInk, record.picture.size()) << "the name has no ink";
+  const int nameX = static_cast<int>(nameInk % 320), nameY = static_cast<int>(nameInk / 320);
+  Child intro({kIntro.string(), "--scale", "2", "--aspect", "square", "--filter", "nearest",
+               "--flashing", "reduced"},
+              env(n));
+  ASSERT_TRUE(intro.waitFor(pausedAt(n), 15000)) << intro.out << intro.err;
+  EXPECT_NE(intro.out.find("intro: Reduced flashing is on (R: the flashing as made)"),
+            std::string::npos)
+      << intro.out;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  // 640x480: the picture at twice its size between bars of 40 rows.
+  constexpr std::uint32_t kSteadyGrey = 0xBCBCBC;  // half the light of white
+  const auto steady = [&](const Shot& s) {
+    return s.w == 640 && s.at(10, 50) == kSteadyGrey && s.at(630, 470 - 40) == kSteadyGrey;
+  };
+  Shot s = grabUntil(d, w, steady);
+  ASSERT_TRUE(steady(s)) << std::hex << s.at(10, 50);
+  EXPECT_EQ(s.at(2 * nameX, 40 + 2 * nameY), 0x0000AAu) << "the name keeps its colour";
+  EXPECT_NE(record.rgb(5, 5), kSteadyGrey);
+
+  press(d, w, XK_r);
+  ASSERT_TRUE(intro.waitFor("intro: Flashing as made", 5000)) << intro.out;
+  std::string where;
+  s = grabUntil(d, w, [&](const Shot& g) {
+    return g.w == 640 && nearestDifferences(g, record, 2, 0, 40, where) == 0;
+  });
+  EXPECT_EQ(nearestDifferences(s, record, 2, 0, 40, where), 0) << "first at " << where;
+
+  press(d, w, XK_r);
+  ASSERT_TRUE(intro.waitFor("intro: Reduced flashing on", 5000)) << intro.out;
+  EXPECT_TRUE(steady(grabUntil(d, w, steady)));
+  requestClose(d, w);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
 }
 
 TEST(Headless, WithoutADisplayItSaysSoAndRecordsAVideoBesideWhatIsThere) {
