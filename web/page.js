@@ -10,7 +10,7 @@
 (function () {
   const kDataFiles = ['font.fnt', 'off.sin'];
   // The kinds of commands the player takes (host/web/page_host.cpp has the same numbers).
-  const kCommand = { togglePause: 1, setPaused: 2, step: 3, seekBy: 4, seekTo: 5, hold: 6 };
+  const kCommand = { togglePause: 1, setPaused: 2, step: 3, seekBy: 4, seekTo: 5, hold: 6, setFlashing: 7 };
   // The player's phases, in the order of its Phase.
   const kPhases = ['playing', 'closing', 'ended'];
 
@@ -27,6 +27,10 @@
   let presented = -1;  // the record on screen
   let dirty = false;
   let pseudoFullscreen = false;
+  // Reduced flashing (flashing.js asks before the show starts; R switches): whether it is on, and
+  // how far its plan is made while the player makes it ({ done, total }), or null.
+  let reduced = false;
+  let preparing = null;
 
   // The commands waiting for the player, and the player's wait under way: { resolve, timer }.
   const commands = [];
@@ -98,6 +102,19 @@
       phase = kPhases[s.phase] || 'playing';
       updateStatus();
     },
+    // The player makes the plan of reduced flashing and gives the browser its turn meanwhile.
+    preparing(done, total) {
+      preparing = done < total ? { done, total } : null;
+      updateStatus();
+      return new Promise((resolve) => {
+        soon = resolve;
+        channel.port2.postMessage(0);
+      });
+    },
+    flashing(on, notice) {
+      reduced = on;
+      window.introFlashing.showNote(notice);
+    },
   };
 
   function draw() {
@@ -135,7 +152,8 @@
 
   function updateStatus() {
     let text = '';
-    if (phase === 'loading') text = 'Loading…';
+    if (preparing) text = `Preparing reduced flashing… ${Math.floor((100 * preparing.done) / preparing.total)}%`;
+    else if (phase === 'loading') text = 'Loading…';
     else if (phase === 'failed') text = 'The show could not be started.';
     else if (phase === 'ended') text = 'The end. Space plays it again.';
     else if (userPaused) text = 'Paused: Space goes on, → steps one retrace, F is fullscreen.';
@@ -195,12 +213,16 @@
   });
   document.addEventListener('keydown', (e) => {
     if (e.ctrlKey || e.altKey || e.metaKey) return;
+    if (window.introFlashing.isOpen()) return;  // the card's buttons take the keys
     if (e.code === 'Space' || e.key === ' ') {
       e.preventDefault();
       if (!e.repeat) send(kCommand.togglePause);
     } else if (e.key === 'ArrowRight') {
       e.preventDefault();
       if (userPaused) send(kCommand.step, 1);
+    } else if (e.key === 'r' || e.key === 'R') {
+      e.preventDefault();
+      if (!e.repeat) send(kCommand.setFlashing, reduced ? 0 : 1);
     } else if (e.key === 'f' || e.key === 'F') {
       e.preventDefault();
       toggleFullscreen();
@@ -242,10 +264,11 @@
     }
   }));
 
-  function start() {
+  function start(withReducedFlashing) {
     phase = 'playing';
     updateStatus();
-    Module.ccall('intro_run', null, ['number', 'number'], [0, 0], { async: true });
+    Module.ccall('intro_run', null, ['number', 'number', 'number'], [0, 0, withReducedFlashing ? 1 : 0],
+      { async: true });
   }
 
   const runtimeReady = new Promise((resolve) => {
@@ -270,6 +293,9 @@
       record: presented,
       fullscreen: isFullscreen(),
       apiFullscreen: apiFullscreenElement() !== null,
+      flashing: reduced ? 'reduced' : 'full',
+      card: window.introFlashing.isOpen(),
+      preparing: preparing !== null,
     }),
     pause: () => send(kCommand.setPaused, 1),
     resume: () => send(kCommand.setPaused, 0),
@@ -283,5 +309,6 @@
   updateStatus();
   wake();
   requestAnimationFrame(draw);
-  Promise.all([runtimeReady, filesFetched]).then(start);
+  Promise.all([runtimeReady, filesFetched, window.introFlashing.choose()])
+    .then(([, , withReducedFlashing]) => start(withReducedFlashing));
 })();

@@ -7,20 +7,29 @@
 // RGBA and are handed to the page, which draws the latest one on its next animation frame.
 //
 // The page script provides `Module.introPage` with `files` (the fetched data files),
-// `wait(deadlineMs)`, `takeCommand()`, `present(rgba, record)` and `update(...)`; it calls
-// `intro_run(record, paused)` once to play the show. The run does not return: the page keeps
-// the end state, where Space plays the show again.
+// `wait(deadlineMs)`, `takeCommand()`, `present(rgba, record)`, `update(...)`, `preparing(done,
+// total)` and `flashing(reduced, notice)`; it calls `intro_run(record, paused, reduced)` once to
+// play the show. The run does not return: the page keeps the end state, where Space plays the
+// show again.
+//
+// Reduced flashing: the plan of the reduced-flashing filter is made the first time it is switched
+// on (at the start, or with R), by a run of the show on the virtual clock that gives the browser
+// its turn every few dozen records and tells the page how far it is.
 #include <emscripten.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "display/vga.hpp"
 #include "host/player/player.hpp"
+#include "host/present/flashing_switch.hpp"
 #include "host/present/pipeline.hpp"
+#include "host/present/reduced_flashing.hpp"
 #include "host/web/fetched_files.hpp"
+#include "show/timeline.hpp"
 
 // clang-format off
 EM_JS(int, introFileLength, (const char* name), {
@@ -55,6 +64,13 @@ EM_JS(void, introPresent, (const std::uint8_t* rgba, std::uint32_t record), {
 EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int phase, int event), {
   Module.introPage.update({ record, paused: paused !== 0, seeking: seeking !== 0, phase, event });
 });
+// Gives the browser its turn (a task of its own) while the plan of reduced flashing is made.
+EM_ASYNC_JS(void, introPreparingPlan, (std::uint32_t done, std::uint32_t total), {
+  await Module.introPage.preparing(done, total);
+});
+EM_JS(void, introFlashingChanged, (int reduced, const char* notice), {
+  Module.introPage.flashing(reduced !== 0, UTF8ToString(notice));
+});
 // clang-format on
 
 namespace {
@@ -67,7 +83,19 @@ enum CommandKind {
   kSeekBy = 4,
   kSeekTo = 5,
   kHold = 6,
+  kSetFlashing = 7,
 };
+
+// The show's records for the plan of reduced flashing, with the browser's turn every 35 records.
+present::PictureSource showPicturesYielding(const assets::DataFiles& files) {
+  return [&files](const present::PictureVisitor& visit) {
+    std::uint32_t record = 0;
+    present::showPictures(files)([&](const present::Picture& p) {
+      if (++record % 35 == 0) introPreparingPlan(record, show::kShowRecords);
+      return visit(p);
+    });
+  };
+}
 
 std::string fileText(const char* name, int which) {
   std::array<char, 1024> buffer{};
@@ -86,12 +114,26 @@ web::FetchedFile fetched(std::string_view name) {
 
 class PageFrontEnd final : public player::FrontEnd {
  public:
+  explicit PageFrontEnd(const assets::DataFiles& files)
+      : flashing_(pipeline_, [&files] {
+          auto plan = present::FlashPlan::of(showPicturesYielding(files));
+          introPreparingPlan(show::kShowRecords, show::kShowRecords);
+          return plan;
+        }) {}
   void attach(player::Player& p) { player_ = &p; }
+
+  void setFlashing(bool reduced, bool atStart) {
+    flashing_.set(reduced);
+    const std::string notice(atStart ? present::flashingNoticeAtStart(reduced)
+                                     : present::flashingNoticeSwitched(reduced));
+    introFlashingChanged(reduced ? 1 : 0, notice.c_str());
+  }
 
   std::int64_t nowNs() override { return static_cast<std::int64_t>(introNowMs() * 1e6); }
   void present(const display::RetraceView& view, const player::Status& status,
                bool changed) override {
-    if (changed) {
+    // A filter may show an unchanged record otherwise.
+    if (changed || pipeline_.filtering()) {
       present::writeRgba(pipeline_.prepare(view, status.record), rgba_);
       introPresent(rgba_.data(), status.record);
     }
@@ -136,6 +178,12 @@ class PageFrontEnd final : public player::FrontEnd {
         case kHold:
           player_->setHeld(v != 0);
           break;
+        case kSetFlashing:
+          if ((v != 0) != flashing_.reduced()) {
+            setFlashing(v != 0, false);
+            player_->redraw();
+          }
+          break;
         default:
           break;
       }
@@ -148,17 +196,19 @@ class PageFrontEnd final : public player::FrontEnd {
 
   player::Player* player_ = nullptr;
   present::Pipeline pipeline_;
+  present::FlashingSwitch flashing_;
   std::array<std::uint8_t, display::kPictureBytes * 4> rgba_{};
 };
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused) {
+extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused, int reduced) {
   const assets::DataFiles files =
       web::dataFilesFrom(fetched(assets::kFontFileName), fetched(assets::kWaveFileName));
-  auto front = std::make_unique<PageFrontEnd>();
+  auto front = std::make_unique<PageFrontEnd>(files);
   auto player = std::make_unique<player::Player>(*front, files);
   front->attach(*player);
+  front->setFlashing(reduced != 0, true);
   player::Start start;
   start.record = static_cast<std::uint32_t>(record < 0 ? 0 : record);
   start.paused = paused != 0;

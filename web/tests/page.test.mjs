@@ -115,8 +115,10 @@ after(async () => {
   site?.server.close();
 });
 
-// A page with every console message and page error collected.
-async function openPage(options = {}, url = site.url) {
+// A page with every console message and page error collected. The link chooses the show as made,
+// as a kiosk's does, so that it starts without the notice card (flashing.test.mjs tests the card).
+const kiosk = (url) => `${url}?flashing=full`;
+async function openPage(options = {}, url = kiosk(site.url)) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, ...options });
   const page = await context.newPage();
   const messages = [];
@@ -196,7 +198,7 @@ test('the show clock runs at 70 retraces a second of wall clock, whatever the fr
     const page = await context.newPage();
     const messages = [];
     page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
-    await page.goto(site.url);
+    await page.goto(kiosk(site.url));
     await waitForRecord(page, (s) => s.record >= 10, 'the show to run');
     const { retraces, elapsedMs } = await page.evaluate(async () => {
       const r0 = window.introPage.status().record;
@@ -273,7 +275,7 @@ test('fullscreen toggles by key, button and double-click, and falls back without
     const messages = [];
     page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
     page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e) }));
-    await page.goto(site.url);
+    await page.goto(kiosk(site.url));
     await waitForRecord(page, (s) => s.record >= 1, 'the show to run');
     const toggles = [
       ['the F key', () => page.keyboard.press('f')],
@@ -323,7 +325,7 @@ test('the picture is 4:3 on whole device pixels, centred, as large as fits', asy
 test('a missing data file gives one warning in the console and the show goes on', async () => {
   const partial = await serve(new Set(['off.sin']));
   try {
-    const { page, context, messages } = await openPage({}, partial.url);
+    const { page, context, messages } = await openPage({}, kiosk(partial.url));
     await waitForRecord(page, (s) => s.record >= 20, 'the show to run without off.sin');
     const warnings = messages.filter((m) => m.type === 'warning');
     assert.equal(warnings.length, 1, JSON.stringify(warnings));
