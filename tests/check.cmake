@@ -9,3 +9,10 @@ if(TARGET intro AND NOT CMAKE_CROSSCOMPILING)
   add_dependencies(flash_check_tests intro)
   gtest_discover_tests(flash_check_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endif()
+
+# The README's before/after strip of the title card is the one the program makes now.
+if(TARGET intro_flashing_strip)
+  add_test(NAME flashing_strip_image_is_current
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check/strip_is_current.sh
+            $<TARGET_FILE:intro_flashing_strip> ${CMAKE_SOURCE_DIR})
+endif()
