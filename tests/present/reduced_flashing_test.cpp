@@ -271,7 +271,10 @@ const ShowStreams& showStreams() {
       if (record == 0)
         nameInk = static_cast<std::size_t>(std::find(view.picture.begin(), view.picture.end(), 1) -
                                            view.picture.begin());
-      s.nameColour.push_back(nameInk < display::kPictureBytes ? (*r.rgb)[nameInk] : 0);
+      s.nameColour.push_back(
+          nameInk < display::kPictureBytes
+              ? r.at(static_cast<int>(nameInk % 320), static_cast<int>(nameInk / 320))
+              : 0);
       s.backgroundLight.push_back(relativeLuminance(r.at(0, 0)));
       ++record;
     });
