@@ -3,6 +3,7 @@
 // The show runs on the main thread, as it does everywhere, played by the player (host/player/):
 // at each retrace wait it presents the picture of the interval that just ended through the
 // window's front end, which handles the window's events and sleeps to the retrace's deadline.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -61,11 +62,20 @@ int play(const host::Options& options) {
     Window window(options);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
     // The plan of reduced flashing is made on a thread of its own from the start, so that R
-    // switches at once (a run of the show on the virtual clock, about a second).
+    // switches at once (a run of the show on the virtual clock, about a second). When the window
+    // closes first, that run stops at its next record: quitting does not wait for it.
+    std::atomic<bool> closing{false};
     const std::shared_future<std::shared_ptr<const present::FlashPlan>> plan =
-        std::async(std::launch::async, [&files] {
-          return present::FlashPlan::of(present::showPictures(files));
+        std::async(std::launch::async, [&files, &closing] {
+          const present::PictureSource show = present::showPictures(files);
+          return present::FlashPlan::of([&](const present::PictureVisitor& visit) {
+            show([&](const present::Picture& p) { return !closing.load() && visit(p); });
+          });
         }).share();
+    struct Closing {
+      std::atomic<bool>& flag;
+      ~Closing() { flag.store(true); }
+    } closeFirst{closing};
     WindowFrontEnd front(window, [plan] { return plan.get(); });
     const bool reduced = options.flashing == host::Flashing::reduced;
     front.flashing().set(reduced);
