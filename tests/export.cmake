@@ -1,12 +1,20 @@
 # The export host: its picture arithmetic, and the program's videos, screenshots and contact sheet
 # checked against a capture of the same build (FFmpeg's ffmpeg and ffprobe decode the videos).
 if(TARGET host_export)
-  add_executable(export_unit_tests ${CMAKE_CURRENT_SOURCE_DIR}/export/picture_test.cpp)
-  target_link_libraries(export_unit_tests PRIVATE host_export GTest::gtest_main)
+  find_package(PNG REQUIRED)
+  add_executable(export_unit_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/export/gif_writer_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/export/picture_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/export/schedule_test.cpp)
+  target_link_libraries(export_unit_tests PRIVATE host_export host_common core PNG::PNG
+                        GTest::gtest_main)
+  target_include_directories(export_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/export)
+  target_compile_definitions(export_unit_tests PRIVATE INTRO_EXECUTABLE="$<TARGET_FILE:intro>")
   gtest_discover_tests(export_unit_tests DISCOVERY_TIMEOUT 60)
 
-  find_package(PNG REQUIRED)
-  add_executable(export_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/export/program_test.cpp)
+  add_executable(export_program_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/export/program_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/export/sharing_test.cpp)
   target_link_libraries(export_program_tests PRIVATE host_export host_common core
                         PNG::PNG util GTest::gtest_main)
   target_include_directories(export_program_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/export)

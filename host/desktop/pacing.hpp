@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/common/cadence.hpp"
 #include "show/timeline.hpp"
 
 namespace desktop {
@@ -66,10 +67,8 @@ class RetraceClock {
 // The value below which the share q (0..1) of `values` lies (nearest rank).
 std::int64_t percentile(std::vector<std::int64_t> values, double q);
 
-// Whether the picture of retrace slot `slot` is shown on a display of `refreshHz` (0: unknown).
-// A display of 70 Hz or more (or unknown, or variable) shows every picture; a slower one shows
-// `refreshHz` of every 70, evenly spread: slot k is shown when floor((k + 1) R / 70) passes a
-// whole number, so on a 60 Hz display every seventh picture is left out.
-bool pictureShown(std::int64_t slot, int refreshHz);
+// Whether the picture of retrace slot `slot` is shown on a display of `refreshHz`: the one rule
+// of the window and the exported videos (host/common/cadence.hpp).
+using host::pictureShown;
 
 }  // namespace desktop

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/common/output_file.hpp"
@@ -105,6 +106,8 @@ void PictureFiller::fill(const display::RetraceView& view, AVFrame& frame) {
         std::memcpy(frame.data[0] + y * frame.linesize[0], rgb_.data() + y * rowBytes, rowBytes);
       return;
     }
+    case PictureLayout::indexed:
+      return;  // the GIF writer takes the show's pictures as they are, not through FFmpeg
   }
 }
 

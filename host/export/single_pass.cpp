@@ -7,6 +7,31 @@ extern "C" {
 #include <cstring>
 
 namespace exporter {
+namespace {
+
+// Takes the PNG chunks of `type` out of the headers a packet carries for the container.
+void dropPngChunks(AVPacket& packet, const char* type) {
+  std::size_t size = 0;
+  std::uint8_t* data = av_packet_get_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
+  if (data == nullptr) return;
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::size_t at = size >= 8 && std::memcmp(data, kSignature, 8) == 0 ? 8 : 0;
+  std::size_t kept = at;
+  while (at + 12 <= size) {
+    const std::size_t length = (std::size_t(data[at]) << 24) | (std::size_t(data[at + 1]) << 16) |
+                               (std::size_t(data[at + 2]) << 8) | data[at + 3];
+    const std::size_t chunk = 12 + length;
+    if (at + chunk > size) break;
+    if (std::memcmp(data + at + 4, type, 4) != 0) {
+      std::memmove(data + kept, data + at, chunk);
+      kept += chunk;
+    }
+    at += chunk;
+  }
+  if (at == size) av_packet_shrink_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, kept);
+}
+
+}  // namespace
 
 SinglePassWriter::SinglePassWriter(const std::string& path, const VideoPlan& plan, int threads)
     : path_(path),
@@ -22,6 +47,8 @@ SinglePassWriter::SinglePassWriter(const std::string& path, const VideoPlan& pla
 
 void SinglePassWriter::send(const AVFrame* frame) {
   encodeFrame(path_, *encoder_, frame, *packet_, [&](AVPacket& packet) {
+    if (plan_.format->dropsEmptyPhys && encoder_->sample_aspect_ratio.num == 0)
+      dropPngChunks(packet, "pHYs");
     if (!plan_.format->mergesRepeats) {
       muxer_.write(packet);
       return;

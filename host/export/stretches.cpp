@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -19,10 +20,6 @@ namespace exporter {
 namespace {
 
 constexpr std::uint32_t kStretchFrames = 256;
-
-unsigned machineCores() {
-  return std::max(1U, std::thread::hardware_concurrency());
-}
 
 // One stretch of the video: frames [first, end) encoded on their own, packets kept in memory.
 struct Stretch {
@@ -61,16 +58,6 @@ bool stopping(const std::stop_token& stop) {
   return stop.stop_requested() || host::interruptRequested();
 }
 
-// The frames [from, to) that `record` fills: record r is frame r; the final record is every frame
-// from there to the end.
-struct FrameRange {
-  std::uint32_t from;
-  std::uint32_t to;
-};
-FrameRange framesOf(std::uint32_t record, bool final) {
-  return {record, final ? kVideoFrames : record + 1};
-}
-
 // Encodes one stretch with its own encoder and its own run of the show, up to its last frame.
 void encodeStretch(const std::stop_token& stop, StretchJob& job, Stretch& stretch) {
   const std::string& path = job.path;
@@ -92,9 +79,10 @@ void encodeStretch(const std::stop_token& stop, StretchJob& job, Stretch& stretc
   std::uint32_t record = 0;
   show::runVirtualShow(job.files, [&](const display::RetraceView& view, bool final) {
     if (stopping(stop)) throw show::StopShow{};
-    const FrameRange frames = framesOf(record++, final);
-    const std::uint32_t a = std::max(frames.from, stretch.first);
-    const std::uint32_t b = std::min(frames.to, stretch.end);
+    const FrameRange frames = job.plan.schedule.framesOf(final ? show::kFinalRecord : record);
+    ++record;
+    const std::uint32_t a = std::max(frames.first, stretch.first);
+    const std::uint32_t b = std::min(frames.end, stretch.end);
     if (a < b) {
       makeWritable(path, *frame);
       filler.fill(view, *frame);
@@ -105,7 +93,7 @@ void encodeStretch(const std::stop_token& stop, StretchJob& job, Stretch& stretc
         stretch.done.store(f + 1 - stretch.first);
       }
     }
-    if (frames.to >= stretch.end) throw show::StopShow{};
+    if (frames.end >= stretch.end) throw show::StopShow{};
   });
   if (stopping(stop)) return;
   encodeFrame(path, *encoder, nullptr, *packet, keep);
@@ -135,13 +123,25 @@ struct Crew {
 }  // namespace
 
 StretchThreads stretchThreads(const VideoPlan& plan) {
-  // Each encoder holds a few dozen pictures; large pictures get fewer encoders at once.
-  const int scale = plan.scale.value_or(1);
-  const unsigned bySize = std::max(1U, 200U / unsigned(scale * scale));
+  const VideoFormat& format = *plan.format;
+  const auto pixels = std::uint64_t(plan.width) * std::uint64_t(plan.height);
+  auto memory = [&](int encoders, int threadsEach) {
+    return std::uint64_t(encoders) * pixels *
+           (std::uint64_t(format.encoderBytesPerPixel) +
+            std::uint64_t(format.threadBytesPerPixel) * std::uint64_t(threadsEach));
+  };
+  const int threads = std::max(1, plan.threads);
+  // As many encoders as fit beside each other with two threads each (independent stretches keep
+  // the threads busier than one encoder's), at most eight; then as many threads each as the
+  // budget and the threads allow.
   StretchThreads planned;
-  planned.encoders = int(std::clamp(machineCores() / 2U, 1U, std::min(8U, bySize)));
-  // One encoder keeps only about four threads busy on one stream of these pictures.
-  planned.threadsEach = int(std::max(4U, machineCores() * 2 / unsigned(planned.encoders)));
+  planned.encoders = std::clamp(threads / 2, 1, 8);
+  while (planned.encoders > 1 && memory(planned.encoders, 2) > kEncoderMemoryBytes)
+    --planned.encoders;
+  planned.threadsEach = std::max(1, threads / planned.encoders);
+  while (planned.threadsEach > 1 &&
+         memory(planned.encoders, planned.threadsEach) > kEncoderMemoryBytes)
+    --planned.threadsEach;
   return planned;
 }
 
@@ -158,12 +158,13 @@ bool encodeInStretches(const std::string& path, const VideoPlan& plan,
     muxer.start(*probe);
   }
 
+  const std::uint32_t total = plan.schedule.frameCount();
   std::vector<std::unique_ptr<Stretch>> stretches;
-  const std::uint32_t count = (kVideoFrames + kStretchFrames - 1) / kStretchFrames;
+  const std::uint32_t count = (total + kStretchFrames - 1) / kStretchFrames;
   for (std::uint32_t i = 0; i < count; ++i) {
     auto s = std::make_unique<Stretch>();
-    s->first = std::uint32_t(std::uint64_t{kVideoFrames} * i / count);
-    s->end = std::uint32_t(std::uint64_t{kVideoFrames} * (i + 1) / count);
+    s->first = std::uint32_t(std::uint64_t{total} * i / count);
+    s->end = std::uint32_t(std::uint64_t{total} * (i + 1) / count);
     stretches.push_back(std::move(s));
   }
   StretchJob job{path,     plan, files, headers, muxer.wantsGlobalHeader(), planned.threadsEach,
@@ -173,9 +174,24 @@ bool encodeInStretches(const std::string& path, const VideoPlan& plan,
     for (const auto& s : stretches) sum += s->done.load();
     return sum;
   };
-  auto allFinished = [&] {
-    return std::all_of(stretches.begin(), stretches.end(),
-                       [](const auto& s) { return s->finished.load(); });
+  // The stretches go into the file in order as soon as each is complete, so that only those
+  // still waiting for an earlier one stay in memory. Frames are numbered through the whole video,
+  // and since each encoder delays its decode times by the same few frames, they rise from one
+  // stretch to the next.
+  std::size_t written = 0;
+  std::int64_t lastDts = INT64_MIN;
+  auto writeFinished = [&] {
+    for (; written < stretches.size() && stretches[written]->finished.load(); ++written) {
+      for (Packet& p : stretches[written]->packets) {
+        if (p->dts <= lastDts)
+          throw host::UserError("cannot record to " + path +
+                                ": the parts of the show do not join in decode order");
+        lastDts = p->dts;
+        muxer.write(*p);
+        p.reset();
+      }
+      stretches[written]->packets.clear();
+    }
   };
   {
     Crew crew{job.stop, {}};
@@ -192,9 +208,10 @@ bool encodeInStretches(const std::string& path, const VideoPlan& plan,
         break;
       }
     }
-    while (!allFinished() && !stopping(job.stop.get_token())) {
+    while (written < stretches.size() && !stopping(job.stop.get_token())) {
       progress(framesDone());
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      writeFinished();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
   progress(framesDone());
@@ -203,21 +220,7 @@ bool encodeInStretches(const std::string& path, const VideoPlan& plan,
     return false;
   }
   if (!job.error.empty()) throw host::UserError(job.error);
-
-  // The stretches in order: frames are numbered through the whole show, and since each encoder
-  // delays its decode times by the same few frames, they rise from one stretch to the next.
-  std::int64_t lastDts = INT64_MIN;
-  for (auto& s : stretches) {
-    for (Packet& p : s->packets) {
-      if (p->dts <= lastDts)
-        throw host::UserError("cannot record to " + path +
-                              ": the parts of the show do not join in decode order");
-      lastDts = p->dts;
-      muxer.write(*p);
-      p.reset();
-    }
-    s->packets.clear();
-  }
+  writeFinished();
   muxer.finish();
   return true;
 }

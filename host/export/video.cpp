@@ -1,40 +1,86 @@
 #include "host/export/video.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "host/common/output_file.hpp"
 #include "host/export/ffmpeg.hpp"
+#include "host/export/gif_writer.hpp"
 #include "host/export/picture.hpp"
 #include "host/export/single_pass.hpp"
 #include "host/export/stretches.hpp"
 #include "show/run.hpp"
 
 namespace exporter {
+namespace {
 
-VideoPlan planVideo(const std::string& path, std::optional<int> scale) {
+[[noreturn]] void refuse(const std::string& path, const std::string& why) {
+  throw host::UserError("cannot record to " + path + ": " + why);
+}
+
+// Runs the show up to the plan's last record and hands `writer` each record with its frames.
+template <typename Writer>
+bool renderInOnePass(Writer& writer, const VideoPlan& plan, const assets::DataFiles& files,
+                     const Progress& progress) {
+  bool interrupted = false;
+  std::uint32_t record = 0;
+  const std::uint32_t last = plan.schedule.lastRecord();
+  show::runVirtualShow(files, [&](const display::RetraceView& view, bool final) {
+    if (host::interruptRequested()) {
+      interrupted = true;
+      throw show::StopShow{};
+    }
+    const FrameRange frames = plan.schedule.framesOf(final ? show::kFinalRecord : record);
+    ++record;
+    if (!frames.empty()) {
+      writer.addPicture(view, frames.count());
+      progress(frames.end);
+    }
+    if (record > last) throw show::StopShow{};
+  });
+  if (interrupted) {
+    writer.abandon();
+    return false;
+  }
+  writer.finish();
+  return true;
+}
+
+}  // namespace
+
+VideoPlan planVideo(const host::Options& options) {
+  const std::string& path = options.output;
   const VideoFormat* format = videoFormatFor(path);
   if (format == nullptr) {
     const std::string ext = std::filesystem::path(path).extension().string();
-    throw host::UserError("cannot record to " + path + ": " +
-                          (ext.empty() ? std::string("the name has no extension")
-                                       : "unknown video type \"" + ext + "\"") +
-                          " (use " + videoExtensionList() + ")");
+    refuse(path, (ext.empty() ? std::string("the name has no extension")
+                              : "unknown video type \"" + ext + "\"") +
+                     " (use " + videoExtensionList() + ")");
   }
+  const std::string what =
+      std::string("the ") + format->description + " (" + format->extensions[0] + ")";
+  std::optional<int> scale = options.scale;
   if (scale && (*scale < 1 || *scale > 16))
-    throw host::UserError("cannot record to " + path + ": scale " + std::to_string(*scale) +
-                          " is not from 1 to 16");
-  if (!format->scalable && scale)
-    throw host::UserError("cannot record to " + path + ": the " + format->description + " (" +
-                          format->extensions[0] + ") is always 320x200 (leave out --scale)");
-  if (avcodec_find_encoder_by_name(format->encoder) == nullptr)
-    throw host::UserError("cannot record to " + path + ": this FFmpeg has no " + format->encoder +
-                          " encoder");
-  if (av_guess_format(format->muxer, nullptr, nullptr) == nullptr)
-    throw host::UserError("cannot record to " + path + ": this FFmpeg cannot write " +
-                          format->muxer + " files");
+    refuse(path, "scale " + std::to_string(*scale) + " is not from 1 to 16");
+  if (!format->scalable && scale) refuse(path, what + " is always 320x200 (leave out --scale)");
+  if (options.raw && !format->rawAllowed)
+    refuse(path, "--raw is for the animated PNG (.png) and the GIF (.gif); " + what +
+                     (format->scalable ? " is 4:3 at --scale" : " is always 320x200"));
+  if (options.raw && scale) refuse(path, "--raw is always 320x200 (leave out --scale)");
+  const int fps = options.framesPerSecond.value_or(format->defaultFramesPerSecond);
+  if (fps > format->maxFramesPerSecond)
+    refuse(path, what + " plays at most " + std::to_string(format->maxFramesPerSecond) +
+                     " frames a second (its delays are in hundredths of a second, and browsers "
+                     "slow down shorter ones): leave out --fps or give " +
+                     std::to_string(format->maxFramesPerSecond));
+  if (format->encoder != nullptr && avcodec_find_encoder_by_name(format->encoder) == nullptr)
+    refuse(path, std::string("this FFmpeg has no ") + format->encoder + " encoder");
+  if (format->muxer != nullptr && av_guess_format(format->muxer, nullptr, nullptr) == nullptr)
+    refuse(path, std::string("this FFmpeg cannot write ") + format->muxer + " files");
   VideoPlan plan;
   plan.format = format;
-  if (!scale && format->defaultScale > 0) scale = format->defaultScale;
+  if (!scale && !options.raw && format->defaultScale > 0) scale = format->defaultScale;
   plan.scale = scale;
   if (scale) {
     const PictureSize size = aspectSize(*scale);
@@ -44,32 +90,28 @@ VideoPlan planVideo(const std::string& path, std::optional<int> scale) {
     plan.width = display::kWidth;
     plan.height = display::kHeight;
   }
+  plan.framesPerSecond = fps;
+  plan.schedule = FrameSchedule(options.clip, fps);
+  plan.threads = options.threads.value_or(int(std::max(1U, std::thread::hardware_concurrency())));
   host::OutputFile::checkWritable(path);
   return plan;
 }
 
 bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
                      const Progress& progress) {
-  if (plan.format->inStretches) return encodeInStretches(path, plan, files, progress);
-  SinglePassWriter writer(path, plan, 0);
-  bool interrupted = false;
-  std::uint32_t done = 0;
-  show::runVirtualShow(files, [&](const display::RetraceView& view, bool final) {
-    if (host::interruptRequested()) {
-      interrupted = true;
-      throw show::StopShow{};
+  switch (plan.format->writer) {
+    case VideoWriter::stretches:
+      return encodeInStretches(path, plan, files, progress);
+    case VideoWriter::onePass: {
+      SinglePassWriter writer(path, plan, plan.threads);
+      return renderInOnePass(writer, plan, files, progress);
     }
-    const std::uint32_t frames = final ? kVideoFrames - done : 1;
-    writer.addPicture(view, frames);
-    done += frames;
-    progress(done);
-  });
-  if (interrupted) {
-    writer.abandon();
-    return false;
+    case VideoWriter::gif: {
+      GifWriter writer(path, plan);
+      return renderInOnePass(writer, plan, files, progress);
+    }
   }
-  writer.finish();
-  return true;
+  return false;
 }
 
 }  // namespace exporter

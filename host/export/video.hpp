@@ -1,12 +1,15 @@
-// Writing the show as a video file with FFmpeg's libraries, one frame per retrace at 70 frames a
-// second. The kind of file follows from its name (the table in video_formats.hpp):
+// Writing the show, or a part of it, as a video file, on the virtual clock. The kind of file
+// follows from its name (the table in video_formats.hpp):
 //   .mp4   H.264 (libx264), Y'CbCr 4:2:0, BT.709 limited range tagged, 4:3 at --scale (default 5,
 //          1600x1200), moov atom first (faststart) so browsers can start playing at once.
 //   .mkv   lossless FFV1 at 320x200 with the 5:6 sample aspect; decoding gives back every
 //          picture exactly (as 8-bit RGB, expanded from the DAC as the window does).
 //   .webm  VP9 (libvpx), Y'CbCr 4:2:0, BT.709 tagged, 4:3 at --scale (default 5).
-//   .png   animated PNG: 320x200 RGB with the 5:6 aspect in pHYs (or 4:3 at --scale); identical
-//          consecutive pictures become one frame with a longer delay, in 1/70 s steps.
+//   .png   animated PNG, 4:3 at --scale (default 2, 640x480), or the exact 320x200 pictures with
+//          --raw; identical consecutive pictures become one frame with a longer delay.
+//   .gif   GIF for short clips, sized as the animated PNG, at most 50 frames a second; each
+//          picture's colour table is its frame's palette, so every colour is exact.
+// Each frame shows the record that a display of the frame rate shows (frame_schedule.hpp).
 #pragma once
 
 #include <cstdint>
@@ -15,37 +18,37 @@
 #include <string>
 
 #include "assets/data_files.hpp"
+#include "host/common/options.hpp"
+#include "host/export/frame_schedule.hpp"
 #include "host/export/video_formats.hpp"
-#include "show/timeline.hpp"
 
 namespace exporter {
 
-// What is known before any work: the kind of file and the picture size.
+// What is known before any work: the kind of file, the picture size, the frames and how many
+// threads may encode.
 struct VideoPlan {
   const VideoFormat* format = nullptr;
   int width = 0;
   int height = 0;
   std::optional<int> scale;  // set when the picture is the 4:3 one at that scale
   int framesPerSecond = int{show::kRetracesPerSecond};
+  FrameSchedule schedule{host::Clip{}, int{show::kRetracesPerSecond}};
+  int threads = 1;
 
   AVRational frameRate() const { return {framesPerSecond, 1}; }
   AVRational framePeriod() const { return {1, framesPerSecond}; }
 };
 
-// Checks the name, the scale, the encoder and the container, and that the file can be written;
-// throws host::UserError naming what is wrong.
-VideoPlan planVideo(const std::string& path, std::optional<int> scale);
-
-// Every retrace is one frame; the final picture then stays for the closing delay.
-inline constexpr std::uint32_t kVideoFrames =
-    show::kShowRetraces + show::closingDelayFrames(show::kRetracesPerSecond);
+// Checks the name, the scale, --raw, the frame rate, the encoder and the container, and that the
+// file can be written; throws host::UserError naming what is wrong.
+VideoPlan planVideo(const host::Options& options);
 
 // Called on the rendering thread with the frames done so far, a few times a second at most.
 using Progress = std::function<void(std::uint32_t framesDone)>;
 
-// Renders the whole show into `path` as `plan` says, on the virtual clock: in stretches on several
-// threads where the format allows it (each with its own run of the show, all reading `files` at
-// once), otherwise in one pass. Returns false, leaving no file, when an interrupt was requested
+// Renders the plan's frames into `path` on the virtual clock: in stretches on several threads
+// where the format allows it (each with its own run of the show, all reading `files` at once),
+// otherwise in one pass. Returns false, leaving no file, when an interrupt was requested
 // (host::interruptRequested). Throws host::UserError.
 bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
                      const Progress& progress);

@@ -223,7 +223,13 @@ TEST_P(WritableOutput, TargetIsAllThatIsLeft) {
     GTEST_SKIP() << o.err;
   }
   EXPECT_EQ(o.exitCode, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  // The capture says nothing; an export says in one line what it wrote.
+  if (std::string_view(mode.label) == "capture") {
+    EXPECT_EQ(o.err, "");
+  } else {
+    ASSERT_EQ(o.errLines().size(), 1U) << o.err;
+    EXPECT_EQ(o.errLines()[0].rfind("intro: wrote " + target + ": ", 0), 0U) << o.err;
+  }
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{mode.fileName});
   EXPECT_NE(readFile(target), kOldContent);
   if (std::string_view(mode.label) == "capture") {
