@@ -7,7 +7,7 @@ if(TARGET intro AND TARGET host_capture AND NOT CMAKE_CROSSCOMPILING)
     hardening/bad_data_test.cpp
     hardening/options_test.cpp
     hardening/output_faults_test.cpp)
-  target_link_libraries(hardening_tests PRIVATE host_capture core GTest::gtest_main)
+  target_link_libraries(hardening_tests PRIVATE host_capture host_common core GTest::gtest_main)
   target_include_directories(hardening_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/hardening)
   target_compile_definitions(hardening_tests PRIVATE
     INTRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" INTRO_PROGRAM="$<TARGET_FILE:intro>")

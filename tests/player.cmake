@@ -1,5 +1,6 @@
 # The player's state machine and the presentation pipeline: plain C++, no window, no browser.
 add_executable(player_tests ${CMAKE_CURRENT_SOURCE_DIR}/player/player_test.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/player/keymap_test.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/player/pipeline_test.cpp)
 target_link_libraries(player_tests PRIVATE host_player host_present GTest::gtest_main)
 target_include_directories(player_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/player/keymap.hpp"
 #include "show/timeline.hpp"
 
 namespace host {
@@ -138,6 +139,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
       "retraces a second.\nWith no options it plays in a window.",
       "intro"};
   app.set_version_flag("--version", std::string("intro ") + INTRO_VERSION);
+  app.footer("Keys in the window (the web page has the same, with S for a screenshot):\n" +
+             player::keyHelp(player::Edition::window));
   std::string capture;
   std::string record;
   std::vector<std::string> screenshot;
@@ -207,6 +210,22 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
       o.output = contactSheet;
     }
     if (o.raw && o.mode != Mode::screenshot) throw BadOption{"--raw only goes with --screenshot"};
+    // Options that would do nothing in the chosen mode are refused, so that nobody waits for
+    // what they cannot do.
+    if (o.mode != Mode::play) {
+      const char* modeName = o.mode == Mode::capture      ? "--capture"
+                             : o.mode == Mode::record     ? "--record"
+                             : o.mode == Mode::screenshot ? "--screenshot"
+                                                          : "--contact-sheet";
+      for (const auto& [option, given] :
+           {std::pair{"--fullscreen", o.fullscreen}, std::pair{"--aspect", oAspect->count() > 0},
+            std::pair{"--filter", oFilter->count() > 0}})
+        if (given)
+          throw BadOption{std::string(option) +
+                          " only applies to the window; it does nothing with " + modeName};
+      if (o.mode == Mode::capture && oScale->count() > 0)
+        throw BadOption{"--scale does nothing with --capture, which writes the show's own records"};
+    }
     if (o.mode != Mode::play && o.output.empty()) throw BadOption{"the output file name is empty"};
     if (oScale->count() > 0) o.scale = static_cast<int>(wholeNumber(scale, 1, 16, "--scale:"));
     if (oAspect->count() > 0)

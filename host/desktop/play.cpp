@@ -57,7 +57,8 @@ int play(const host::Options& options) {
   try {
     Window window(options);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
-    WindowFrontEnd front(window);
+    // INTRO_OSD=0: no on-screen display (tests that compare the window's pixels use it).
+    WindowFrontEnd front(window, files, environmentNumber("INTRO_OSD") != 0);
     player::Player player(front, files);
     front.attach(player);
     // INTRO_PAUSE_AT=N: the show starts paused at retrace N (tests use it to look at one

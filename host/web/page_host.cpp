@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "display/vga.hpp"
+#include "host/player/keymap.hpp"
+#include "host/player/messages.hpp"
 #include "host/player/player.hpp"
 #include "host/present/pipeline.hpp"
 #include "host/web/fetched_files.hpp"
+#include "show/timeline.hpp"
 
 // clang-format off
 EM_JS(int, introFileLength, (const char* name), {
@@ -52,8 +55,11 @@ EM_JS(int, introTakeCommand, (double* value), {
 EM_JS(void, introPresent, (const std::uint8_t* rgba, std::uint32_t record), {
   Module.introPage.present(HEAPU8.subarray(rgba, rgba + 256000), record);
 });
-EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int phase, int event), {
-  Module.introPage.update({ record, paused: paused !== 0, seeking: seeking !== 0, phase, event });
+EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int phase, int event,
+                          const char* message, const char* title), {
+  Module.introPage.update({ record, paused: paused !== 0, seeking: seeking !== 0, phase, event,
+                            message: message ? UTF8ToString(message) : "",
+                            title: UTF8ToString(title) });
 });
 // clang-format on
 
@@ -67,6 +73,7 @@ enum CommandKind {
   kSeekBy = 4,
   kSeekTo = 5,
   kHold = 6,
+  kAction = 7,  // a key map action; the value is the action, plus 100 x the digit
 };
 
 std::string fileText(const char* name, int which) {
@@ -98,7 +105,7 @@ class PageFrontEnd final : public player::FrontEnd {
     update(status, -1);
   }
   void notify(player::Event event, const player::Status& status) override {
-    update(status, static_cast<int>(event));
+    update(status, static_cast<int>(event), player::messageFor(event, status));
   }
   void sleepUntil(std::int64_t deadlineNs) override { wait(deadlineNs); }
   void waitForInput(std::int64_t deadlineNs) override { wait(deadlineNs); }
@@ -136,14 +143,20 @@ class PageFrontEnd final : public player::FrontEnd {
         case kHold:
           player_->setHeld(v != 0);
           break;
+        case kAction:
+          player::perform(*player_, static_cast<player::Action>(v % 100),
+                          static_cast<int>(v / 100));
+          break;
         default:
           break;
       }
     }
     if (any) update(player_->status(), -1);
   }
-  static void update(const player::Status& s, int event) {
-    introUpdate(s.record, s.paused ? 1 : 0, s.seeking ? 1 : 0, static_cast<int>(s.phase), event);
+  static void update(const player::Status& s, int event, const std::string& message = {}) {
+    const std::string title = player::windowTitle(s);
+    introUpdate(s.record, s.paused ? 1 : 0, s.seeking ? 1 : 0, static_cast<int>(s.phase), event,
+                message.c_str(), title.c_str());
   }
 
   player::Player* player_ = nullptr;
@@ -152,6 +165,37 @@ class PageFrontEnd final : public player::FrontEnd {
 };
 
 }  // namespace
+
+// The key map for the page, as JSON (player::keyMapJson).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_key_map() {
+  static const std::string json = player::keyMapJson();
+  return json.c_str();
+}
+
+// The show's scenes and lengths for the page's progress bar, as JSON: {"records": 4229,
+// "retracesPerSecond": 70, "closingDelayMs": 7689.557, "length": "1:08.09", "scenes": [{"name",
+// "number", "first", "length"}, ...]}.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_timeline() {
+  static const std::string json = [] {
+    std::string out =
+        "{\"records\":" + std::to_string(show::kShowRecords) +
+        ",\"retracesPerSecond\":" + std::to_string(show::kRetracesPerSecond) +
+        ",\"closingDelayMs\":" + std::to_string(static_cast<double>(show::kClosingDelayNs) / 1e6) +
+        ",\"length\":\"" + player::showLength() + "\",\"scenes\":[";
+    bool first = true;
+    for (const show::Step& s : show::kTimeline) {
+      if (s.isPause()) continue;
+      if (!first) out += ',';
+      first = false;
+      out += "{\"name\":\"" + std::string(s.name) +
+             "\",\"number\":" + std::to_string(s.sceneNumber) +
+             ",\"first\":" + std::to_string(s.firstRecord) +
+             ",\"length\":" + std::to_string(s.lengthRecords) + "}";
+    }
+    return out + "]}";
+  }();
+  return json.c_str();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused) {
   const assets::DataFiles files =

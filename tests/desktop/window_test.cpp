@@ -29,7 +29,9 @@
 
 #include "host/common/file_service.hpp"
 #include "host/common/rgb.hpp"
+#include "host/player/keymap.hpp"
 #include "show/run.hpp"
+#include "show/timeline.hpp"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -109,6 +111,24 @@ class Child {
     }
   }
 
+  // Reads output until `needle` has appeared `count` times on stdout; false after `timeoutMs`.
+  bool waitForCount(const std::string& needle, int count, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto seen = [&] {
+      int k = 0;
+      for (std::size_t at = out.find(needle); at != std::string::npos;
+           at = out.find(needle, at + 1))
+        ++k;
+      return k >= count;
+    };
+    while (!seen()) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0 || !readSome(static_cast<int>(left))) return seen();
+    }
+    return true;
+  }
+
   // The exit code, or -1 when the program did not end within `timeoutMs` (it is then killed).
   int waitExit(int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -133,6 +153,17 @@ class Child {
   }
 
   void signal(int sig) { kill(pid_, sig); }
+
+  // Whether the program is still running.
+  bool running() {
+    int status = 0;
+    if (exited_) return false;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      return false;
+    }
+    return true;
+  }
 
   std::string out, err;
 
@@ -243,29 +274,61 @@ std::uint32_t busyRetrace(std::uint32_t from) {
   return found;
 }
 
+// A window among `parent`'s children (and theirs, `depth` levels down) whose title starts with
+// `title`, mapped; 0 when there is none.
+Window findIn(Display* d, Window parentWindow, const char* title, int depth) {
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (XQueryTree(d, parentWindow, &root, &parent, &children, &n) == 0) return 0;
+  for (unsigned i = 0; i < n && found == 0; ++i) {
+    char* name = nullptr;
+    XWindowAttributes a;
+    if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+      if (std::strncmp(name, title, std::strlen(title)) == 0 &&
+          XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable)
+        found = children[i];
+      XFree(name);
+    }
+  }
+  for (unsigned i = 0; i < n && found == 0 && depth > 0; ++i)
+    found = findIn(d, children[i], title, depth - 1);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// The program's window, whose title starts with `title`. Under a window manager the program's
+// window is inside a frame, so the search goes two levels down.
 Window findWindow(Display* d, const char* title, int timeoutMs) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < end) {
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n) != 0) {
-      for (unsigned i = 0; i < n && found == 0; ++i) {
-        char* name = nullptr;
-        XWindowAttributes a;
-        if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
-          if (std::strcmp(name, title) == 0 && XGetWindowAttributes(d, children[i], &a) != 0 &&
-              a.map_state == IsViewable)
-            found = children[i];
-          XFree(name);
-        }
-      }
-      if (children != nullptr) XFree(children);
-    }
-    if (found != 0) return found;
+    if (const Window found = findIn(d, DefaultRootWindow(d), title, 2); found != 0) return found;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return 0;
+}
+
+std::string titleOf(Display* d, Window w) {
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(d, w, &name) != 0 && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+// Waits until `w`'s title is `want`; the last title seen otherwise.
+std::string waitForTitle(Display* d, Window w, const std::string& want, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string title;
+  do {
+    XSync(d, False);
+    title = titleOf(d, w);
+    if (title == want) return title;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (Clock::now() < end);
+  return title;
 }
 
 struct Shot {
@@ -341,11 +404,13 @@ class WindowTest : public ::testing::Test {
     d = server->display;
   }
   std::map<std::string, std::string> env(std::int64_t pauseAt = -1) const {
-    std::map<std::string, std::string> e{{"DISPLAY", server->name}};
+    // The pictures are compared pixel for pixel: no on-screen display unless a test wants it.
+    std::map<std::string, std::string> e{{"DISPLAY", server->name}, {"INTRO_OSD", "0"}};
     if (pauseAt >= 0) e["INTRO_PAUSE_AT"] = std::to_string(pauseAt);
     return e;
   }
   void nearestRun(const std::map<std::uint32_t, Record>& records, std::uint32_t n,
+                  std::uint32_t back, std::uint32_t nextScene,
                   const std::map<std::string, std::string>& e);
   Display* d = nullptr;
 };
@@ -353,45 +418,49 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, NearestPicturesMatchTheCaptureWhileSteppingAndSeeking) {
   const std::uint32_t n = busyRetrace(1500);
   ASSERT_GE(n, 1500u) << "no busy picture found in the show";
-  const auto records = captureRecords({n, n + 1, n + 1 - 700, n + 1 - 700 + 700 + 700});
+  // A step on and back, half the show, and on to the start of the next scene.
+  const auto back = static_cast<std::uint32_t>(player::tenthOfTheShow(5));
+  const auto nextScene = static_cast<std::uint32_t>(player::sceneStartAfter(back));
+  const auto records = captureRecords({n, n + 1, back, nextScene});
   // Both ways to the screen: the window's own surface, and an SDL renderer's texture.
   for (const bool renderer : {false, true}) {
     SCOPED_TRACE(renderer ? "through SDL's software renderer" : "through the window surface");
     auto e = env(n);
     if (renderer) e["SDL_RENDER_DRIVER"] = "software";
-    nearestRun(records, n, e);
+    nearestRun(records, n, back, nextScene, e);
   }
 }
 
 void WindowTest::nearestRun(const std::map<std::uint32_t, Record>& records, std::uint32_t n,
+                            std::uint32_t back, std::uint32_t nextScene,
                             const std::map<std::string, std::string>& e) {
   Child intro({kIntro.string(), "--scale", "2", "--aspect", "square", "--filter", "nearest"}, e);
   ASSERT_TRUE(intro.waitFor(pausedAt(n), 15000)) << intro.out << intro.err;
   const Window w = findWindow(d, "intro", 5000);
   ASSERT_NE(w, 0u);
-  // 640x480 with square pixels: the picture is 640x400 between two black bars of 40 rows.
+  // --scale 2 with square pixels: a window of the picture's shape, 640x400, filled by it.
   auto check = [&](std::uint32_t retrace) {
     const Shot s = grab(d, w);
     ASSERT_EQ(s.w, 640);
-    ASSERT_EQ(s.h, 480);
+    ASSERT_EQ(s.h, 400);
     std::string where;
-    EXPECT_EQ(nearestDifferences(s, records.at(retrace), 2, 0, 40, where), 0)
+    EXPECT_EQ(nearestDifferences(s, records.at(retrace), 2, 0, 0, where), 0)
         << "retrace " << retrace << ", first at " << where;
-    for (int y : {0, 39, 440, 479})
-      for (int x = 0; x < 640; x += 13) ASSERT_EQ(s.at(x, y), 0u) << x << "," << y;
   };
   check(n);
   ASSERT_GE(records.at(n).colours(), 24u);
   press(d, w, XK_Right);  // one retrace on
   ASSERT_TRUE(intro.waitFor(pausedAt(n + 1), 5000)) << intro.out;
   check(n + 1);
-  press(d, w, XK_Left);  // ten seconds back: a fresh show run ahead
-  ASSERT_TRUE(intro.waitFor(pausedAt(n + 1 - 700), 10000)) << intro.out;
-  check(n + 1 - 700);
-  press(d, w, XK_Page_Down);  // and twenty forward
-  press(d, w, XK_Page_Down);
-  ASSERT_TRUE(intro.waitFor(pausedAt(n + 1 + 700), 10000)) << intro.out;
-  check(n + 1 + 700);
+  press(d, w, XK_comma);  // one retrace back: a fresh show run ahead
+  ASSERT_TRUE(intro.waitForCount(pausedAt(n), 2, 10000)) << intro.out;
+  check(n);
+  press(d, w, XK_5);  // half the show
+  ASSERT_TRUE(intro.waitFor(pausedAt(back), 10000)) << intro.out;
+  check(back);
+  press(d, w, XK_Page_Down);  // the start of the next scene
+  ASSERT_TRUE(intro.waitFor(pausedAt(nextScene), 10000)) << intro.out;
+  check(nextScene);
   requestClose(d, w);
   EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
 }
@@ -461,11 +530,16 @@ TEST_F(WindowTest, SharpFourThreeKeepsEachPixelsColourAndLetterboxesOnResize) {
 }
 
 TEST_F(WindowTest, TheFirstWindowIsTheLargestWholeScaleThatFitsTheDisplay) {
-  // On the 1280x1024 screen, 90% is 1152x921: 3 x (320x240) fits, 4 x does not.
+  // On the 1280x1024 screen, 90% is 1152x921: 3 x (320x240) fits, 4 x does not. A --scale that
+  // does not fit the whole screen is reduced, with a line saying so; square pixels give a window
+  // of the picture's shape.
   for (const auto& [args, w, h] :
        {std::tuple{std::vector<std::string>{}, 960, 720},
         std::tuple{std::vector<std::string>{"--scale", "1"}, 320, 240},
-        std::tuple{std::vector<std::string>{"--scale", "5"}, 1600, 1200}}) {
+        std::tuple{std::vector<std::string>{"--scale", "5"}, 1280, 960},
+        std::tuple{std::vector<std::string>{"--scale", "16"}, 1280, 960},
+        std::tuple{std::vector<std::string>{"--scale", "16", "--aspect", "square"}, 1280, 800},
+        std::tuple{std::vector<std::string>{"--scale", "2", "--aspect", "square"}, 640, 400}}) {
     std::vector<std::string> argv{kIntro.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     Child intro(argv, env(0));
@@ -476,17 +550,24 @@ TEST_F(WindowTest, TheFirstWindowIsTheLargestWholeScaleThatFitsTheDisplay) {
     XGetWindowAttributes(d, window, &a);
     EXPECT_EQ(a.width, w);
     EXPECT_EQ(a.height, h);
+    const bool reduced = args.size() >= 2 && std::stoi(args[1]) * 320 > w;
+    EXPECT_EQ(intro.err.find("does not fit the display's usable area of 1280x1024; opening it at "
+                             "--scale " +
+                             std::to_string(w / 320)) != std::string::npos,
+              reduced)
+        << intro.err;
     intro.signal(SIGINT);
     EXPECT_EQ(intro.waitExit(5000), 0);
   }
 }
 
 TEST_F(WindowTest, EveryWayOfQuittingEndsWithExitCodeZero) {
-  enum class Way { escape, close, interrupt };
-  for (const Way way : {Way::escape, Way::close, Way::interrupt}) {
+  enum class Way { escape, q, close, interrupt };
+  for (const Way way : {Way::escape, Way::q, Way::close, Way::interrupt}) {
     // While playing, and during the closing delay.
     for (const bool inClosingDelay : {false, true}) {
       SCOPED_TRACE(std::string(way == Way::escape  ? "Esc"
+                               : way == Way::q     ? "Q"
                                : way == Way::close ? "close"
                                                    : "SIGINT") +
                    (inClosingDelay ? " in the closing delay" : " while playing"));
@@ -497,6 +578,7 @@ TEST_F(WindowTest, EveryWayOfQuittingEndsWithExitCodeZero) {
       press(d, w, XK_space);  // plays on
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       if (way == Way::escape) press(d, w, XK_Escape);
+      if (way == Way::q) press(d, w, XK_q);
       if (way == Way::close) requestClose(d, w);
       if (way == Way::interrupt) intro.signal(SIGINT);
       EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
@@ -547,6 +629,103 @@ TEST_F(WindowTest, F12SavesTheShownRetraceInTheCurrentDirectory) {
   press(d, w, XK_Escape);
   EXPECT_EQ(intro.waitExit(5000), 0);
   fs::remove_all(dir);
+}
+
+// Pure white pixels in the lower left part of the window, where messages appear.
+int whiteInMessageArea(const Shot& s) {
+  int white = 0;
+  for (int y = s.h * 3 / 4; y < s.h; ++y)
+    for (int x = 0; x < s.w * 3 / 4; ++x) white += s.at(x, y) == 0xFFFFFFu ? 1 : 0;
+  return white;
+}
+
+TEST_F(WindowTest, PausingShowsAMessageOverThePictureAndTheTitleThatFadesAfterResuming) {
+  // The orbiting blocks have no white, so white pixels are the message's.
+  const auto* orbit = show::sceneByKey("orbit");
+  const std::uint32_t n = orbit->firstRecord + 50;
+  auto e = env(n);
+  e["INTRO_OSD"] = "1";
+  Child intro({kIntro.string(), "--scale", "2", "--filter", "nearest", "--aspect", "square"}, e);
+  ASSERT_TRUE(intro.waitFor(pausedAt(n), 15000)) << intro.out << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(waitForTitle(d, w, "intro - Orbiting blocks (paused)", 5000),
+            "intro - Orbiting blocks (paused)");
+  EXPECT_EQ(whiteInMessageArea(grab(d, w)), 0) << "a message before anything happened";
+  press(d, w, XK_space);  // plays on: "Playing ..." for a moment
+  EXPECT_EQ(waitForTitle(d, w, "intro - Orbiting blocks", 5000), "intro - Orbiting blocks");
+  press(d, w, XK_space);  // paused again: "Paused ...", which stays
+  ASSERT_TRUE(intro.waitForCount("intro: paused at retrace ", 2, 5000)) << intro.out;
+  const std::size_t at = intro.out.rfind("intro: paused at retrace ") + 25;
+  const auto m = static_cast<std::uint32_t>(std::stoul(intro.out.substr(at)));
+  EXPECT_EQ(waitForTitle(d, w, "intro - Orbiting blocks (paused)", 5000),
+            "intro - Orbiting blocks (paused)");
+  // The message is over the picture; elsewhere the picture is the record's, exactly.
+  const auto records = captureRecords({m});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const Shot paused = grab(d, w);
+  ASSERT_EQ(paused.h, 400);
+  EXPECT_GT(whiteInMessageArea(paused), 200);
+  int bad = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 640; ++x) bad += paused.at(x, y) != records.at(m).rgb(x / 2, y / 2) ? 1 : 0;
+  EXPECT_EQ(bad, 0) << "the upper half of the picture differs from record " << m;
+  // Paused, the message stays; playing, it fades within two seconds and a half.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_GT(whiteInMessageArea(grab(d, w)), 200);
+  press(d, w, XK_space);
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  int white = 1;
+  while (Clock::now() < end && (white = whiteInMessageArea(grab(d, w))) != 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(white, 0) << "the message did not fade";
+  press(d, w, XK_q);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
+TEST_F(WindowTest, EscapeLeavesFullscreenWithoutQuittingThenQuitsWindowed) {
+  // Fullscreen needs a window manager.
+  const pid_t wm = fork();
+  if (wm == 0) {
+    setenv("DISPLAY", server->name.c_str(), 1);
+    execlp("openbox", "openbox", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(wm, 0);
+  struct StopWm {
+    pid_t pid;
+    ~StopWm() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } stopWm{wm};
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int status = 0;
+  ASSERT_EQ(waitpid(wm, &status, WNOHANG), 0) << "openbox did not start (is it installed?)";
+  Child intro({kIntro.string(), "--scale", "1"}, env(100));
+  ASSERT_TRUE(intro.waitFor(pausedAt(100), 15000)) << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  auto waitForWidth = [&](int want) {
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    XWindowAttributes a{};
+    do {
+      XSync(d, False);
+      XGetWindowAttributes(d, w, &a);
+      if (a.width == want) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < end);
+    return a.width;
+  };
+  ASSERT_EQ(waitForWidth(320), 320);
+  press(d, w, XK_f);
+  EXPECT_EQ(waitForWidth(1280), 1280);
+  press(d, w, XK_Escape);
+  EXPECT_EQ(waitForWidth(320), 320);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(intro.running()) << "Esc in fullscreen ended the program";
+  press(d, w, XK_Escape);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
 }
 
 TEST(Headless, WithoutADisplayItSaysSoAndRecordsAVideoBesideWhatIsThere) {

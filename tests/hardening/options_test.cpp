@@ -1,6 +1,8 @@
 // The command line as a user types it: every mistake gets one line on stderr that says what is
 // wrong, nothing on stdout, and exit code 2, before any work is done; help and version go to
 // stdout with exit code 0; every accepted spelling is accepted.
+#include "host/common/options.hpp"
+
 #include <gtest/gtest.h>
 
 #include "program.hpp"
@@ -115,8 +117,9 @@ TEST(Options, HelpAndVersionGoToStdoutWithExitCodeZero) {
   }
 }
 
-// Each accepted spelling of each value goes through (the capture ignores the window options, so a
-// run to /dev/null shows the command line was taken).
+// Each accepted spelling of each value goes through. The window's options belong to playing in a
+// window, so they are parsed here in the program's own parser; --scale and --data also go with a
+// screenshot, which a run of the program shows.
 TEST(Options, AcceptedValuesAreTaken) {
   const std::vector<std::vector<std::string>> accepted = {
       {"--scale", "1", "--aspect", "4:3", "--filter", "sharp"},
@@ -125,12 +128,23 @@ TEST(Options, AcceptedValuesAreTaken) {
        sourceDir() + "/data"},
   };
   for (const auto& args : accepted) {
-    Launch launch = launchOf({programPath(), "--capture", "/dev/null"});
-    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-    const Outcome o = run(launch);
-    EXPECT_EQ(o.exitCode, 0) << testing::PrintToString(args) << ": " << o.err;
-    EXPECT_EQ(o.err, "") << testing::PrintToString(args);
+    std::vector<std::string> argv{"intro"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    int exitCode = -1;
+    const auto options =
+        host::parseOptions(static_cast<int>(pointers.size()), pointers.data(), exitCode);
+    EXPECT_TRUE(options.has_value()) << testing::PrintToString(args);
+    EXPECT_EQ(exitCode, 0) << testing::PrintToString(args);
   }
+  const std::string shot = testing::TempDir() + "intro-accepted-scale.png";
+  Launch launch = launchOf({programPath(), "--screenshot", "10", shot, "--scale", "07", "--data",
+                            sourceDir() + "/data"});
+  const Outcome o = run(launch);
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  std::remove(shot.c_str());
 }
 
 }  // namespace

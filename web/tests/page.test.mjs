@@ -20,6 +20,8 @@ const kRecordBytes = 64000 + 768;
 const kPictureBytes = 64000;
 // Records the stepping test stops at: a two-colour text picture and a many-coloured one.
 const kStepTargets = [1000, 2500];
+// The record a #t=35.7 link opens.
+const kLinkRecord = 2499;
 
 const expand6 = (v) => ((v & 63) << 2) | ((v & 63) >> 4);
 
@@ -100,7 +102,7 @@ let site;
 let records;
 
 before(async () => {
-  records = await nativeRecords([...Array(70).keys(), ...kStepTargets]);
+  records = await nativeRecords([...Array(70).keys(), ...kStepTargets, kLinkRecord]);
   site = await serve();
   browser = await chromium.launch({
     executablePath: process.env.INTRO_CHROMIUM ?? '/usr/bin/chromium',
@@ -354,6 +356,136 @@ test('at the end of the show the page says so, and Space plays it again from the
   const again = await waitForRecord(page, (x) => x.phase === 'playing' && x.record >= 0 && x.record < 70, 'the show to start again');
   assert.equal(again.paused, false);
   assert.equal(await page.isHidden('#status'), true);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+// Opens the page paused at `record` through a #r= link.
+async function openPausedAt(record, options = {}) {
+  const opened = await openPage(options, `${site.url}#r=${record}`);
+  await waitForRecord(opened.page, (x) => x.paused && x.record === record && x.phase !== 'loading', `the page paused at ${record}`);
+  return opened;
+}
+
+test('a #t= link opens that moment paused, and the picture is that record', async () => {
+  const { page, context, messages } = await openPage({}, `${site.url}#t=35.7`);
+  const s = await waitForRecord(page, (x) => x.paused && x.record === kLinkRecord, 'the moment of the link');
+  assertSamePicture(await canvasPixels(page), records.get(kLinkRecord), s.record);
+  // Paused, the bar shows where the show is.
+  assert.equal(await page.getAttribute('#track', 'aria-valuenow'), String(kLinkRecord));
+  assert.match(await page.textContent('#time'), /^0:35\.70 \/ 1:08\.09$/);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('the bar marks the seven scenes, and a click or a drag seeks to the retrace under the pointer', async () => {
+  const { page, context, messages } = await openPausedAt(100);
+  const timeline = await page.evaluate(() => window.introPage.timeline());
+  const marks = await page.$$eval('.mark', (m) => m.map((e) => ({ first: Number(e.dataset.first), name: e.textContent })));
+  assert.deepEqual(marks, timeline.scenes.map((sc) => ({ first: sc.first, name: sc.name })));
+  assert.equal(marks.length, 7);
+  assert.deepEqual(marks.map((m) => m.name), ['Title card', 'Wave scroller', 'Orbiting blocks', 'Palette cycling', 'Rotating dot grid', 'Point-light logo', 'Zoom']);
+  const box = await page.locator('#track').boundingBox();
+  const xOf = (record) => box.x + ((record + 0.5) / timeline.records) * box.width;
+  const y = box.y + box.height / 2;
+  // A click.
+  await page.mouse.click(xOf(kStepTargets[1]), y);
+  let s = await waitForRecord(page, (x) => x.record === kStepTargets[1] && !x.seeking, 'the click to land');
+  assert.equal(s.paused, true);
+  assertSamePicture(await canvasPixels(page), records.get(kStepTargets[1]), kStepTargets[1]);
+  // A drag from the start to 1000.
+  await page.mouse.move(xOf(10), y);
+  await page.mouse.down();
+  for (const r of [400, 700, 900]) await page.mouse.move(xOf(r), y);
+  await page.mouse.move(xOf(kStepTargets[0]), y);
+  await page.mouse.up();
+  s = await waitForRecord(page, (x) => x.record === kStepTargets[0] && !x.seeking, 'the drag to land');
+  assertSamePicture(await canvasPixels(page), records.get(kStepTargets[0]), kStepTargets[0]);
+  // The bar does not pause or resume the show.
+  assert.equal(s.paused, true);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('each key of the key map moves the player where it says', async () => {
+  const tenth = (n) => Math.floor((4228 * n) / 10);
+  // From record 1000, paused (in the wave scroller; the orbiting blocks start at 1252).
+  const cases = [
+    ['ArrowRight', 1001], ['ArrowLeft', 999], ['.', 1001], [',', 999],
+    ['ArrowUp', 4228], ['ArrowDown', 0], ['PageDown', 1252], ['PageUp', 532],
+    ['Home', 0], ['End', 4228], ['5', tenth(5)], ['0', 0], ['9', tenth(9)],
+  ];
+  const { page, context, messages } = await openPausedAt(1000);
+  for (const [key, want] of cases) {
+    await page.evaluate(() => window.introPage.seekTo(1000));
+    await waitForRecord(page, (x) => x.record === 1000 && !x.seeking, 'back at 1000');
+    await page.keyboard.press(key);
+    const s = await waitForRecord(page, (x) => x.record === want && !x.seeking, `${key} to land at ${want}`);
+    assert.equal(s.paused, true, `${key} resumed the show`);
+  }
+  // Space and K pause and resume; a message says so.
+  for (const key of ['Space', 'k']) {
+    await page.keyboard.press(key);
+    const s = await waitForRecord(page, (x) => !x.paused, `${key} to resume`);
+    assert.match(s.message, /^Playing \d:\d\d\.\d\d \/ 1:08\.09 - .+ - retrace \d+$/);
+    await page.keyboard.press(key);
+    await waitForRecord(page, (x) => x.paused, `${key} to pause`);
+  }
+  // H (and ?) show the keys.
+  assert.equal(await page.isHidden('#help'), true);
+  await page.keyboard.press('h');
+  assert.equal(await page.isVisible('#help'), true);
+  assert.match(await page.textContent('#help'), /PageDown\s*next scene/);
+  await page.keyboard.press('Shift+Slash');
+  assert.equal(await page.isHidden('#help'), true);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('on a touch screen a tap pauses and resumes, a double tap goes fullscreen', async () => {
+  const { page, context, messages } = await openPage({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+  await waitForRecord(page, (x) => x.record >= 5, 'the show to run');
+  await page.tap('#screen');
+  await waitForRecord(page, (x) => x.paused, 'a tap to pause');
+  await page.tap('#screen');
+  await waitForRecord(page, (x) => !x.paused, 'a tap to resume');
+  await page.tap('#screen');
+  await page.tap('#screen');
+  await waitForRecord(page, (x) => x.fullscreen, 'a double tap to go fullscreen');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal((await status(page)).paused, false, 'the double tap paused the show');
+  // The bar works with a finger.
+  await page.tap('#screen');
+  await waitForRecord(page, (x) => x.paused, 'a tap to pause');
+  const box = await page.locator('#track').boundingBox();
+  await page.touchscreen.tap(box.x + ((kStepTargets[0] + 0.5) / 4229) * box.width, box.y + box.height / 2);
+  await waitForRecord(page, (x) => x.record === kStepTargets[0] && !x.seeking, 'a tap on the bar to land');
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('opened from disk, the page says why it cannot run and how to serve it', async () => {
+  const { page, context } = await openPage({}, `file://${siteDir}/index.html`);
+  await page.waitForSelector('#notice');
+  const text = await page.textContent('#notice');
+  assert.match(text, /cannot run from a file/);
+  assert.ok(text.includes(`python3 -m http.server 8000 --directory '${siteDir}'`), text);
+  assert.equal(await page.isHidden('#status'), true, 'the page still says it is loading');
+  await context.close();
+});
+
+test('the final picture is held for the closing delay, pausably, then the end', async () => {
+  const { page, context, messages } = await openPausedAt(4228);
+  // Paused, the delay does not run out.
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal((await status(page)).phase, 'closing');
+  const resumedAt = await page.evaluate(() => performance.now());
+  await page.keyboard.press('Space');
+  const s = await waitForRecord(page, (x) => x.phase === 'ended', 'the end', 20000);
+  const heldMs = s.phaseSinceMs - resumedAt;
+  // 7.69 s on the page's clock from the resume (how much longer depends on the machine).
+  assert.ok(heldMs >= 7689, `the closing delay was ${heldMs.toFixed(1)} ms`);
+  assert.match(await page.textContent('#status'), /end/);
   assert.deepEqual(errorsIn(messages), []);
   await context.close();
 });
