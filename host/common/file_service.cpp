@@ -19,17 +19,35 @@ std::optional<std::filesystem::path> executableDirectory() {
 DiskFileService::DiskFileService(std::optional<std::filesystem::path> dataDir, std::FILE* warnings)
     : dataDir_(std::move(dataDir)), warnings_(warnings) {}
 
+// Where an installed program keeps its data, relative to the program's folder (bin/ and
+// share/intro/ under one prefix); the build sets it from its install folders.
+#ifndef INTRO_DATA_FROM_PROGRAM
+#define INTRO_DATA_FROM_PROGRAM "../share/intro"
+#endif
+
 std::vector<std::filesystem::path> DiskFileService::placesFor(std::string_view name) const {
   std::vector<std::filesystem::path> places;
   if (dataDir_) {
     places.push_back(*dataDir_ / name);
     return places;
   }
+  // The current directory, then beside the program (the build tree), then the installed data
+  // folder found from the program's own place, so that neither needs a setting. A folder that
+  // is the same as one already listed is not tried twice.
   places.push_back(std::filesystem::path(name));
-  if (auto dir = executableDirectory()) {
-    std::error_code ec;
-    const auto cwd = std::filesystem::current_path(ec);
-    if (ec || !std::filesystem::equivalent(*dir, cwd, ec)) places.push_back(*dir / name);
+  const auto dir = executableDirectory();
+  if (!dir) return places;
+  std::error_code ec;
+  std::vector<std::filesystem::path> folders{std::filesystem::current_path(ec)};
+  for (const auto& folder : {*dir, (*dir / INTRO_DATA_FROM_PROGRAM).lexically_normal()}) {
+    bool seen = false;
+    for (const auto& known : folders) {
+      std::error_code same;
+      seen = seen || folder == known || std::filesystem::equivalent(folder, known, same);
+    }
+    if (seen) continue;
+    folders.push_back(folder);
+    places.push_back(folder / name);
   }
   return places;
 }

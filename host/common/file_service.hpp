@@ -12,8 +12,9 @@
 
 namespace host {
 
-// Looks for each file in `dataDir` alone when one is given; otherwise in the current directory
-// and, where the name is not there, beside the executable. Only regular files are read (opened
+// Looks for each file in `dataDir` alone when one is given; otherwise in the current directory,
+// then beside the executable (as in the build tree), then in the installed data folder found
+// from the executable's place (bin/../share/intro). Only regular files are read (opened
 // without blocking, so a FIFO or device never hangs the show); at most the table's size is read.
 // Every problem is one warning line on `warnings` that names the file and the places tried; the
 // table then keeps its zeros and the show goes on.
