@@ -1,4 +1,4 @@
-// Writes the manual page intro(6) from its template, with the options and keys taken from the
+// Writes the manual page intro(6x) from its template, with the options and keys taken from the
 // program's own parser and key list, so that the page and intro --help cannot disagree:
 //   intro_manual_page TEMPLATE OUTPUT VERSION DATE
 // In the template, a line @OPTIONS@ or @KEYS@ becomes the list; @VERSION@ and @DATE@ anywhere

@@ -58,7 +58,12 @@ std::string describe(const std::filesystem::path& p) {
   std::error_code ec;
   if (p.is_relative()) {
     const auto abs = std::filesystem::absolute(p, ec);
-    if (!ec) return abs.string();
+    if (!ec) {
+      // "/here/." reads as "/here".
+      std::string text = abs.lexically_normal().string();
+      if (text.size() > 1 && text.back() == '/') text.pop_back();
+      return text;
+    }
   }
   return p.string();
 }
