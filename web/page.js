@@ -1,6 +1,7 @@
 // The page around the show: fetches the data files, runs the show (intro.js / intro.wasm), paces
 // its retraces on a 70 Hz clock taken from performance.now(), draws the latest picture on each
-// animation frame, fits it at 4:3 on whole device pixels, and handles pause, step and fullscreen.
+// animation frame, fits it at 4:3 on whole device pixels, and handles pause, step and fullscreen;
+// it also registers the service worker that keeps the site for offline use.
 //
 // The show clock: retrace record k is due at t0 + k / 70 s. The display's own refresh rate plays
 // no part; a pause (Space, or the tab being hidden) stops the clock, and resuming moves t0 so that
@@ -29,6 +30,7 @@
   let presented = -1;  // the last record handed over by the show
   let dirty = false;
   let pseudoFullscreen = false;
+  let updateReady = false;  // a new version of the site has been fetched for the next visit
 
   const paused = () => userPaused || document.hidden;
 
@@ -155,6 +157,7 @@
     else if (phase === 'failed') text = 'The show could not be started.';
     else if (phase === 'ended') text = 'The end. Space plays it again.';
     else if (userPaused) text = 'Paused: Space goes on, → steps one retrace, F is fullscreen.';
+    if (text && updateReady) text += ' A new version is ready: reload the page to play it.';
     statusLine.textContent = text;
     statusLine.hidden = text === '';
   }
@@ -295,12 +298,31 @@
       record: presented,
       fullscreen: isFullscreen(),
       apiFullscreen: apiFullscreenElement() !== null,
+      offlineReady: navigator.serviceWorker?.controller != null,
+      updateReady,
     }),
     pause: () => setPaused(true),
     resume: () => setPaused(false),
     step,
     toggleFullscreen,
   };
+
+  // Offline use: the service worker keeps the site after this visit (service-worker.js). When a
+  // new version takes over from the one this page was loaded by, the page keeps playing and says
+  // that a reload plays the new one.
+  if ('serviceWorker' in navigator) {
+    const loadedByWorker = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (!loadedByWorker) return;
+      updateReady = true;
+      updateStatus();
+    });
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('service-worker.js').catch((error) => {
+        console.info(`intro: the page cannot be kept for offline use (${error.message})`);
+      });
+    });
+  }
 
   layout();
   watchDevicePixelRatio();
