@@ -3,7 +3,10 @@
 # then unpacked and run, installed and removed in a scratch root, and checked by lintian).
 #   ctest --preset ci -L install     ctest --preset ci -L package
 # A test whose tool is missing is skipped and says which one.
-if(NOT TARGET intro OR CMAKE_CROSSCOMPILING OR NOT INTRO_HOSTS)
+# A sanitizer build leaves them out (INTRO_INSTALL_TESTS=OFF): they check what is installed and
+# packaged, not the code, which the rest of that build's suite covers.
+option(INTRO_INSTALL_TESTS "Test installing and packaging the program" ON)
+if(NOT INTRO_INSTALL_TESTS OR NOT TARGET intro OR CMAKE_CROSSCOMPILING OR NOT INTRO_HOSTS)
   return()
 endif()
 set(install_tests ${CMAKE_SOURCE_DIR}/tests/install)
