@@ -73,3 +73,9 @@ set_tests_properties(web_capture_comparison_names_the_first_difference PROPERTIE
 # The page's code with both pictures inside stays under 200 kB gzipped.
 add_test(NAME web_page_size
   COMMAND bash ${CMAKE_SOURCE_DIR}/web/tests/check-size.sh ${CMAKE_BINARY_DIR}/site 200000)
+
+# The web archive is the site, whole.
+add_test(NAME web_archive_holds_the_site
+  COMMAND bash ${CMAKE_SOURCE_DIR}/web/tests/check-archive.sh
+          ${CMAKE_BINARY_DIR}/intro-${PROJECT_VERSION}-web.zip ${CMAKE_BINARY_DIR}/site)
+set_tests_properties(web_archive_holds_the_site PROPERTIES SKIP_RETURN_CODE 77)

@@ -1,7 +1,8 @@
 // The page around the show: fetches the data files, runs the player (intro.js / intro.wasm: the
 // show, its pause, step and seek, its closing delay and end), gives it the page's clock
 // (performance.now()) and the user's commands, draws the latest picture on each animation frame,
-// fits it at 4:3 on whole device pixels, and handles fullscreen.
+// fits it at 4:3 on whole device pixels, and handles fullscreen; it also registers the service
+// worker that keeps the site for offline use.
 //
 // The player waits on promises of this page (wait), which resolve at the deadline asked for or
 // as soon as a command is queued (takeCommand); a hidden tab holds the player.
@@ -49,6 +50,7 @@
   let messageTimer = 0;
   let lastRecordInLink = -1;
   let phaseSinceMs = 0;  // when the phase last changed, on performance.now()
+  let updateReady = false;  // a new version of the site has been fetched for the next visit
 
   // The commands waiting for the player, and the player's wait under way: { resolve, timer }.
   const commands = [];
@@ -167,6 +169,7 @@
     else if (phase === 'failed') text = 'The show could not be started.';
     else if (phase === 'ended') text = 'The end. Space plays it again.';
     else if (userPaused) text = 'Paused: Space goes on, ← → step one retrace, H lists the keys.';
+    if (text && updateReady) text += ' A new version is ready: reload the page to play it.';
     document.body.classList.toggle('paused', userPaused || phase === 'ended');
     document.body.classList.toggle('loading', phase === 'loading' || phase === 'failed');
     if (statusLine.textContent !== text) statusLine.textContent = text;
@@ -476,6 +479,8 @@
       message: osd.classList.contains('shown') ? osd.textContent : '',
       fullscreen: isFullscreen(),
       apiFullscreen: apiFullscreenElement() !== null,
+      offlineReady: navigator.serviceWorker?.controller != null,
+      updateReady,
     }),
     pause: () => send(kCommand.setPaused, 1),
     resume: () => send(kCommand.setPaused, 0),
@@ -498,6 +503,21 @@
       'for example:</p><code></code><p>then open <a href="http://localhost:8000/">http://localhost:8000/</a>.</p>';
     notice.querySelector('code').textContent = `python3 -m http.server 8000 --directory '${here}'`;
     stage.appendChild(notice);
+  } else if ('serviceWorker' in navigator) {
+    // Offline use: the service worker keeps the site after this visit (service-worker.js). When a
+    // new version takes over from the one this page was loaded by, the page keeps playing and
+    // says that a reload plays the new one.
+    const loadedByWorker = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (!loadedByWorker) return;
+      updateReady = true;
+      updateStatus();
+    });
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('service-worker.js').catch((error) => {
+        console.info(`intro: the page cannot be kept for offline use (${error.message})`);
+      });
+    });
   }
 
   layout();

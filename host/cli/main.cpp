@@ -34,9 +34,22 @@ int contactSheet(const host::Options&) {
 }  // namespace exporter
 #endif
 
+namespace {
+
+// The libraries intro --version reports, asked only when it is given.
+#if INTRO_WITH_WINDOW_AND_EXPORT
+constexpr host::LibraryVersionQuery kLibraries[] = {
+    desktop::sdlVersion, exporter::libavcodecVersion, exporter::libavformatVersion,
+    exporter::libavutilVersion, exporter::libpngVersion};
+#else
+constexpr std::span<const host::LibraryVersionQuery> kLibraries;
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
   int exitCode = 0;
-  const auto options = host::parseOptions(argc, argv, exitCode);
+  const auto options = host::parseOptions(argc, argv, exitCode, kLibraries);
   if (!options) return exitCode;
   try {
     switch (options->mode) {

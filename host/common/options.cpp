@@ -3,14 +3,15 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "host/player/keymap.hpp"
 #include "show/timeline.hpp"
 
 namespace host {
@@ -130,17 +131,8 @@ std::string explain(const CLI::ParseError& e, const CLI::App& app) {
   return what;
 }
 
-}  // namespace
-
-std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
-  Options o;
-  CLI::App app{
-      "intro: a self-running demo intro of seven scenes at 320x200 in 256 colours, paced at 70 "
-      "retraces a second.\nWith no options it plays in a window.",
-      "intro"};
-  app.set_version_flag("--version", std::string("intro ") + INTRO_VERSION);
-  app.footer("Keys in the window (the web page has the same, with S for a screenshot):\n" +
-             player::keyHelp(player::Edition::window));
+// The options' values as CLI11 reads them, before they are checked and turned into Options.
+struct OptionTexts {
   std::string capture;
   std::string record;
   std::vector<std::string> screenshot;
@@ -149,38 +141,99 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   std::string aspect;
   std::string filter;
   std::string dataDir;
-  auto* oCapture = app.add_option("--capture", capture,
-                                  "Run the show on the virtual clock and write its picture stream "
-                                  "(one 64768-byte record a retrace) to FILE, or - for stdout")
-                       ->type_name("FILE");
-  auto* oRecord =
-      app.add_option("--record", record,
+};
+
+struct DeclaredOptions {
+  CLI::Option* capture;
+  CLI::Option* record;
+  CLI::Option* screenshot;
+  CLI::Option* contactSheet;
+  CLI::Option* scale;
+  CLI::Option* aspect;
+  CLI::Option* filter;
+  CLI::Option* data;
+};
+
+// The whole command line, declared once: parseOptions reads it, optionHelp and --help describe
+// it, so the help and the manual page never name an option the parser does not take.
+DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
+                               std::function<std::string()> versionText) {
+  app.description(
+      "intro: a self-running demo intro of seven scenes at 320x200 in 256 colours, paced at 70 "
+      "retraces a second.\nWith no options it plays in a window.");
+  app.name("intro");
+  app.set_version_flag("--version", std::move(versionText),
+                       "Print the version, the build and the libraries' versions, and exit");
+  app.footer(keyList());
+  DeclaredOptions d{};
+  d.capture = app.add_option("--capture", t.capture,
+                             "Run the show on the virtual clock and write its picture stream "
+                             "(one 64768-byte record a retrace) to FILE, or - for stdout")
+                  ->type_name("FILE");
+  d.record =
+      app.add_option("--record", t.record,
                      "Render the show to a video file: .mp4 (H.264), .mkv (lossless), .webm (VP9) "
                      "or .png (animated PNG)")
           ->type_name("FILE");
-  auto* oShot =
-      app.add_option("--screenshot", screenshot, "Write the picture of retrace N to FILE.png")
+  d.screenshot =
+      app.add_option("--screenshot", t.screenshot, "Write the picture of retrace N to FILE.png")
           ->expected(2)
           ->type_name("N FILE");
-  auto* oSheet = app.add_option("--contact-sheet", contactSheet,
-                                "Write one labelled picture per scene to FILE.png")
-                     ->type_name("FILE");
-  oCapture->excludes(oRecord)->excludes(oShot)->excludes(oSheet);
-  oRecord->excludes(oShot)->excludes(oSheet);
-  oShot->excludes(oSheet);
+  d.contactSheet = app.add_option("--contact-sheet", t.contactSheet,
+                                  "Write one labelled picture per scene to FILE.png")
+                       ->type_name("FILE");
+  d.capture->excludes(d.record)->excludes(d.screenshot)->excludes(d.contactSheet);
+  d.record->excludes(d.screenshot)->excludes(d.contactSheet);
+  d.screenshot->excludes(d.contactSheet);
   app.add_flag("--raw", o.raw, "With --screenshot: the 320x200 indexed picture, not scaled");
-  auto* oScale = app.add_option("--scale", scale,
-                                "Window size (play) or picture size (record, screenshot) as a "
-                                "multiple of 320x240, 1 to 16")
-                     ->type_name("N");
+  d.scale = app.add_option("--scale", t.scale,
+                           "Window size (play) or picture size (record, screenshot) as a "
+                           "multiple of 320x240, 1 to 16")
+                ->type_name("N");
   app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
-  auto* oAspect =
-      app.add_option("--aspect", aspect, "Picture shape: 4:3 (default), square pixels, or stretch")
-          ->type_name("4:3|square|stretch");
-  auto* oFilter = app.add_option("--filter", filter, "Scaling: sharp (default), nearest or linear")
-                      ->type_name("sharp|nearest|linear");
-  auto* oData = app.add_option("--data", dataDir, "Directory that holds font.fnt and off.sin")
-                    ->type_name("DIR");
+  d.aspect = app.add_option("--aspect", t.aspect,
+                            "Picture shape: 4:3 (default), square pixels, or stretch")
+                 ->type_name("4:3|square|stretch");
+  d.filter = app.add_option("--filter", t.filter, "Scaling: sharp (default), nearest or linear")
+                 ->type_name("sharp|nearest|linear");
+  d.data = app.add_option("--data", t.dataDir,
+                          "Directory that holds font.fnt and off.sin (otherwise the current "
+                          "directory, then beside the program, then its ../share/intro)")
+               ->type_name("DIR");
+  return d;
+}
+
+}  // namespace
+
+std::string keyList() {
+  std::size_t width = 0;
+  for (const auto& k : windowKeys()) width = std::max(width, std::string_view(k.keys).size());
+  std::string text = "Keys in the window (the web page has the same, with S for a screenshot):\n";
+  for (const auto& k : windowKeys()) {
+    const std::string_view keys = k.keys;
+    text += "  " + std::string(keys) + std::string(width - keys.size() + 2, ' ') + k.action + "\n";
+  }
+  return text;
+}
+
+std::vector<OptionHelp> optionHelp() {
+  CLI::App app;
+  OptionTexts texts;
+  Options o;
+  declareOptions(app, texts, o, [] { return std::string(); });
+  std::vector<OptionHelp> help;
+  for (const CLI::Option* opt : app.get_options())
+    help.push_back({opt->get_name(false, true), opt->get_type_name(), opt->get_description()});
+  return help;
+}
+
+std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
+                                    std::span<const LibraryVersionQuery> libraries) {
+  Options o;
+  CLI::App app;
+  OptionTexts texts;
+  const DeclaredOptions d =
+      declareOptions(app, texts, o, [libraries] { return versionReport(libraries); });
   try {
     rejectFlagValues(argc, argv);
     try {
@@ -194,20 +247,20 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     } catch (const CLI::ParseError& e) {
       throw BadOption{explain(e, app)};
     }
-    if (oCapture->count() > 0) {
+    if (d.capture->count() > 0) {
       o.mode = Mode::capture;
-      o.output = capture;
-    } else if (oRecord->count() > 0) {
+      o.output = texts.capture;
+    } else if (d.record->count() > 0) {
       o.mode = Mode::record;
-      o.output = record;
-    } else if (oShot->count() > 0) {
+      o.output = texts.record;
+    } else if (d.screenshot->count() > 0) {
       o.mode = Mode::screenshot;
       o.screenshotRetrace = static_cast<std::uint32_t>(
-          wholeNumber(screenshot[0], 0, show::kFinalRecord, "--screenshot: retrace"));
-      o.output = screenshot[1];
-    } else if (oSheet->count() > 0) {
+          wholeNumber(texts.screenshot[0], 0, show::kFinalRecord, "--screenshot: retrace"));
+      o.output = texts.screenshot[1];
+    } else if (d.contactSheet->count() > 0) {
       o.mode = Mode::contactSheet;
-      o.output = contactSheet;
+      o.output = texts.contactSheet;
     }
     if (o.raw && o.mode != Mode::screenshot) throw BadOption{"--raw only goes with --screenshot"};
     // Options that would do nothing in the chosen mode are refused, so that nobody waits for
@@ -218,31 +271,32 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
                              : o.mode == Mode::screenshot ? "--screenshot"
                                                           : "--contact-sheet";
       for (const auto& [option, given] :
-           {std::pair{"--fullscreen", o.fullscreen}, std::pair{"--aspect", oAspect->count() > 0},
-            std::pair{"--filter", oFilter->count() > 0}})
+           {std::pair{"--fullscreen", o.fullscreen}, std::pair{"--aspect", d.aspect->count() > 0},
+            std::pair{"--filter", d.filter->count() > 0}})
         if (given)
           throw BadOption{std::string(option) +
                           " only applies to the window; it does nothing with " + modeName};
-      if (o.mode == Mode::capture && oScale->count() > 0)
+      if (o.mode == Mode::capture && d.scale->count() > 0)
         throw BadOption{"--scale does nothing with --capture, which writes the show's own records"};
     }
     if (o.mode != Mode::play && o.output.empty()) throw BadOption{"the output file name is empty"};
-    if (oScale->count() > 0) o.scale = static_cast<int>(wholeNumber(scale, 1, 16, "--scale:"));
-    if (oAspect->count() > 0)
+    if (d.scale->count() > 0)
+      o.scale = static_cast<int>(wholeNumber(texts.scale, 1, 16, "--scale:"));
+    if (d.aspect->count() > 0)
       o.aspect = oneOf<Aspect>(
-          "--aspect", aspect,
+          "--aspect", texts.aspect,
           {{"4:3", Aspect::fourThree}, {"square", Aspect::square}, {"stretch", Aspect::stretch}});
-    if (oFilter->count() > 0)
+    if (d.filter->count() > 0)
       o.filter = oneOf<Filter>(
-          "--filter", filter,
+          "--filter", texts.filter,
           {{"sharp", Filter::sharp}, {"nearest", Filter::nearest}, {"linear", Filter::linear}});
-    if (oData->count() > 0) {
-      if (dataDir.empty()) throw BadOption{"--data: the directory name is empty"};
+    if (d.data->count() > 0) {
+      if (texts.dataDir.empty()) throw BadOption{"--data: the directory name is empty"};
       struct stat st {};
-      if (::stat(dataDir.c_str(), &st) != 0)
-        throw BadOption{"--data: directory " + dataDir + ": " + std::strerror(errno)};
-      if (!S_ISDIR(st.st_mode)) throw BadOption{"--data: " + dataDir + " is not a directory"};
-      o.dataDir = dataDir;
+      if (::stat(texts.dataDir.c_str(), &st) != 0)
+        throw BadOption{"--data: directory " + texts.dataDir + ": " + std::strerror(errno)};
+      if (!S_ISDIR(st.st_mode)) throw BadOption{"--data: " + texts.dataDir + " is not a directory"};
+      o.dataDir = texts.dataDir;
     }
   } catch (const BadOption& e) {
     std::fprintf(stderr, "intro: %s (see intro --help)\n", e.what.c_str());

@@ -1,6 +1,8 @@
 #include "host/player/keymap.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "show/timeline.hpp"
 
@@ -98,21 +100,30 @@ bool perform(Player& p, Action action, int digit) {
   }
 }
 
-std::string keyHelp(Edition edition) {
-  std::string out;
+std::vector<KeyRow> keyRows(Edition edition) {
+  std::vector<KeyRow> rows;
   forEachBinding([&](const Binding& b) {
     if (!inEdition(b, edition)) return;
-    std::string keys;
+    KeyRow row;
     for (std::string_view k : b.keys) {
       if (k.empty()) continue;
-      if (!keys.empty()) keys += ", ";
-      keys += k;
+      if (!row.keys.empty()) row.keys += ", ";
+      row.keys += k;
     }
-    out += "  " + keys;
-    out += std::string(keys.size() < 32 ? 32 - keys.size() : 1, ' ');
-    out += b.what;
-    out += '\n';
+    row.what = b.what;
+    rows.push_back(std::move(row));
   });
+  return rows;
+}
+
+std::string keyHelp(Edition edition) {
+  std::string out;
+  for (const KeyRow& row : keyRows(edition)) {
+    out += "  " + row.keys;
+    out += std::string(row.keys.size() < 32 ? 32 - row.keys.size() : 1, ' ');
+    out += row.what;
+    out += '\n';
+  }
   return out;
 }
 

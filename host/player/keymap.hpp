@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/player/player.hpp"
 
@@ -118,6 +119,12 @@ std::int64_t sceneStartBefore(std::int64_t record);
 std::int64_t tenthOfTheShow(int digit);
 
 // The key list, one line a binding ("  Space, K          pause / resume"), for `edition`.
+// The rows of the key list of one edition: the key names joined by ", ", and what they do.
+struct KeyRow {
+  std::string keys;
+  std::string what;
+};
+std::vector<KeyRow> keyRows(Edition edition);
 std::string keyHelp(Edition edition);
 
 // The table for the page, as JSON: [{"keys": [...], "playing": n, "paused": n, "what": "..."}]

@@ -44,7 +44,7 @@ function nativeRecords(wanted) {
   const intro = path.join(nativeDir, 'intro');
   if (!existsSync(intro)) throw new Error(`${intro} is missing: build the native program first`);
   return new Promise((resolve, reject) => {
-    const child = spawn(intro, ['--capture', '-', '--data', siteDir], { stdio: ['ignore', 'pipe', 'ignore'] });
+    const child = spawn(intro, ['--capture', '-', '--data', siteDir], { stdio: ['ignore', 'pipe', 'inherit'] });
     const kept = new Map();
     let pending = Buffer.alloc(0);
     let index = 0;
@@ -72,7 +72,8 @@ function nativeRecords(wanted) {
 
 const kTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.wasm': 'application/wasm',
+  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves the site; names in `hidden` answer 404, as if the file had been taken away.
