@@ -10,7 +10,7 @@
 
 #include "machine/machine.hpp"
 #include "show/timeline.hpp"
-#include "support.hpp"
+#include "tests/support/show_run.hpp"
 
 namespace {
 

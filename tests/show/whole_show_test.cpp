@@ -1,6 +1,8 @@
 // The whole show on the virtual clock, checked on the records of its picture stream: the numbers
-// the show is known to produce at given retraces, and whole-picture properties. One full run is
-// shared by all tests of this file.
+// the show is known to produce at given retraces, and whole-picture properties. Each test runs
+// the show itself (each test is a process of its own under CTest) and keeps only what it looks
+// at: the full records of the stretch it checks, the show's state at a few moments, or the
+// digest of every record (two hashes and the colour table).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,57 +15,32 @@
 
 #include "display/buffers.hpp"
 #include "show/timeline.hpp"
-#include "support.hpp"
+#include "tests/support/show_run.hpp"
 
 namespace {
 
 using display::Rgb;
 using testing_support::Record;
+using testing_support::showDigest;
 namespace at = testing_support::at;
 
-struct WholeShow {
-  std::vector<Record> records;
-  // The show's state at a few moments.
-  bool cloudHadZeroAfterOrbitStart = false;
-  std::vector<std::uint8_t>
-      workTopAfterOrbit;  // work bytes 0..319 at the first pause record after the orbit
-  std::vector<std::uint8_t>
-      workHeadAfterLight;  // work bytes 0..200 at the first record after the light
-  std::vector<std::uint8_t> workAtPaletteStart, workAtPaletteEnd;
-  std::uint32_t recordCount = 0;
-  bool finalSeen = false;
+// The full records from `first` up to `end` (exclusive), from one run stopped after them;
+// rec(i) is record i.
+class Stretch {
+ public:
+  Stretch(std::uint32_t first, std::uint32_t end) : first_(first) {
+    records_.reserve(end - first);
+    testing_support::visitRecords(
+        first, end, [&](std::uint32_t, const display::RetraceView& v, const machine::Machine&) {
+          records_.push_back(testing_support::toRecord(v));
+        });
+  }
+  const Record& operator()(std::uint32_t i) const { return records_.at(i - first_); }
+
+ private:
+  std::uint32_t first_;
+  std::vector<Record> records_;
 };
-
-const WholeShow& show() {
-  static const WholeShow* s = [] {
-    auto* w = new WholeShow;
-    w->records.reserve(4229);
-    testing_support::ShowRun run([&](std::uint32_t i, const display::RetraceView& v,
-                                     const machine::Machine& c) {
-      w->records.push_back(testing_support::toRecord(v));
-      if (i >= at::kOrbit &&
-          std::find(c.CloudPicture.begin(), c.CloudPicture.end(), 0) != c.CloudPicture.end())
-        w->cloudHadZeroAfterOrbitStart = true;
-      if (i == at::kPause2)
-        w->workTopAfterOrbit.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.begin() + 320);
-      if (i == at::kPause5)
-        w->workHeadAfterLight.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.begin() + 201);
-      if (i == at::kPalette)
-        w->workAtPaletteStart.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.end());
-      if (i == at::kPause3)
-        w->workAtPaletteEnd.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.end());
-    });
-    run.run();
-    w->recordCount = run.records;
-    w->finalSeen = run.finalSeen;
-    return w;
-  }();
-  return *s;
-}
-
-const Record& rec(std::uint32_t i) {
-  return show().records.at(i);
-}
 
 Rgb grey(int l) {
   const auto v = static_cast<std::uint8_t>(l);
@@ -81,11 +58,18 @@ bool allOf(const Record& r, std::uint8_t v) {
 }
 
 TEST(WholeShow, Has4228RetracesAndAFinalBlackPicture) {
-  EXPECT_EQ(show().recordCount, 4229U);
-  EXPECT_TRUE(show().finalSeen);
-  EXPECT_TRUE(allOf(rec(at::kFinal), 0));
-  EXPECT_EQ(rec(at::kFinal).entry(0), (Rgb{0, 0, 0}));
-  EXPECT_EQ(rec(at::kFinal).entry(255), (Rgb{63, 63, 63}));
+  Record last;
+  testing_support::ShowRun run(
+      [&](std::uint32_t i, const display::RetraceView& v, const machine::Machine&) {
+        if (i == at::kFinal) last = testing_support::toRecord(v);
+      });
+  run.run();
+  EXPECT_EQ(run.records, 4229U);
+  EXPECT_TRUE(run.finalSeen);
+  ASSERT_FALSE(last.picture.empty());
+  EXPECT_TRUE(allOf(last, 0));
+  EXPECT_EQ(last.entry(0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(last.entry(255), (Rgb{63, 63, 63}));
 }
 
 // The timeline against the run: every record of a pause is the pause's first, and each scene
@@ -93,19 +77,32 @@ TEST(WholeShow, Has4228RetracesAndAFinalBlackPicture) {
 // pause one retrace longer or shorter than the timeline says would show. (Each scene's own length
 // is checked in timeline_test.cpp.)
 TEST(WholeShow, FollowsTheTimeline) {
-  ASSERT_EQ(show().records.size(), show::kShowRecords);
+  // Each pause's first record, and for each pause the first record that differs from it: inside
+  // the pause there is none, and the record after the pause is one.
+  std::map<std::uint32_t, Record> firstOfPause;
+  std::map<std::uint32_t, std::uint32_t> firstDifferent;
+  testing_support::ShowRun run(
+      [&](std::uint32_t i, const display::RetraceView& v, const machine::Machine&) {
+        for (const show::Step& step : show::kTimeline) {
+          if (!step.isPause() || i < step.firstRecord || i > step.endRecord()) continue;
+          if (i == step.firstRecord) firstOfPause[i] = testing_support::toRecord(v);
+          const Record& first = firstOfPause.at(step.firstRecord);
+          const bool same = std::equal(v.picture.begin(), v.picture.end(), first.picture.begin()) &&
+                            std::equal(v.dac.begin(), v.dac.end(), first.dac.begin());
+          if (!same && firstDifferent.count(step.firstRecord) == 0)
+            firstDifferent[step.firstRecord] = i;
+        }
+      });
+  run.run();
+  ASSERT_EQ(run.records, show::kShowRecords);
   int pauses = 0;
   for (const show::Step& step : show::kTimeline) {
     if (!step.isPause()) continue;
     ++pauses;
     SCOPED_TRACE("the pause from record " + std::to_string(step.firstRecord));
-    const Record& first = rec(step.firstRecord);
-    for (std::uint32_t i = step.firstRecord; i < step.endRecord(); ++i) {
-      ASSERT_EQ(rec(i).picture, first.picture) << i;
-      ASSERT_EQ(rec(i).dac, first.dac) << i;
-    }
-    const Record& next = rec(step.endRecord());
-    EXPECT_TRUE(next.picture != first.picture || next.dac != first.dac);
+    ASSERT_EQ(firstDifferent.count(step.firstRecord), 1U) << "the scene after it never changed";
+    EXPECT_EQ(firstDifferent.at(step.firstRecord), step.endRecord())
+        << "a record inside the pause differs from its first, or the next scene's first does not";
     EXPECT_EQ(show::stepAt(step.endRecord())->sceneNumber,
               show::stepAt(step.firstRecord - 1)->sceneNumber + 1);
   }
@@ -113,6 +110,7 @@ TEST(WholeShow, FollowsTheTimeline) {
 }
 
 TEST(WholeShow, TitleCardFadesStrobesAndFadesItsBackground) {
+  const Stretch rec(at::kTitle, at::kScroller);
   for (int l = 0; l < 64; ++l) {
     EXPECT_EQ(rec(static_cast<std::uint32_t>(2 * l)).entry(0), grey(0)) << l;
     EXPECT_EQ(rec(static_cast<std::uint32_t>(2 * l + 1)).entry(0), grey(l)) << l;
@@ -152,11 +150,13 @@ TEST(WholeShow, TitleCardFadesStrobesAndFadesItsBackground) {
 }
 
 TEST(WholeShow, EntryOneKeepsTheModeSwitchBlueUntilTheFirstFullUpload) {
-  for (std::uint32_t i = 0; i < at::kOrbit; ++i) ASSERT_EQ(rec(i).entry(1), (Rgb{0, 0, 42})) << i;
-  EXPECT_EQ(rec(at::kOrbit).entry(1), (Rgb{1, 0, 0}));
+  const auto& rec = showDigest().records;
+  for (std::uint32_t i = 0; i < at::kOrbit; ++i) ASSERT_EQ(rec[i].entry(1), (Rgb{0, 0, 42})) << i;
+  EXPECT_EQ(rec[at::kOrbit].entry(1), (Rgb{1, 0, 0}));
 }
 
 TEST(WholeShow, ScrollerStartsBlankAndDrawsOnlyInkAndBackground) {
+  const Stretch rec(at::kScroller, at::kOrbit);
   EXPECT_TRUE(allOf(rec(at::kScroller), 0));      // the cleared screen
   EXPECT_TRUE(allOf(rec(at::kScroller + 1), 0));  // the all-zero strip
   EXPECT_GT(
@@ -175,6 +175,21 @@ TEST(WholeShow, ScrollerStartsBlankAndDrawsOnlyInkAndBackground) {
 }
 
 TEST(WholeShow, OrbitTrailsStayOffTheCornerAndTheFarEdges) {
+  // The orbit's records, and the show's state from the orbit's start on.
+  std::vector<Record> orbit;
+  bool cloudHadZeroAfterOrbitStart = false;
+  std::vector<std::uint8_t> workTopAfterOrbit;  // work bytes 0..319 at the first pause record
+  testing_support::ShowRun run(
+      [&](std::uint32_t i, const display::RetraceView& v, const machine::Machine& c) {
+        if (i >= at::kOrbit && i < at::kPause2) orbit.push_back(testing_support::toRecord(v));
+        if (i >= at::kOrbit &&
+            std::find(c.CloudPicture.begin(), c.CloudPicture.end(), 0) != c.CloudPicture.end())
+          cloudHadZeroAfterOrbitStart = true;
+        if (i == at::kPause2)
+          workTopAfterOrbit.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.begin() + 320);
+      });
+  run.run();
+  const auto rec = [&](std::uint32_t i) -> const Record& { return orbit.at(i - at::kOrbit); };
   // Before the first blit the screen holds only the diagonal, in colour 2.
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
@@ -193,8 +208,8 @@ TEST(WholeShow, OrbitTrailsStayOffTheCornerAndTheFarEdges) {
       }
     }
   }
-  EXPECT_FALSE(show().cloudHadZeroAfterOrbitStart);
-  EXPECT_EQ(show().workTopAfterOrbit, std::vector<std::uint8_t>(320, 0));
+  EXPECT_FALSE(cloudHadZeroAfterOrbitStart);
+  EXPECT_EQ(workTopAfterOrbit, std::vector<std::uint8_t>(320, 0));
   // The trails are there: the last orbit picture has plenty of cloud on it.
   EXPECT_GT(std::count_if(rec(at::kPause2 - 1).picture.begin(), rec(at::kPause2 - 1).picture.end(),
                           [](auto b) { return b > 2; }),
@@ -202,6 +217,18 @@ TEST(WholeShow, OrbitTrailsStayOffTheCornerAndTheFarEdges) {
 }
 
 TEST(WholeShow, PaletteCycleRotatesTheFireRampAndLeavesEntry255) {
+  std::vector<Record> cycle;
+  std::vector<std::uint8_t> workAtPaletteStart, workAtPaletteEnd;
+  testing_support::visitRecords(
+      at::kPalette, at::kPause3 + 1,
+      [&](std::uint32_t i, const display::RetraceView& v, const machine::Machine& c) {
+        if (i < at::kPause3) cycle.push_back(testing_support::toRecord(v));
+        if (i == at::kPalette)
+          workAtPaletteStart.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.end());
+        if (i == at::kPause3)
+          workAtPaletteEnd.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.end());
+      });
+  const auto rec = [&](std::uint32_t i) -> const Record& { return cycle.at(i - at::kPalette); };
   const auto f = fire();
   const Record& first = rec(at::kPalette);
   for (int k = 1; k <= 500; ++k) {
@@ -218,7 +245,8 @@ TEST(WholeShow, PaletteCycleRotatesTheFireRampAndLeavesEntry255) {
                           [](auto b) { return b >= 1 && b <= 204; }));
   EXPECT_EQ(rec(at::kPalette + 63).entry(0), (Rgb{63, 0, 0}));    // frame 64: full red
   EXPECT_EQ(rec(at::kPalette + 127).entry(0), (Rgb{63, 63, 0}));  // frame 128: yellow
-  EXPECT_EQ(show().workAtPaletteStart, show().workAtPaletteEnd);
+  ASSERT_FALSE(workAtPaletteStart.empty());
+  EXPECT_EQ(workAtPaletteStart, workAtPaletteEnd);
 }
 
 TEST(WholeShow, PausesShowOnlyColourZeroInThePreviousScenesEntryZero) {
@@ -229,15 +257,27 @@ TEST(WholeShow, PausesShowOnlyColourZeroInThePreviousScenesEntryZero) {
                 {at::kPause3, {12, 0, 0}},
                 {at::kPause4, {0, 0, 0}},
                 {at::kPause5, {0, 0, 0}}};
+  // Whether each record of the first 120 of each pause is all colour 0.
+  std::map<std::uint32_t, bool> allZero;
+  testing_support::visitRecords(
+      at::kPause2, at::kPause5 + 120,
+      [&](std::uint32_t i, const display::RetraceView& v, const machine::Machine&) {
+        for (const auto& p : pauses)
+          if (i >= p.first && i < p.first + 120)
+            allZero[i] = std::all_of(v.picture.begin(), v.picture.end(),
+                                     [](std::uint8_t b) { return b == 0; });
+      });
+  const auto& rec = showDigest().records;
   for (const auto& p : pauses) {
     for (std::uint32_t i = p.first; i < p.first + 120; ++i) {
-      ASSERT_TRUE(allOf(rec(i), 0)) << i;
-      ASSERT_EQ(rec(i).entry(0), p.entry0) << i;
+      ASSERT_TRUE(allZero.at(i)) << i;
+      ASSERT_EQ(rec[i].entry(0), p.entry0) << i;
     }
   }
 }
 
 TEST(WholeShow, DotGridIsWhiteOverBlueWithTheFireEntriesCarriedOver) {
+  const Stretch rec(at::kGrid, at::kPause4);
   const auto f = fire();
   const Record& firstFrame =
       rec(at::kGrid + 1);  // frame 0 is copied to the screen after the first wait
@@ -278,6 +318,7 @@ TEST(WholeShow, DotGridIsWhiteOverBlueWithTheFireEntriesCarriedOver) {
 }
 
 TEST(WholeShow, PointLightShadesOnlyTheLogosPointsAndHidesTheMarkerAtEachWait) {
+  const Stretch rec(at::kLight, at::kPause5);
   const auto logo = testing_support::readRepoFile("assets/logo_image.bin");
   std::vector<bool> isPoint(64000, false);
   for (int r = 1; r < 200; ++r)
@@ -306,6 +347,17 @@ TEST(WholeShow, PointLightShadesOnlyTheLogosPointsAndHidesTheMarkerAtEachWait) {
 }
 
 TEST(WholeShow, ZoomGrowsFromTheCornerWithTheLightListInItsTopRow) {
+  // The zoom's records, and work bytes 0..200 at the first record after the light.
+  std::vector<Record> zoom;
+  std::vector<std::uint8_t> workHeadAfterLight;
+  testing_support::visitRecords(
+      at::kPause5, at::kFinal,
+      [&](std::uint32_t i, const display::RetraceView& v, const machine::Machine& c) {
+        if (i >= at::kZoom) zoom.push_back(testing_support::toRecord(v));
+        if (i == at::kPause5)
+          workHeadAfterLight.assign(c.WorkBuffer.bytes.begin(), c.WorkBuffer.bytes.begin() + 201);
+      });
+  const auto rec = [&](std::uint32_t i) -> const Record& { return zoom.at(i - at::kZoom); };
   EXPECT_TRUE(allOf(rec(at::kZoom), 0));
   auto extent = [](const Record& r) {
     int w = 0, h = 0;
@@ -342,7 +394,7 @@ TEST(WholeShow, ZoomGrowsFromTheCornerWithTheLightListInItsTopRow) {
   }
   // At steps above 0.5 the top row of the picture comes from source row 0 alone, whose first 201
   // bytes are the light list's head.
-  const auto& head = show().workHeadAfterLight;
+  const auto& head = workHeadAfterLight;
   ASSERT_EQ(head.size(), 201U);
   const Record& big = rec(at::kZoom + 97);  // step 0.98: source column k lands on nearest(0.98 k)
   const double step = stepAfter(97, 0);
@@ -356,29 +408,28 @@ TEST(WholeShow, ZoomGrowsFromTheCornerWithTheLightListInItsTopRow) {
 }
 
 // The show keeps all its state in its own value: two shows running at once on two threads, reading
-// one data-file value, give the same records as the one run above.
+// one data-file value, give the same records as a run on its own.
 TEST(WholeShow, TwoShowsSideBySideGiveTheSameRecords) {
   const assets::DataFiles files = testing_support::repoDataFiles();
+  using Hashes = std::vector<std::pair<std::uint64_t, std::uint64_t>>;  // picture, colour table
   auto hashes = [&files] {
-    std::vector<std::uint64_t> out;
-    testing_support::ShowRun run([&](std::uint32_t, const display::RetraceView& v,
-                                     const machine::Machine&) {
-      out.push_back(testing_support::fnv1a(
-          v.dac.data(), v.dac.size(), testing_support::fnv1a(v.picture.data(), v.picture.size())));
-    });
+    Hashes out;
+    testing_support::ShowRun run(
+        [&](std::uint32_t, const display::RetraceView& v, const machine::Machine&) {
+          out.emplace_back(testing_support::pictureHash(v), testing_support::dacHash(v));
+        });
     run.run(files);
     return out;
   };
-  std::vector<std::uint64_t> a;
-  std::vector<std::uint64_t> b;
+  Hashes a;
+  Hashes b;
   std::thread ta([&] { a = hashes(); });
   std::thread tb([&] { b = hashes(); });
   ta.join();
   tb.join();
-  std::vector<std::uint64_t> want;
-  for (const Record& r : show().records)
-    want.push_back(testing_support::fnv1a(
-        r.dac.data(), r.dac.size(), testing_support::fnv1a(r.picture.data(), r.picture.size())));
+  Hashes want;
+  for (const auto& r : showDigest().records) want.emplace_back(r.pictureHash, r.dacHash);
+  ASSERT_EQ(want.size(), show::kShowRecords);
   EXPECT_EQ(a, want);
   EXPECT_EQ(b, want);
 }
@@ -387,13 +438,12 @@ TEST(WholeShow, TwoShowsSideBySideGiveTheSameRecords) {
 // change and names the first record that differs; INTRO_REBASELINE=1 rewrites it on purpose.
 TEST(WholeShow, MatchesTheGoldenRecordHashes) {
   std::ostringstream now;
-  for (std::size_t i = 0; i < show().records.size(); ++i) {
-    const Record& r = show().records[i];
+  const auto& records = showDigest().records;
+  for (std::size_t i = 0; i < records.size(); ++i) {
     char line[64];
-    std::snprintf(
-        line, sizeof line, "%zu %016llx %016llx\n", i,
-        static_cast<unsigned long long>(testing_support::fnv1a(r.picture.data(), r.picture.size())),
-        static_cast<unsigned long long>(testing_support::fnv1a(r.dac.data(), r.dac.size())));
+    std::snprintf(line, sizeof line, "%zu %016llx %016llx\n", i,
+                  static_cast<unsigned long long>(records[i].pictureHash),
+                  static_cast<unsigned long long>(records[i].dacHash));
     now << line;
   }
   const std::string path = std::string(INTRO_SOURCE_DIR) + "/tests/golden/show.txt";

@@ -1,4 +1,4 @@
-#include "capture_digest.hpp"
+#include "tests/support/capture_digest.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -7,16 +7,7 @@
 
 #include "show/run.hpp"
 
-namespace hardening {
-
-std::uint64_t recordHash(const std::uint8_t* record) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::size_t i = 0; i < kRecordBytes; ++i) {
-    h ^= record[i];
-    h *= 0x100000001b3ULL;
-  }
-  return h;
-}
+namespace testing_support {
 
 void StreamDigest::add(const char* data, std::size_t size) {
   while (size > 0) {
@@ -36,12 +27,8 @@ std::vector<std::uint64_t> referenceRecords(const std::vector<std::uint8_t>& fon
                                             const std::vector<std::uint8_t>& wave) {
   const assets::DataFiles files = assets::DataFiles::fromBytes(font, wave);
   std::vector<std::uint64_t> hashes;
-  std::vector<std::uint8_t> record(kRecordBytes);
-  show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
-    std::memcpy(record.data(), view.picture.data(), view.picture.size());
-    std::memcpy(record.data() + view.picture.size(), view.dac.data(), view.dac.size());
-    hashes.push_back(recordHash(record.data()));
-  });
+  show::runVirtualShow(
+      files, [&](const display::RetraceView& view, bool) { hashes.push_back(recordHash(view)); });
   return hashes;
 }
 
@@ -55,4 +42,4 @@ std::string firstDifference(const std::vector<std::uint64_t>& expected,
   return {};
 }
 
-}  // namespace hardening
+}  // namespace testing_support

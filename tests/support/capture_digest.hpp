@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "assets/data_files.hpp"
+#include "tests/support/record_hash.hpp"
 
-namespace hardening {
-
-inline constexpr std::size_t kRecordBytes = 64000 + 768;
+namespace testing_support {
 
 // Collects a picture stream that arrives in pieces of any size.
 class StreamDigest {
@@ -27,8 +26,6 @@ class StreamDigest {
   std::size_t fill_ = 0;
 };
 
-std::uint64_t recordHash(const std::uint8_t* record);
-
 // The records of the show run in this process on the virtual clock, with the font and wave
 // tables receiving exactly these bytes.
 std::vector<std::uint64_t> referenceRecords(const std::vector<std::uint8_t>& font,
@@ -38,4 +35,4 @@ std::vector<std::uint64_t> referenceRecords(const std::vector<std::uint8_t>& fon
 std::string firstDifference(const std::vector<std::uint64_t>& expected,
                             const std::vector<std::uint64_t>& actual);
 
-}  // namespace hardening
+}  // namespace testing_support

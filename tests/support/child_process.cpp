@@ -1,4 +1,4 @@
-#include "program.hpp"
+#include "tests/support/child_process.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,7 +19,9 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace hardening {
+namespace testing_support {
+
+using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> Outcome::errLines() const {
   std::vector<std::string> lines;
@@ -36,21 +38,21 @@ std::vector<std::string> Outcome::errLines() const {
   return lines;
 }
 
-Outcome run(const Launch& launch) {
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe failed");
+ChildProcess::ChildProcess(const Launch& launch) : stdoutSink_(launch.stdoutSink) {
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (!launch.stderrFd && ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<char*> args;
   for (const auto& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(outPipe[1], STDOUT_FILENO);
-    ::dup2(errPipe[1], STDERR_FILENO);
+    ::dup2(launch.stderrFd ? *launch.stderrFd : errPipe[1], STDERR_FILENO);
     // The test runner may have left these ignored or blocked; the program starts as from a shell.
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
@@ -61,6 +63,7 @@ Outcome run(const Launch& launch) {
     if (!launch.workingDir.empty() && ::chdir(launch.workingDir.c_str()) != 0) _exit(125);
     if (launch.gid && (::setgroups(0, nullptr) != 0 || ::setgid(*launch.gid) != 0)) _exit(126);
     if (launch.uid && ::setuid(*launch.uid) != 0) _exit(126);
+    for (const auto& name : launch.unsetEnvironment) ::unsetenv(name.c_str());
     for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
     for (const auto& [resource, value] : launch.limits) {
       const rlimit limit{value, value};
@@ -70,50 +73,123 @@ Outcome run(const Launch& launch) {
     _exit(127);
   }
   ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  Outcome outcome;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(launch.watchdogSeconds);
-  bool outOpen = true;
-  bool errOpen = true;
-  bool watching = static_cast<bool>(launch.whileRunning);
-  std::vector<char> buffer(1 << 16);
-  while (outOpen || errOpen) {
-    pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0},
-                     {errOpen ? errPipe[0] : -1, POLLIN, 0}};
-    const int n = ::poll(fds, 2, 1);
-    if (n < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
-      if (got <= 0) {
-        (i == 0 ? outOpen : errOpen) = false;
-        continue;
-      }
-      if (i == 1) {
-        outcome.err.append(buffer.data(), static_cast<std::size_t>(got));
-      } else if (launch.stdoutSink) {
-        launch.stdoutSink(buffer.data(), static_cast<std::size_t>(got));
-      } else {
-        outcome.out.append(buffer.data(), static_cast<std::size_t>(got));
-      }
+  out_ = outPipe[0];
+  if (!launch.stderrFd) {
+    ::close(errPipe[1]);
+    err_ = errPipe[0];
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !exited_) {
+    ::kill(pid_, SIGKILL);
+    reap(0);
+  }
+  if (out_ >= 0) ::close(out_);
+  if (err_ >= 0) ::close(err_);
+}
+
+void ChildProcess::signal(int sig) const {
+  if (!exited_) ::kill(pid_, sig);
+}
+
+bool ChildProcess::readSome(int timeoutMs) {
+  if (out_ < 0 && err_ < 0) return false;
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  const int n = ::poll(fds, 2, timeoutMs);
+  if (n < 0 && errno != EINTR) return false;
+  static thread_local std::vector<char> buffer(1 << 16);
+  for (int i = 0; i < 2 && n > 0; ++i) {
+    if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    int& fd = i == 0 ? out_ : err_;
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got <= 0) {
+      if (got < 0 && errno == EINTR) continue;
+      ::close(fd);
+      fd = -1;
+      continue;
     }
-    if (watching && launch.whileRunning(pid)) watching = false;
-    if (std::chrono::steady_clock::now() > deadline && !outcome.killedByWatchdog) {
-      outcome.killedByWatchdog = true;
-      ::kill(pid, SIGKILL);
+    const auto size = static_cast<std::size_t>(got);
+    if (i == 1) {
+      err.append(buffer.data(), size);
+    } else if (stdoutSink_) {
+      stdoutSink_(buffer.data(), size);
+    } else {
+      out.append(buffer.data(), size);
     }
   }
-  ::close(outPipe[0]);
-  ::close(errPipe[0]);
+  return out_ >= 0 || err_ >= 0;
+}
+
+bool ChildProcess::waitFor(std::string_view text, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto seen = [&] {
+    return out.find(text) != std::string::npos || err.find(text) != std::string::npos;
+  };
+  for (;;) {
+    if (seen()) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return false;
+    if (!readSome(static_cast<int>(left))) return seen();
+  }
+}
+
+void ChildProcess::reap(int options) {
   int status = 0;
   rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  pid_t r = 0;
+  while ((r = ::wait4(pid_, &status, options, &usage)) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) outcome.termSignal = WTERMSIG(status);
-  outcome.maxRssKiB = usage.ru_maxrss;
-  return outcome;
+  if (r != pid_) return;
+  exited_ = true;
+  if (WIFEXITED(status)) outcome_.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome_.termSignal = WTERMSIG(status);
+  outcome_.maxRssKiB = usage.ru_maxrss;
+}
+
+int ChildProcess::waitExit(int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!exited_) {
+    reap(WNOHANG);
+    if (exited_) break;
+    if (Clock::now() > end) {
+      ::kill(pid_, SIGKILL);
+      reap(0);
+      return -1;
+    }
+    readSome(10);
+  }
+  // What the child wrote last; a descendant that keeps a pipe open does not hold this up long.
+  const auto drainEnd = Clock::now() + std::chrono::seconds(2);
+  while (readSome(10) && Clock::now() < drainEnd) {
+  }
+  outcome_.out = out;
+  outcome_.err = err;
+  return outcome_.termSignal != 0 ? 128 + outcome_.termSignal : outcome_.exitCode;
+}
+
+Outcome run(const Launch& launch) {
+  ChildProcess child(launch);
+  const auto deadline = Clock::now() + std::chrono::seconds(launch.watchdogSeconds);
+  bool watching = static_cast<bool>(launch.whileRunning);
+  while (child.readSome(1)) {
+    if (watching && launch.whileRunning(child.pid())) watching = false;
+    if (Clock::now() > deadline && !child.outcome_.killedByWatchdog) {
+      child.outcome_.killedByWatchdog = true;
+      ::kill(child.pid(), SIGKILL);
+    }
+  }
+  // With stderr on a descriptor of the test's, only stdout tells when the child is done.
+  while (!child.exited_) {
+    child.reap(launch.whileRunning ? WNOHANG : 0);
+    if (child.exited_) break;
+    if (watching && launch.whileRunning(child.pid())) watching = false;
+    ::usleep(1000);
+  }
+  child.outcome_.out = std::move(child.out);
+  child.outcome_.err = std::move(child.err);
+  return child.outcome_;
 }
 
 std::string programPath() {
@@ -126,7 +202,7 @@ std::string sourceDir() {
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string tmpl =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/intro-hardening-XXXXXX";
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/intro-test-XXXXXX";
   if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
 }
@@ -152,6 +228,15 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<std::uint8_t> readFileStart(const std::string& path, std::size_t bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::vector<std::uint8_t> start(bytes);
+  in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(bytes));
+  start.resize(static_cast<std::size_t>(in.gcount()));
+  return start;
+}
+
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -172,4 +257,4 @@ std::vector<std::string> listDir(const std::string& path) {
   return names;
 }
 
-}  // namespace hardening
+}  // namespace testing_support

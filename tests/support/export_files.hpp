@@ -1,9 +1,9 @@
 // Helpers of the export tests: the program run in a scratch folder, the expected pictures taken
-// from a capture of the same build, PNG files read back, and FFmpeg's command-line tools.
+// from a capture of the same build, PNG files read back, and FFmpeg's command-line tools (each
+// run through the one child-process runner, their messages kept).
 #pragma once
 
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +21,10 @@
 #include "host/common/file_service.hpp"
 #include "show/run.hpp"
 #include "show/timeline.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/record_hash.hpp"
 
-namespace export_test {
+namespace testing_support {
 
 namespace fs = std::filesystem;
 
@@ -50,12 +52,6 @@ class ScratchDir {
   fs::path path_;
 };
 
-inline std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 struct RunResult {
   int exitCode = -1;
   std::string err;
@@ -68,38 +64,49 @@ inline std::string readText(const std::string& path) {
   return s.str();
 }
 
-// Runs the program with `args` (already quoted), standard error kept, standard input empty.
-inline RunResult runIntro(const std::string& args, const fs::path& cwd) {
-  const std::string errFile =
-      (fs::temp_directory_path() / ("intro-err-" + std::to_string(::getpid()))).string();
-  const std::string cmd = "cd " + quote(cwd.string()) + " && " + quote(INTRO_EXECUTABLE) + " " +
-                          args + " </dev/null 2>" + quote(errFile);
-  const int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.err = readText(errFile);
-  std::remove(errFile.c_str());
-  return r;
+// The words of a command line, split at blanks.
+inline std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
 }
 
-inline std::string runText(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
+// Runs the program with `args` (words split at blanks) in `cwd`, standard error kept, standard
+// input empty.
+inline RunResult runIntro(const std::vector<std::string>& args, const fs::path& cwd) {
+  Launch launch = launchOf({INTRO_EXECUTABLE});
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.workingDir = cwd.string();
+  const Outcome o = run(launch);
+  RunResult r;
+  r.exitCode = o.termSignal != 0 ? 128 + o.termSignal : o.exitCode;
+  r.err = o.err;
+  return r;
+}
+inline RunResult runIntro(const std::string& args, const fs::path& cwd) {
+  return runIntro(words(args), cwd);
+}
+
+// A tool's standard output; what it says on standard error goes to the test's output.
+inline std::string runText(const std::vector<std::string>& argv) {
+  Launch launch = launchOf({"/usr/bin/env"});
+  launch.argv.insert(launch.argv.end(), argv.begin(), argv.end());
+  const Outcome o = run(launch);
+  if (!o.err.empty()) std::fprintf(stderr, "%s: %s", argv[0].c_str(), o.err.c_str());
+  return o.out;
 }
 
 // ffprobe's key=value lines for the first video stream.
 inline std::map<std::string, std::string> probe(const std::string& file,
-                                                const std::string& extra = "") {
-  const std::string text = runText("ffprobe -v error -select_streams v:0 " + extra +
-                                   " -show_entries stream -show_entries format=format_name "
-                                   "-of default=nw=1 " +
-                                   quote(file));
+                                                const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> argv{"ffprobe", "-v", "error", "-select_streams", "v:0"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  for (const char* a :
+       {"-show_entries", "stream", "-show_entries", "format=format_name", "-of", "default=nw=1"})
+    argv.push_back(a);
+  argv.push_back(file);
+  const std::string text = runText(argv);
   std::map<std::string, std::string> out;
   std::istringstream in(text);
   std::string line;
@@ -142,12 +149,7 @@ struct Kept {
 };
 
 inline std::uint64_t fnv(const std::uint8_t* p, std::size_t n) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::size_t i = 0; i < n; ++i) {
-    h ^= p[i];
-    h *= 0x100000001b3ULL;
-  }
-  return h;
+  return fnv1a64(std::span<const std::uint8_t>(p, n));
 }
 
 // The capture of this build, as the program sees its data files (beside it).
@@ -216,4 +218,4 @@ inline PngFile readPng(const std::string& path) {
   return out;
 }
 
-}  // namespace export_test
+}  // namespace testing_support

@@ -1,12 +1,19 @@
-// Shared test fixtures: the repository's own data files, and a whole show run on the virtual
-// clock with a hook on every record.
+// Shared test fixtures: the repository's own data files, a whole show run on the virtual clock
+// with a hook on every record, and the record numbers where the scenes and pauses begin.
+//
+// A whole show is 4229 records of 64768 bytes (274 MB), so nothing here keeps every record:
+// `ShowDigest` keeps two hashes and the colour table of each (3.3 MB), `visitRecords` hands a
+// test each record of a stretch with the show's live state, and `keepRecords` keeps the full
+// pictures of the few records a test looks at.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +23,7 @@
 #include "machine/machine.hpp"
 #include "show/run.hpp"
 #include "show/timeline.hpp"
+#include "tests/support/record_hash.hpp"
 
 namespace testing_support {
 
@@ -26,15 +34,6 @@ inline std::vector<std::uint8_t> readRepoFile(const std::string& relative) {
 
 inline assets::DataFiles repoDataFiles() {
   return assets::DataFiles::fromBytes(readRepoFile("data/font.fnt"), readRepoFile("data/off.sin"));
-}
-
-inline std::uint64_t fnv1a(const std::uint8_t* p, std::size_t n,
-                           std::uint64_t h = 0xcbf29ce484222325ULL) {
-  for (std::size_t i = 0; i < n; ++i) {
-    h ^= p[i];
-    h *= 0x100000001b3ULL;
-  }
-  return h;
 }
 
 // One record of the picture stream: the picture and the DAC at a retrace start.
@@ -78,6 +77,69 @@ class ShowRun {
  private:
   Hook hook_;
 };
+
+// Runs a fresh show up to record `end` (exclusive) and hands `visit` every record from `first`
+// on, with the show's live state; the show is stopped after record end - 1.
+inline void visitRecords(std::uint32_t first, std::uint32_t end, const ShowRun::Hook& visit,
+                         const assets::DataFiles& files) {
+  auto live = std::make_unique<machine::Machine>();
+  std::uint32_t index = 0;
+  show::runVirtualShow(*live, files, [&](const display::RetraceView& view, bool) {
+    if (index >= end) throw show::StopShow{};
+    if (index >= first) visit(index, view, *live);
+    ++index;
+  });
+}
+inline void visitRecords(std::uint32_t first, std::uint32_t end, const ShowRun::Hook& visit) {
+  visitRecords(first, end, visit, repoDataFiles());
+}
+
+// The full records of the chosen indices, from one fresh run that stops after the last of them.
+inline std::map<std::uint32_t, Record> keepRecords(const std::set<std::uint32_t>& wanted) {
+  std::map<std::uint32_t, Record> kept;
+  if (wanted.empty()) return kept;
+  visitRecords(*wanted.begin(), *wanted.rbegin() + 1,
+               [&](std::uint32_t i, const display::RetraceView& v, const machine::Machine&) {
+                 if (wanted.count(i) != 0) kept.emplace(i, toRecord(v));
+               });
+  return kept;
+}
+
+// Every record of the whole show reduced to its two hashes and its colour table.
+struct RecordDigest {
+  std::uint64_t pictureHash = 0;
+  std::uint64_t dacHash = 0;
+  std::array<std::uint8_t, display::kDacBytes> dac{};
+  display::Rgb entry(int i) const {
+    return {dac[3 * static_cast<std::size_t>(i)], dac[3 * static_cast<std::size_t>(i) + 1],
+            dac[3 * static_cast<std::size_t>(i) + 2]};
+  }
+};
+
+struct ShowDigest {
+  std::vector<RecordDigest> records;
+  bool finalSeen = false;
+};
+
+// The digest of one run of the whole show with the repository's data files, made once per test
+// process.
+inline const ShowDigest& showDigest() {
+  static const ShowDigest digest = [] {
+    ShowDigest d;
+    d.records.reserve(show::kShowRecords);
+    ShowRun run([&](std::uint32_t, const display::RetraceView& v, const machine::Machine&) {
+      RecordDigest r;
+      r.pictureHash = pictureHash(v);
+      r.dacHash = dacHash(v);
+      std::copy(v.dac.begin(), v.dac.end(), r.dac.begin());
+      d.records.push_back(r);
+    });
+    run.run();
+    d.finalSeen = run.finalSeen;
+    return d;
+  }();
+  return digest;
+}
 
 // Records where the scenes and pauses begin (the first record each shows), from the timeline.
 namespace at {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/tests/committed_assets.hpp"
+#include "tests/tools/committed_assets.hpp"
 
 namespace tools::testing {
 namespace {

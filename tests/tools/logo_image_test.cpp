@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tools/tests/committed_assets.hpp"
+#include "tests/tools/committed_assets.hpp"
 
 namespace tools::testing {
 namespace {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tools/tests/committed_assets.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/tools/committed_assets.hpp"
 
 namespace tools::testing {
 namespace {
@@ -39,12 +39,14 @@ TEST_P(RegenerationTest, CommittedFileIsWhatTheGeneratorWrites) {
       std::filesystem::temp_directory_path() /
       ("intro_tools_regeneration_" + std::string(g.name) + "_" + std::to_string(::getpid()));
   std::filesystem::remove_all(out);
-  std::string command = std::string("\"") + g.executable + "\" --out-dir \"" + out.string() + "\"";
+  testing_support::Launch launch =
+      testing_support::launchOf({g.executable, "--out-dir", out.string()});
   for (const std::string& arg : g.extraArgs) {
     const bool isPath = arg.rfind("--", 0) != 0;
-    command += " \"" + (isPath ? (repoRoot() / arg).string() : arg) + "\"";
+    launch.argv.push_back(isPath ? (repoRoot() / arg).string() : arg);
   }
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const testing_support::Outcome run = testing_support::run(launch);
+  ASSERT_EQ(run.exitCode, 0) << g.executable << ": " << run.err;
   const Bytes made = readBytes(out / g.outputName);
   const Bytes kept = committed(g.committedPath);
   std::filesystem::remove_all(out);
@@ -62,8 +64,10 @@ INSTANTIATE_TEST_SUITE_P(Assets, RegenerationTest, ::testing::ValuesIn(kGenerati
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegenerationTest, GeneratorRefusesAMissingOutputFolderArgument) {
-  const std::string command = std::string("\"") + MAKE_WAVE_TABLE + "\" 2> /dev/null";
-  EXPECT_NE(std::system(command.c_str()), 0);
+  const testing_support::Outcome run =
+      testing_support::run(testing_support::launchOf({MAKE_WAVE_TABLE}));
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find("--out-dir"), std::string::npos) << run.err;
 }
 
 }  // namespace

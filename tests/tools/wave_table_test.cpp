@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "tools/tests/committed_assets.hpp"
+#include "tests/tools/committed_assets.hpp"
 
 namespace tools::testing {
 namespace {

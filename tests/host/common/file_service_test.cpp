@@ -14,10 +14,12 @@
 #include <optional>
 
 #include "assets/data_files.hpp"
-#include "capture_digest.hpp"
-#include "program.hpp"
+#include "tests/support/capture_digest.hpp"
+#include "tests/support/child_process.hpp"
 
 namespace hardening {
+
+using namespace ::testing_support;
 namespace {
 
 struct DataFile {

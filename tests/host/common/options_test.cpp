@@ -3,9 +3,11 @@
 // stdout with exit code 0; every accepted spelling is accepted.
 #include <gtest/gtest.h>
 
-#include "program.hpp"
+#include "tests/support/child_process.hpp"
 
 namespace hardening {
+
+using namespace ::testing_support;
 namespace {
 
 struct BadCommandLine {

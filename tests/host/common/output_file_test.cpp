@@ -17,10 +17,12 @@
 #include <optional>
 #include <tuple>
 
-#include "capture_digest.hpp"
-#include "program.hpp"
+#include "tests/support/capture_digest.hpp"
+#include "tests/support/child_process.hpp"
 
 namespace hardening {
+
+using namespace ::testing_support;
 namespace {
 
 const std::vector<std::uint8_t> kOldContent = {'o', 'l', 'd', '\n'};
@@ -225,7 +227,8 @@ TEST_P(WritableOutput, TargetIsAllThatIsLeft) {
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{mode.fileName});
-  EXPECT_NE(readFile(target), kOldContent);
+  // The file's start is enough to tell it from the old content (a capture is 274 MB).
+  EXPECT_NE(readFileStart(target, kOldContent.size() + 1), kOldContent);
   if (std::string_view(mode.label) == "capture") {
     EXPECT_EQ(std::filesystem::file_size(target), kShowBytes);
   }

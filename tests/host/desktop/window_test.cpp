@@ -30,14 +30,13 @@
 #include "host/common/file_service.hpp"
 #include "host/common/rgb.hpp"
 #include "show/run.hpp"
+#include "tests/support/child_process.hpp"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-extern char** environ;
 
 namespace {
 
@@ -46,143 +45,39 @@ using Clock = std::chrono::steady_clock;
 
 const fs::path kIntro = INTRO_EXECUTABLE;
 
-// A started program with its output read through pipes.
-class Child {
+// The program started with this environment's display variables replaced by `env`.
+class Child : public testing_support::ChildProcess {
  public:
   Child(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-        const fs::path& cwd = fs::current_path()) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string s = *e;
-      const std::string name = s.substr(0, s.find('='));
-      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER" ||
-          env.count(name) != 0)
-        continue;
-      envStrings.push_back(s);
-    }
-    for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      close(out[0]);
-      close(err[0]);
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      std::vector<char*> argv, envp;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      for (auto& e : envStrings) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-  }
-  ~Child() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_);
-    close(err_);
-  }
-
-  // Reads output until `needle` appears on stdout or stderr; false after `timeoutMs`.
-  bool waitFor(const std::string& needle, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      if (out.find(needle) != std::string::npos || err.find(needle) != std::string::npos)
-        return true;
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return false;
-      if (!readSome(static_cast<int>(left))) {
-        if (out.find(needle) != std::string::npos || err.find(needle) != std::string::npos)
-          return true;
-        return false;
-      }
-    }
-  }
-
-  // The exit code, or -1 when the program did not end within `timeoutMs` (it is then killed).
-  int waitExit(int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      int status = 0;
-      const pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        exited_ = true;
-        while (readSome(0)) {
-        }
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return 1000 + WTERMSIG(status);
-      }
-      if (Clock::now() > end) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        exited_ = true;
-        return -1;
-      }
-      readSome(10);
-    }
-  }
-
-  void signal(int sig) { kill(pid_, sig); }
-
-  std::string out, err;
+        const fs::path& cwd = fs::current_path())
+      : ChildProcess(launchFor(args, env, cwd)) {}
 
  private:
-  // Reads what is there within timeoutMs; false when both pipes are closed.
-  bool readSome(int timeoutMs) {
-    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    if (poll(fds, 2, timeoutMs) <= 0) return !(outClosed_ && errClosed_);
-    char buf[4096];
-    for (int i = 0; i < 2; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0)
-        (i == 0 ? out : err).append(buf, static_cast<std::size_t>(n));
-      else
-        (i == 0 ? outClosed_ : errClosed_) = true;
-    }
-    return !(outClosed_ && errClosed_);
+  static testing_support::Launch launchFor(const std::vector<std::string>& args,
+                                           const std::map<std::string, std::string>& env,
+                                           const fs::path& cwd) {
+    testing_support::Launch launch = testing_support::launchOf(args);
+    launch.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    launch.environment.assign(env.begin(), env.end());
+    launch.workingDir = cwd.string();
+    return launch;
   }
-
-  pid_t pid_ = -1;
-  int out_ = -1, err_ = -1;
-  bool exited_ = false, outClosed_ = false, errClosed_ = false;
 };
 
-// Xvfb on a display number of its own choosing (-displayfd), for the whole suite.
+// Xvfb on a display number of its own choosing (-displayfd), for the whole suite. What it says
+// goes to a log file, which a failed start prints.
 class XServer {
  public:
-  XServer() {
-    int fd[2];
-    if (pipe(fd) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fd[0]);
-      const int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      const std::string fdArg = std::to_string(fd[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fdArg.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fd[1]);
-    std::string number;
-    char c;
-    pollfd p{fd[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(fd[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fd[0]);
-    if (number.empty()) return;
-    name = ":" + number;
+  XServer() : log_(fs::temp_directory_path() / ("intro-xvfb-" + std::to_string(getpid()))) {
+    const int logFd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    testing_support::Launch launch =
+        testing_support::launchOf({"/usr/bin/env", "Xvfb", "-displayfd", "1", "-screen", "0",
+                                   "1280x1024x24", "-nolisten", "tcp"});
+    if (logFd >= 0) launch.stderrFd = logFd;
+    xvfb_ = std::make_unique<testing_support::ChildProcess>(launch);
+    if (logFd >= 0) close(logFd);
+    if (!xvfb_->waitFor("\n", 10000)) return;
+    name = ":" + xvfb_->out.substr(0, xvfb_->out.find('\n'));
     display = XOpenDisplay(name.c_str());
     // A failed request (a picture taken while the window changes) is a failed check, not the
     // end of the test program.
@@ -190,16 +85,22 @@ class XServer {
   }
   ~XServer() {
     if (display != nullptr) XCloseDisplay(display);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    xvfb_->signal(SIGTERM);
+    xvfb_->waitExit(10000);
+    std::error_code ec;
+    fs::remove(log_, ec);
+  }
+  // What Xvfb said.
+  std::string log() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::string name;
   Display* display = nullptr;
 
  private:
-  pid_t pid_ = -1;
+  fs::path log_;
+  std::unique_ptr<testing_support::ChildProcess> xvfb_;
 };
 
 XServer* server = nullptr;
@@ -337,7 +238,7 @@ class WindowTest : public ::testing::Test {
     server = nullptr;
   }
   void SetUp() override {
-    ASSERT_NE(server->display, nullptr) << "Xvfb did not start";
+    ASSERT_NE(server->display, nullptr) << "Xvfb did not start: " << server->log();
     d = server->display;
   }
   std::map<std::string, std::string> env(std::int64_t pauseAt = -1) const {

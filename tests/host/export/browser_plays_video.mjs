@@ -11,7 +11,7 @@
 //
 // The program's messages go straight to this test's output; the browser's console is printed
 // when a check fails.
-//   node tests/export/browser_plays_video.mjs INTRO
+//   node tests/host/export/browser_plays_video.mjs INTRO
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -20,7 +20,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const kSkipped = 77;
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const intro = process.argv[2];
 const chromiumPath = process.env.INTRO_CHROMIUM ?? '/usr/bin/chromium';
 if (!intro) {

@@ -7,17 +7,19 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
-#include "export_support.hpp"
 #include "host/export/contact_sheet.hpp"
 #include "show/timeline.hpp"
+#include "tests/support/export_files.hpp"
 
 namespace {
 
-using namespace export_test;
+using namespace testing_support;
 
 constexpr std::uint32_t kFrames = show::kShowRetraces + show::closingDelayFrames(70);
 
@@ -37,9 +39,12 @@ TEST(Screenshot, EqualsTheCapturesRecord) {
     SCOPED_TRACE("record " + std::to_string(c.record) +
                  (c.raw ? " raw" : " scale " + std::to_string(c.scale)));
     const std::string file = dir / ("shot-" + std::to_string(c.record) + ".png");
-    std::string args = "--screenshot " + std::to_string(c.record) + " " + quote(file);
-    if (c.raw) args += " --raw";
-    if (c.scale != 5 && !c.raw) args += " --scale " + std::to_string(c.scale);
+    std::vector<std::string> args{"--screenshot", std::to_string(c.record), file};
+    if (c.raw) args.push_back("--raw");
+    if (c.scale != 5 && !c.raw) {
+      args.push_back("--scale");
+      args.push_back(std::to_string(c.scale));
+    }
     const RunResult r = runIntro(args, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const PngFile png = readPng(file);
@@ -103,15 +108,30 @@ TEST(ContactSheet, ShowsEachScenesRecordInItsCell) {
   }
 }
 
-// Reads raw frames of `frameBytes` from `cmd` and hands each to `onFrame`; returns the count.
+// Reads raw frames of `frameBytes` from what `argv` writes and hands each to `onFrame`; returns
+// the count. The tool's messages go to the test's output.
 template <typename F>
-std::uint32_t readFrames(const std::string& cmd, std::size_t frameBytes, F onFrame) {
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return 0;
+std::uint32_t readFrames(const std::vector<std::string>& argv, std::size_t frameBytes, F onFrame) {
+  Launch launch = launchOf({"/usr/bin/env"});
+  launch.argv.insert(launch.argv.end(), argv.begin(), argv.end());
   std::vector<std::uint8_t> frame(frameBytes);
+  std::size_t fill = 0;
   std::uint32_t n = 0;
-  while (std::fread(frame.data(), 1, frame.size(), p) == frame.size()) onFrame(n++, frame);
-  ::pclose(p);
+  launch.stdoutSink = [&](const char* data, std::size_t size) {
+    while (size > 0) {
+      const std::size_t take = std::min(size, frameBytes - fill);
+      std::memcpy(frame.data() + fill, data, take);
+      fill += take;
+      data += take;
+      size -= take;
+      if (fill == frameBytes) {
+        onFrame(n++, frame);
+        fill = 0;
+      }
+    }
+  };
+  const Outcome o = run(launch);
+  if (!o.err.empty()) std::fprintf(stderr, "%s: %s", argv[0].c_str(), o.err.c_str());
   return n;
 }
 
@@ -133,8 +153,8 @@ TEST(LosslessVideo, DecodesToEveryRecordThenHoldsTheFinalPicture) {
   EXPECT_EQ(info["r_frame_rate"], "70/1");
   std::uint32_t firstBad = UINT32_MAX;
   const std::uint32_t frames = readFrames(
-      "ffmpeg -v error -i " + quote(dir / "show.mkv") + " -f rawvideo -pix_fmt rgb24 -", 64000 * 3,
-      [&](std::uint32_t n, const std::vector<std::uint8_t>& f) {
+      {"ffmpeg", "-v", "error", "-i", dir / "show.mkv", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+      64000 * 3, [&](std::uint32_t n, const std::vector<std::uint8_t>& f) {
         const std::uint32_t record = std::min(n, show::kFinalRecord);
         if (firstBad == UINT32_MAX && fnv(f.data(), f.size()) != capture.rgbHashes[record])
           firstBad = n;
@@ -142,12 +162,14 @@ TEST(LosslessVideo, DecodesToEveryRecordThenHoldsTheFinalPicture) {
   EXPECT_EQ(frames, kFrames);
   EXPECT_EQ(firstBad, UINT32_MAX) << "first frame that differs from its record: " << firstBad;
   // Timestamps: frame n at n / 70 s.
-  const std::string times =
-      runText("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 " +
-              quote(dir / "show.mkv") + " | sort -g | sed -n '1p;4229p;4766p'");
-  std::istringstream in(times);
-  double t0 = -1, t4228 = -1, tLast = -1;
-  in >> t0 >> t4228 >> tLast;
+  std::istringstream in(
+      runText({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+               "packet=pts_time", "-of", "csv=p=0", dir / "show.mkv"}));
+  std::vector<double> times;
+  for (double t = 0; in >> t;) times.push_back(t);
+  std::sort(times.begin(), times.end());
+  ASSERT_EQ(times.size(), kFrames);
+  const double t0 = times[0], t4228 = times[4228], tLast = times[4765];
   EXPECT_NEAR(t0, 0.0, 0.001);
   EXPECT_NEAR(t4228, 4228 / 70.0, 0.001);
   EXPECT_NEAR(tLast, 4765 / 70.0, 0.001);
@@ -200,10 +222,10 @@ TEST(CompressedVideo, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
     SCOPED_TRACE(c.name);
     const bool mp4 = std::string(c.codec) == "h264";
     ScratchDir dir;
-    const RunResult r = runIntro(std::string("--record ") + c.name + " --scale 2", dir.path());
+    const RunResult r = runIntro({"--record", c.name, "--scale", "2"}, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(dir.names(), std::vector<std::string>{c.name});
-    auto info = probe(dir / c.name, "-count_packets");
+    auto info = probe(dir / c.name, {"-count_packets"});
     EXPECT_EQ(info["codec_name"], c.codec);
     EXPECT_EQ(info["profile"], c.profile);
     EXPECT_EQ(info["pix_fmt"], "yuv420p");
@@ -241,8 +263,8 @@ TEST(CompressedVideo, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
       select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(f) + ")";
     std::size_t next = 0;
     const std::uint32_t got = readFrames(
-        "ffmpeg -v error -i " + quote(dir / c.name) + " -vf " + quote("select=" + select) +
-            " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
+        {"ffmpeg", "-v", "error", "-i", dir / c.name, "-vf", "select=" + select, "-fps_mode",
+         "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"},
         640 * 480 * 3 / 2, [&](std::uint32_t, const std::vector<std::uint8_t>& f) {
           const std::uint32_t frame = frames[next++];
           const auto expected = capture.kept.at(std::min(frame, show::kFinalRecord)).scaledRgb(2);
@@ -292,8 +314,8 @@ TEST(AnimatedPng, ShowsEachPictureForItsTimeInSeventiethsOfASecond) {
   EXPECT_EQ(at70, kFrames) << "the frames do not last the show and its closing delay";
   std::uint32_t firstBad = UINT32_MAX;
   const std::uint32_t decoded = readFrames(
-      "ffmpeg -v error -i " + quote(dir / "show.png") +
-          " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -",
+      {"ffmpeg", "-v", "error", "-i", dir / "show.png", "-fps_mode", "passthrough", "-f",
+       "rawvideo", "-pix_fmt", "rgb24", "-"},
       64000 * 3, [&](std::uint32_t n, const std::vector<std::uint8_t>& f) {
         if (n >= starts.size() || firstBad != UINT32_MAX) return;
         if (fnv(f.data(), f.size()) != capture.rgbHashes[std::min(starts[n], show::kFinalRecord)])
@@ -342,25 +364,12 @@ TEST(Export, RefusesWhatItCannotWriteBeforeAnyWork) {
   }
 }
 
-// Starts the program with `args` in `dir`; standard error goes to `errFd` (or a file).
-pid_t spawnIntro(const std::vector<std::string>& args, const fs::path& dir, int errFd) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    if (errFd >= 0) ::dup2(errFd, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(INTRO_EXECUTABLE)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(INTRO_EXECUTABLE, argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-int exitCodeOf(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// The program with `args`, started in `dir`.
+Launch introIn(const std::vector<std::string>& args, const fs::path& dir) {
+  Launch launch = launchOf({INTRO_EXECUTABLE});
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.workingDir = dir.string();
+  return launch;
 }
 
 TEST(Export, AnInterruptedRecordingLeavesNoFile) {
@@ -369,23 +378,20 @@ TEST(Export, AnInterruptedRecordingLeavesNoFile) {
   for (const auto& args : runs) {
     SCOPED_TRACE(args[1]);
     ScratchDir dir;
-    const std::string errFile = dir / "err.txt";
-    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = spawnIntro(args, dir.path(), errFd);
-    ::close(errFd);
+    ChildProcess intro(introIn(args, dir.path()));
     // Wait for the temporary file to appear: the recording is under way.
     bool started = false;
     for (int i = 0; i < 6000 && !started; ++i) {
       for (const auto& n : dir.names())
         if (n.find(".part-") != std::string::npos) started = true;
-      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!started) intro.readSome(5);
     }
-    ASSERT_TRUE(started);
-    ::kill(pid, SIGINT);
-    EXPECT_EQ(exitCodeOf(pid), 128 + SIGINT);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"err.txt"});
-    EXPECT_NE(readText(errFile).find("interrupted; no file was left behind"), std::string::npos)
-        << readText(errFile);
+    ASSERT_TRUE(started) << intro.err;
+    intro.signal(SIGINT);
+    EXPECT_EQ(intro.waitExit(60000), 128 + SIGINT) << intro.err;
+    EXPECT_TRUE(dir.names().empty());
+    EXPECT_NE(intro.err.find("interrupted; no file was left behind"), std::string::npos)
+        << intro.err;
   }
 }
 
@@ -394,7 +400,9 @@ TEST(Export, ShowsProgressOnATerminal) {
   int master = -1;
   int slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  const pid_t pid = spawnIntro({"--record", "show.mkv"}, dir.path(), slave);
+  Launch launch = introIn({"--record", "show.mkv"}, dir.path());
+  launch.stderrFd = slave;
+  ChildProcess intro(launch);
   ::close(slave);
   std::string out;
   char buf[4096];
@@ -404,7 +412,7 @@ TEST(Export, ShowsProgressOnATerminal) {
     out.append(buf, std::size_t(n));
   }
   ::close(master);
-  EXPECT_EQ(exitCodeOf(pid), 0) << out;
+  EXPECT_EQ(intro.waitExit(600000), 0) << out;
   EXPECT_NE(out.find("\rintro: recording show.mkv: retrace "), std::string::npos) << out;
   EXPECT_NE(out.find("of 4766 ("), std::string::npos) << out;
   EXPECT_NE(out.find(" left"), std::string::npos) << out;

@@ -2,7 +2,7 @@
 // site (build-web/site) served on 127.0.0.1 by the test itself. The pictures on the canvas are
 // compared with records of the native build's capture (`intro --capture -`) expanded to RGB.
 //
-//   INTRO_WEB_SITE=build-web/site INTRO_NATIVE_BUILD=build node --test web/tests/
+//   INTRO_WEB_SITE=build-web/site INTRO_NATIVE_BUILD=build node --test tests/host/web/
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -10,10 +10,12 @@ import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+// playwright-core is the web page's own dependency, in web/node_modules.
+const { chromium } = createRequire(path.join(repo, 'web/package.json'))('playwright-core');
 const siteDir = path.resolve(process.env.INTRO_WEB_SITE ?? path.join(repo, 'build-web/site'));
 const nativeDir = path.resolve(process.env.INTRO_NATIVE_BUILD ?? path.join(repo, 'build'));
 const kRecordBytes = 64000 + 768;

@@ -1,10 +1,15 @@
 // Takes the screenshot of the page for the documentation: the site served on 127.0.0.1, the show
 // paused at a given record, 1280x720.
-//   node web/tests/screenshot.mjs SITE_DIR RECORD OUT.png
+//   node tests/host/web/screenshot.mjs SITE_DIR RECORD OUT.png
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { fileURLToPath } from 'node:url';
+
+// playwright-core is the web page's own dependency, in web/node_modules.
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+const { chromium } = createRequire(path.join(repo, 'web/package.json'))('playwright-core');
 
 const [siteDir, recordText, out] = process.argv.slice(2);
 const record = Number(recordText);
