@@ -27,11 +27,10 @@
 #include <sys/resource.h>
 
 #include "host/common/file_service.hpp"
+#include "host/common/modules.hpp"
 #include "host/common/output_file.hpp"
 #include "host/desktop/pacing.hpp"
 #include "host/desktop/window.hpp"
-#include "host/export/export.hpp"
-#include "host/export/screenshot.hpp"
 #include "show/run.hpp"
 #include "show/timeline.hpp"
 
@@ -288,7 +287,7 @@ class WindowHost final : public display::RetraceHost {
     char name[64];
     std::snprintf(name, sizeof name, "intro-retrace-%05lld.png", static_cast<long long>(current_));
     try {
-      exporter::writeScreenshot(*view_, name, false, 5);
+      host::exportModule().writeScreenshot(*view_, name, false, 5);
       std::error_code ec;
       const auto where = std::filesystem::absolute(name, ec);
       std::printf("intro: saved the picture of retrace %lld to %s\n",
@@ -341,7 +340,7 @@ int recordInstead(const host::Options& options, const std::string& why) {
   const std::string path = ec ? video.output : where.string();
   std::fprintf(stderr, "intro: no display to open a window on (%s); recording the show to %s\n",
                why.c_str(), path.c_str());
-  const int code = exporter::record(video);
+  const int code = host::exportModule().record(video);
   if (code == 0) std::fprintf(stderr, "intro: the show is in %s\n", path.c_str());
   return code;
 }
