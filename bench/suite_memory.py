@@ -4,8 +4,9 @@
     python3 bench/suite_memory.py [COMMAND...]     (default: ctest --test-dir build -j 8)
 
 Runs the command, samples the resident size of every process below it every 20 ms, and prints
-the peak of their sum (what the machine must hold at once), the largest single process, the
-largest test process (a *_tests executable) and the processes with the highest peaks."""
+the peak of their sum (what the machine must hold at once), the same over the test programs
+alone (the *_tests executables, without the programs they start), the largest single process,
+the largest test process and the processes with the highest peaks."""
 import os, subprocess, sys, time
 
 def children_map():
@@ -39,15 +40,19 @@ def cmdline(pid):
     except OSError:
         return '?'
 
+def is_test(command):
+    """A test program itself (a *_tests executable), not a program it starts."""
+    return '_tests' in command.split(' ')[0]
+
 def main():
     command = sys.argv[1:] or ['ctest', '--test-dir', 'build', '-j', '8']
     start = time.monotonic()
     proc = subprocess.Popen(command)
-    peak_sum, peak_at = 0, 0.0
+    peak_sum, peak_at, peak_tests = 0, 0.0, 0
     per_process = {}
     while proc.poll() is None:
         kids = children_map()
-        stack, total = [proc.pid], 0
+        stack, total, tests = [proc.pid], 0, 0
         while stack:
             pid = stack.pop()
             stack.extend(kids.get(pid, []))
@@ -55,8 +60,11 @@ def main():
             total += r
             if r > per_process.get(pid, (0, ''))[0]:
                 per_process[pid] = (r, per_process.get(pid, (0, ''))[1] or cmdline(pid))
+            if is_test(per_process.get(pid, (0, ''))[1]):
+                tests += r
         if total > peak_sum:
             peak_sum, peak_at = total, time.monotonic() - start
+        peak_tests = max(peak_tests, tests)
         time.sleep(0.02)
     wall = time.monotonic() - start
     top = sorted(per_process.values(), reverse=True)[:8]
@@ -65,7 +73,8 @@ def main():
     print(f'suite-memory: peak of the sum of resident sizes {peak_sum / 1024:.0f} MiB '
           f'(at {peak_at:.1f} s)')
     print(f'suite-memory: largest single process {top[0][0] / 1024:.0f} MiB' if top else '')
-    tests = [p for p in per_process.values() if '_tests' in p[1].split(' ')[0]]
+    print(f'suite-memory: peak of the sum over the test programs alone {peak_tests / 1024:.0f} MiB')
+    tests = [p for p in per_process.values() if is_test(p[1])]
     if tests:
         biggest = max(tests)
         print(f'suite-memory: largest test process {biggest[0] / 1024:.0f} MiB ({biggest[1][:100]})')
