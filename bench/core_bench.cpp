@@ -19,7 +19,7 @@
 #include "show/run.hpp"
 #include "show/show_sequence.hpp"
 #include "show/timeline.hpp"
-#include "support.hpp"
+#include "tests/support/show_run.hpp"
 #include "text/wave_scroller.hpp"
 
 namespace {

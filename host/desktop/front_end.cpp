@@ -6,9 +6,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "host/common/modules.hpp"
 #include "host/common/output_file.hpp"
 #include "host/desktop/wall_clock.hpp"
-#include "host/export/screenshot.hpp"
 #include "host/player/messages.hpp"
 #include "show/timeline.hpp"
 
@@ -298,7 +298,7 @@ void WindowFrontEnd::screenshot() {
   char name[64];
   std::snprintf(name, sizeof name, "intro-retrace-%05u.png", record);
   try {
-    exporter::writeScreenshot(*view, name, false, 5);
+    host::exportModule().writeScreenshot(*view, name, false, 5);
     std::error_code ec;
     const auto where = std::filesystem::absolute(name, ec);
     std::printf("intro: saved the picture of retrace %u to %s\n", record,
