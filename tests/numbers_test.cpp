@@ -5,10 +5,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
+#include <random>
 
 #include "numbers/ext.hpp"
 #include "numbers/soft.hpp"
 #include "numbers/trig.hpp"
+
+namespace numbers {
+// Failures name the parts: sign, exponent, significand in hex.
+void PrintTo(const ExtParts& p, std::ostream* os) {
+  *os << (p.negative ? "-" : "+") << "0x" << std::hex << p.significand << std::dec << "p"
+      << p.exponent;
+}
+}  // namespace numbers
 
 namespace {
 
@@ -98,6 +108,80 @@ TEST(SoftExtended, SineAndCosineOfKnownAngles) {
   EXPECT_EQ(soft::sin(soft::fromInt(0)).significand, 0U);
   EXPECT_EQ(soft::cos(soft::fromInt(0)), soft::fromInt(1));
 }
+
+#if defined(__SIZEOF_INT128__)
+
+using u128 = unsigned __int128;
+
+// Words that exercise every partial product's carries: random, the extremes, and each half all
+// zeros or all ones.
+std::uint64_t hardWord(std::mt19937_64& rng) {
+  switch (rng() % 5) {
+    case 0:
+      return rng() & 0xFFFFFFFF00000000ULL;
+    case 1:
+      return rng() | 0xFFFFFFFFULL;
+    case 2:
+      return rng() >> (rng() % 64);
+    case 3: {
+      const std::uint64_t pick[] = {0, 1, 0xFFFFFFFFULL, 1ULL << 32, 1ULL << 63, ~0ULL, ~0ULL - 1};
+      return pick[rng() % 7];
+    }
+    default:
+      return rng();
+  }
+}
+
+TEST(WideWords, ProductOfFour32BitProductsIsTheFullProduct) {
+  std::mt19937_64 rng(20240601);
+  for (int i = 0; i < 400000; ++i) {
+    const std::uint64_t a = hardWord(rng);
+    const std::uint64_t b = hardWord(rng);
+    const u128 want = static_cast<u128>(a) * b;
+    const soft::wide::U128 got = soft::wide::mulBy32BitProducts(a, b);
+    ASSERT_EQ(got, (soft::wide::U128{static_cast<std::uint64_t>(want >> 64),
+                                     static_cast<std::uint64_t>(want)}))
+        << std::hex << a << " * " << b;
+    ASSERT_EQ(soft::wide::mul(a, b), got);
+  }
+  // The largest product: (2^64 - 1)^2 = 2^128 - 2^65 + 1.
+  EXPECT_EQ(soft::wide::mulBy32BitProducts(~0ULL, ~0ULL), (soft::wide::U128{~0ULL - 1, 1}));
+}
+
+TEST(WideWords, QuotientAndRemainderOfA128BitDividend) {
+  std::mt19937_64 rng(20240602);
+  const auto check = [](std::uint64_t hi, std::uint64_t lo, std::uint64_t d) {
+    const u128 n = (static_cast<u128>(hi) << 64) | lo;
+    const soft::wide::QuotientRemainder got = soft::wide::divNormalised(hi, lo, d);
+    ASSERT_EQ(got.quotient, static_cast<std::uint64_t>(n / d))
+        << std::hex << hi << ":" << lo << " / " << d;
+    ASSERT_EQ(got.remainder, static_cast<std::uint64_t>(n % d))
+        << std::hex << hi << ":" << lo << " / " << d;
+  };
+  for (int i = 0; i < 400000; ++i) {
+    std::uint64_t d = hardWord(rng) | (1ULL << 63);
+    // Divisors whose low digit is large make the digit estimates too large most often.
+    if (rng() % 4 == 0) d |= 0xFFFFFF00ULL;
+    std::uint64_t hi = hardWord(rng) % d;
+    if (rng() % 8 == 0) hi = d - 1 - rng() % 3 % d;
+    const std::uint64_t lo = hardWord(rng);
+    check(hi, lo, d);
+  }
+  // The extremes: the largest quotient, the smallest divisor, divisors with one digit at a limit.
+  for (const std::uint64_t d :
+       {std::uint64_t{1} << 63, ~std::uint64_t{0}, std::uint64_t{0x80000000FFFFFFFFULL},
+        std::uint64_t{0xFFFFFFFF00000000ULL}, std::uint64_t{0x8000000100000000ULL},
+        std::uint64_t{0xFFFFFFFF80000000ULL}}) {
+    for (const std::uint64_t hi : {std::uint64_t{0}, std::uint64_t{1}, d >> 1, d - 2, d - 1}) {
+      for (const std::uint64_t lo :
+           {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{0xFFFFFFFFULL},
+            std::uint64_t{1} << 63, ~std::uint64_t{0}})
+        check(hi, lo, d);
+    }
+  }
+}
+
+#endif
 
 #if INTRO_NATIVE_EXTENDED
 
@@ -196,6 +280,115 @@ TEST(SoftExtended, SineAndCosineAgreeWithTheLibraryToOneUlp) {
   RecordProperty("exact_matches", exact);
   RecordProperty("total", total);
   EXPECT_GT(exact, total * 9 / 10);
+}
+
+// Significands that make hard cases: random ones; ones with a few set bits (exact results and
+// ties); runs of ones from the top or from the bottom (carries through a whole word); random ones
+// with their low bits all cleared or all set; the extremes.
+std::uint64_t hardSignificand(std::mt19937_64& rng) {
+  constexpr std::uint64_t kTop = 1ULL << 63;
+  const unsigned k = static_cast<unsigned>(rng() % 64);
+  switch (rng() % 7) {
+    case 0:
+    case 1:
+      return rng() | kTop;
+    case 2: {
+      std::uint64_t v = kTop;
+      for (int n = static_cast<int>(rng() % 4); n > 0; --n) v |= 1ULL << (24 + rng() % 39);
+      return v;
+    }
+    case 3:
+      return ~0ULL << k;
+    case 4:
+      return kTop | ((1ULL << k) - 1);
+    case 5: {
+      const std::uint64_t v = rng() | kTop;
+      return (rng() % 2 != 0) ? (v >> k) << k : v | ((1ULL << k) - 1);
+    }
+    default:
+      return (rng() % 2 != 0) ? kTop : ~0ULL;
+  }
+}
+
+// A random operand for the comparisons below: a hard significand, a random sign, an exponent
+// within +-range (no subnormal, no overflow in a product or a quotient of two).
+ExtParts hardOperand(std::mt19937_64& rng, int range) {
+  const bool negative = rng() % 2 != 0;
+  const auto exponent = static_cast<std::int32_t>(rng() % (2 * range + 1)) - range;
+  return ExtParts{negative, exponent, hardSignificand(rng)};
+}
+
+// The second operand of a sum: its exponent a small distance below, at or above the first's (no
+// rounding, one guard bit, carries), near one word (the rounding position), or far below (only a
+// sticky bit remains).
+ExtParts addend(std::mt19937_64& rng, const ExtParts& a) {
+  ExtParts b = hardOperand(rng, 0);
+  int d = 0;
+  switch (rng() % 4) {
+    case 0:
+      d = static_cast<int>(rng() % 5) - 2;
+      break;
+    case 1:
+      d = 58 + static_cast<int>(rng() % 14);
+      break;
+    case 2:
+      d = 120 + static_cast<int>(rng() % 16);
+      break;
+    default:
+      d = static_cast<int>(rng() % 200);
+  }
+  b.exponent = a.exponent - d;
+  return b;
+}
+
+TEST(SoftExtended, SumsAndDifferencesMatchTheNativeUnit) {
+  std::mt19937_64 rng(20240603);
+  for (int i = 0; i < 2000000; ++i) {
+    const ExtParts a = hardOperand(rng, 64);
+    const ExtParts b = addend(rng, a);
+    ASSERT_EQ(soft::add(a, b), partsOf(native(a) + native(b))) << i;
+    ASSERT_EQ(soft::add(b, a), partsOf(native(b) + native(a))) << i;
+    ASSERT_EQ(soft::sub(a, b), partsOf(native(a) - native(b))) << i;
+    ASSERT_EQ(soft::sub(b, a), partsOf(native(b) - native(a))) << i;
+  }
+}
+
+TEST(SoftExtended, ProductsAndQuotientsMatchTheNativeUnit) {
+  std::mt19937_64 rng(20240604);
+  for (int i = 0; i < 2000000; ++i) {
+    const ExtParts a = hardOperand(rng, 200);
+    const ExtParts b = hardOperand(rng, 200);
+    ASSERT_EQ(soft::mul(a, b), partsOf(native(a) * native(b))) << i;
+    ASSERT_EQ(soft::div(a, b), partsOf(native(a) / native(b))) << i;
+    ASSERT_EQ(soft::div(b, a), partsOf(native(b) / native(a))) << i;
+  }
+  // Exact quotients and products of small integers, which have no rounding at all.
+  for (int x = -300; x <= 300; ++x) {
+    for (int y = -300; y <= 300; y += 7) {
+      if (y == 0) continue;
+      const ExtParts ex = soft::fromInt(x * y);
+      ASSERT_EQ(soft::div(ex, soft::fromInt(y)), partsOf(static_cast<long double>(x * y) / y));
+      ASSERT_EQ(soft::mul(soft::fromInt(x), soft::fromInt(y)),
+                partsOf(static_cast<long double>(x) * y));
+    }
+  }
+}
+
+// Rounding to an integer, halves included, for values with a few fraction bits and with many.
+TEST(SoftExtended, RoundingToAnIntegerMatchesTheNativeUnit) {
+  std::mt19937_64 rng(20240605);
+  for (int i = 0; i < 1000000; ++i) {
+    ExtParts v = hardOperand(rng, 0);
+    v.exponent = static_cast<std::int32_t>(rng() % 66) - 3;  // -3..62
+    if (v.exponent > 61) v.exponent = 61;
+    ASSERT_EQ(soft::roundToInteger(v), std::llrint(native(v))) << i;
+    ASSERT_EQ(numbers::nearest(Ext::fromParts(v)),
+              static_cast<std::int16_t>(static_cast<std::uint16_t>(std::llrint(native(v)))));
+  }
+  for (int k = -70000; k <= 70000; ++k) {
+    const long double half = k + 0.5L;
+    ASSERT_EQ(soft::roundToInteger(partsOf(half)), std::llrint(half)) << k;
+  }
 }
 
 #endif
