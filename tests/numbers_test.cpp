@@ -9,6 +9,7 @@
 #include <random>
 
 #include "numbers/ext.hpp"
+#include "numbers/rounded_forms.hpp"
 #include "numbers/soft.hpp"
 #include "numbers/trig.hpp"
 
@@ -182,6 +183,129 @@ TEST(WideWords, QuotientAndRemainderOfA128BitDividend) {
 }
 
 #endif
+
+// The rounded forms against the 64-bit operations they stand for, with this build's `Ext` (the
+// native unit where there is one) as the reference.
+
+std::int16_t referenceDifference(std::int16_t a, std::int16_t b, Ext p, Ext q) {
+  return numbers::nearest(Ext::fromInt(a) * p - Ext::fromInt(b) * q);
+}
+std::int16_t referenceSum(std::int16_t a, std::int16_t b, Ext p, Ext q) {
+  return numbers::nearest(Ext::fromInt(a) * p + Ext::fromInt(b) * q);
+}
+
+// Every angle the grid turns by (10, 12, ..., 808 degrees), every pair of coordinates within
+// +-64 (the grid's stay within +-57).
+TEST(ProductPair, MatchesTheRoundedOperationsOverTheGridsTurns) {
+  for (int angle = 10; angle <= 808; angle += 2) {
+    const Ext x = Ext::pi() * Ext::fromInt(angle) / Ext::fromInt(180);
+    Ext sn;
+    Ext cs;
+    numbers::sinCos(x, sn, cs);
+    const numbers::ProductPair pair(cs, sn);
+    for (int a = -64; a <= 64; ++a) {
+      for (int b = -64; b <= 64; ++b) {
+        const auto ia = static_cast<std::int16_t>(a);
+        const auto ib = static_cast<std::int16_t>(b);
+        ASSERT_EQ(pair.nearestDifference(ia, ib), referenceDifference(ia, ib, cs, sn))
+            << angle << " " << a << " " << b;
+        ASSERT_EQ(pair.nearestSum(ia, ib), referenceSum(ia, ib, cs, sn))
+            << angle << " " << a << " " << b;
+      }
+    }
+  }
+}
+
+// Forms whose exact value lies within about 2^-40 of a half-integer, where the evaluation in
+// double can land on the wrong side and only the 64-bit operations decide; forms at exact ties;
+// coefficients with bits that double cannot hold; coefficients above 2 (never filtered); integers
+// up to the 16-bit limits, where nearest() wraps.
+TEST(ProductPair, MatchesTheRoundedOperationsNearHalfIntegers) {
+  std::mt19937_64 rng(20240606);
+  const Ext half = Ext::fromInt(1) / Ext::fromInt(2);
+  int checked = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const auto a = static_cast<std::int16_t>(static_cast<int>(rng() % 65536) - 32768);
+    const auto b = static_cast<std::int16_t>(static_cast<int>(rng() % 7) - 3);
+    const Ext p = Ext::fromParts(
+        ExtParts{rng() % 2 != 0, -static_cast<std::int32_t>(rng() % 3), rng() | (1ULL << 63)});
+    Ext q;
+    const Ext ap = Ext::fromInt(a) * p;
+    const int kind = static_cast<int>(rng() % 4);
+    if (kind == 3 || b == 0) {
+      q = Ext::fromParts(
+          ExtParts{rng() % 2 != 0, static_cast<std::int32_t>(rng() % 4) - 2, rng() | (1ULL << 63)});
+    } else {
+      // b q = a p - (k + 1/2) - t for the half-integer k + 1/2 nearest a p and a tiny t, so
+      // that a p - b q is k + 1/2 + t, give or take the roundings.
+      const Ext k = Ext::fromInt(numbers::nearest(ap - half));
+      const Ext t =
+          kind == 0
+              ? Ext::fromInt(0)
+              : Ext::fromParts(ExtParts{rng() % 2 != 0, -static_cast<std::int32_t>(30 + rng() % 40),
+                                        rng() | (1ULL << 63)});
+      q = (ap - (k + half) - t) / Ext::fromInt(b);
+    }
+    const numbers::ProductPair pair(p, q);
+    ASSERT_EQ(pair.nearestDifference(a, b), referenceDifference(a, b, p, q)) << i;
+    ASSERT_EQ(pair.nearestSum(a, static_cast<std::int16_t>(-b)),
+              referenceSum(a, static_cast<std::int16_t>(-b), p, q))
+        << i;
+    ASSERT_EQ(numbers::ProductPair(q, p).nearestSum(b, a), referenceSum(b, a, q, p)) << i;
+    ++checked;
+  }
+  // Coefficients of 2^12 and more, where double is too coarse: the pair must not trust it. With a
+  // near 2^15, a p is near 2^27 and double's error reaches 2^-26, far beyond its margin.
+  for (int i = 0; i < 100000; ++i) {
+    const auto a = static_cast<std::int16_t>(32767 - static_cast<int>(rng() % 1000));
+    const Ext p = Ext::fromParts(ExtParts{false, 12, rng() | (1ULL << 63)});
+    const Ext ap = Ext::fromInt(a) * p;
+    const Ext k = Ext::fromInt(numbers::nearest(ap - half));
+    const Ext t = Ext::fromParts(
+        ExtParts{rng() % 2 != 0, -static_cast<std::int32_t>(27 + rng() % 4), rng() | (1ULL << 63)});
+    const Ext q = ap - (k + half) - t;
+    const numbers::ProductPair pair(p, q);
+    ASSERT_EQ(pair.nearestDifference(a, 1), referenceDifference(a, 1, p, q)) << i;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 400000);
+}
+
+TEST(ScaledQuotient, MatchesTheRoundedOperations) {
+  for (int x = -70; x <= 70; ++x) {
+    for (int d = -700; d <= 700; ++d) {
+      if (d == 0) continue;
+      const auto id = static_cast<std::int16_t>(d);
+      ASSERT_EQ(numbers::nearestScaledQuotient(x, 256, id),
+                numbers::nearest(Ext::fromInt(x) * Ext::fromInt(256) / Ext::fromInt(d)))
+          << x << "/" << d;
+    }
+  }
+  // Exact halves (ties to even), the largest operands on the fast path and just past it, results
+  // that wrap.
+  std::mt19937_64 rng(20240607);
+  for (int i = 0; i < 300000; ++i) {
+    const auto d = static_cast<std::int16_t>(static_cast<int>(rng() % 65535) - 32767);
+    if (d == 0) continue;
+    const auto scale = static_cast<std::int16_t>(static_cast<int>(rng() % 65536) - 32768);
+    std::int32_t x = static_cast<std::int32_t>(rng() % 131075) - 65537;
+    if (i % 3 == 0 && d % 2 == 0 && scale != 0) {
+      // x * scale = (2k + 1) * d / 2 where that is a whole multiple of scale.
+      const std::int64_t k = static_cast<std::int64_t>(rng() % 64) - 32;
+      const std::int64_t n = (2 * k + 1) * (d / 2);
+      if (n % scale == 0 && n / scale <= 65536 && n / scale >= -65536)
+        x = static_cast<std::int32_t>(n / scale);
+    }
+    ASSERT_EQ(numbers::nearestScaledQuotient(x, scale, d),
+              numbers::nearest(Ext::fromInt(x) * Ext::fromInt(scale) / Ext::fromInt(d)))
+        << x << "*" << scale << "/" << d;
+  }
+  // 5 * 256 / 512 = 2.5 goes to 2; 7 * 256 / 512 = 3.5 to 4; -3 * 1 / 2 to -2.
+  EXPECT_EQ(numbers::nearestScaledQuotient(5, 256, 512), 2);
+  EXPECT_EQ(numbers::nearestScaledQuotient(7, 256, 512), 4);
+  EXPECT_EQ(numbers::nearestScaledQuotient(-3, 1, 2), -2);
+  EXPECT_EQ(numbers::nearestScaledQuotient(-3, 1, -2), 2);
+}
 
 #if INTRO_NATIVE_EXTENDED
 
