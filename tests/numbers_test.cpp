@@ -110,6 +110,44 @@ TEST(SoftExtended, SineAndCosineOfKnownAngles) {
   EXPECT_EQ(soft::cos(soft::fromInt(0)), soft::fromInt(1));
 }
 
+// The sines and cosines of every argument the show forms (both ways of forming the radians, for
+// every angle in +-5200 over the divisor 180), and of a spread of arguments up to 2^30, stay the
+// same to the bit: their FNV-1a digest. A change here changes some picture sooner or later.
+TEST(SoftExtended, SineAndCosineKeepTheirBits) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  const auto mix = [&h](const ExtParts& p) {
+    const std::uint64_t words[] = {
+        p.negative ? 1ULL : 0ULL, static_cast<std::uint64_t>(static_cast<std::int64_t>(p.exponent)),
+        p.significand};
+    for (const std::uint64_t w : words) {
+      for (int i = 0; i < 8; ++i) {
+        h ^= (w >> (8 * i)) & 0xFF;
+        h *= 0x100000001b3ULL;
+      }
+    }
+  };
+  const ExtParts pi = Ext::pi().parts();
+  const ExtParts d180 = soft::fromInt(180);
+  const auto both = [&mix](const ExtParts& x) {
+    ExtParts s, c;
+    soft::sinCos(x, s, c);
+    mix(s);
+    mix(c);
+    ASSERT_EQ(soft::sin(x), s);
+    ASSERT_EQ(soft::cos(x), c);
+  };
+  for (int angle = -5200; angle <= 5200; ++angle) {
+    both(soft::div(soft::mul(pi, soft::fromInt(angle)), d180));
+    both(soft::mul(soft::div(pi, d180), soft::fromInt(angle)));
+  }
+  std::mt19937_64 rng(20240608);
+  for (int i = 0; i < 20000; ++i) {
+    both(ExtParts{rng() % 2 != 0, static_cast<std::int32_t>(rng() % 100) - 69,
+                  rng() | (1ULL << 63)});
+  }
+  EXPECT_EQ(h, 0xb9aca14925cf8fcfULL) << std::hex << h;
+}
+
 #if defined(__SIZEOF_INT128__)
 
 using u128 = unsigned __int128;
