@@ -18,9 +18,17 @@
 //   64 bits moves it by at most 2^-33 (|n/d| <= 2^31); one that is a half-integer is exact. So the
 //   integer quotient rounded half to even is the same. A zero divisor, or a larger x, takes the
 //   64-bit path.
+//
+// - The positions nearest(start + step + ... + step) of an accumulator that starts at an integer
+//   and adds a float step with the 64-bit significand. Every partial sum is a whole multiple of
+//   the step's last bit, 2^-s; while it stays below 2^63 in those units it has at most 63
+//   significant bits, so every addition is exact and the accumulator is the exact sum. Then the
+//   sums can be kept as integers in units of 2^-s and rounded half to even by shifting. A step
+//   whose units are finer than 2^-40 takes the 64-bit path.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "numbers/ext.hpp"
 
@@ -68,5 +76,9 @@ class ProductPair {
 
 // nearest(Ext::fromInt(x) * Ext::fromInt(scale) / Ext::fromInt(d))
 std::int16_t nearestScaledQuotient(std::int32_t x, std::int16_t scale, std::int16_t d);
+
+// positions[i] = nearest(a) after the (i + 1)-th of `a += Ext::fromFloat(step)`, the accumulator
+// a starting at Ext::fromInt(start).
+void accumulatedPositions(std::int16_t start, float step, std::span<std::int16_t> positions);
 
 }  // namespace numbers

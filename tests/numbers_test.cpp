@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
+#include <vector>
 
 #include "numbers/ext.hpp"
 #include "numbers/rounded_forms.hpp"
@@ -343,6 +345,43 @@ TEST(ScaledQuotient, MatchesTheRoundedOperations) {
   EXPECT_EQ(numbers::nearestScaledQuotient(7, 256, 512), 4);
   EXPECT_EQ(numbers::nearestScaledQuotient(-3, 1, 2), -2);
   EXPECT_EQ(numbers::nearestScaledQuotient(-3, 1, -2), 2);
+}
+
+// The accumulator of the blit against its 64-bit additions: the steps the zoom takes, the orbit's
+// 0.95, steps of every exponent (the finest ones and those of 2^24 and more take the 64-bit
+// path), negative and zero steps, starts across the 16-bit range, and runs long enough to wrap.
+TEST(AccumulatedPositions, MatchTheRoundedAdditions) {
+  const auto check = [](std::int16_t start, float step, std::size_t count) {
+    std::vector<std::int16_t> got(count);
+    numbers::accumulatedPositions(start, step, got);
+    Ext a = Ext::fromInt(start);
+    const Ext e = Ext::fromFloat(step);
+    for (std::size_t i = 0; i < count; ++i) {
+      a += e;
+      ASSERT_EQ(got[i], numbers::nearest(a)) << start << " + " << i + 1 << " * " << step;
+    }
+  };
+  float zoom = 0.01f;
+  for (int i = 0; i < 98; ++i) {
+    zoom = zoom + 0.01f;
+    check(0, zoom, 320);
+    check(0, zoom, 200);
+  }
+  for (const float step : {0.95f, 1.0f, 0.5f, 0.25f, 1.5f, -0.5f, 0.0f, -0.0f, 3.0f, 2.5f})
+    check(0, step, 320);
+  std::mt19937_64 rng(20240609);
+  for (int i = 0; i < 20000; ++i) {
+    const auto start = static_cast<std::int16_t>(static_cast<int>(rng() % 65536) - 32768);
+    const int exponent = static_cast<int>(rng() % 100) - 70;  // 2^-70 .. 2^29
+    float step = std::ldexp(static_cast<float>(rng() % 0x1000000) / 16777216.0f, exponent);
+    if (rng() % 2 != 0) step = -step;
+    check(start, step, i % 50 == 0 ? 4000 : 64);
+  }
+  // Halves of a step of 2^-s: ties to even at every other position.
+  for (int s = 1; s <= 45; ++s) check(7, std::ldexp(1.0f, -s), 300);
+  // Subnormal steps.
+  check(3, std::numeric_limits<float>::denorm_min(), 10);
+  check(-3, -std::numeric_limits<float>::denorm_min() * 1000, 10);
 }
 
 #if INTRO_NATIVE_EXTENDED
