@@ -52,6 +52,37 @@ TEST(Nearest, RoundsHalvesToEvenIntoSigned16Bits) {
   }
 }
 
+// The rounding of doubles against the C library's nearbyint (nearest, ties to even, wrapped to
+// 16 bits): every half from -70000.5 to 70000.5 and its neighbours, values of every magnitude up
+// to 2^62 on both sides of the limit below which an addition does the rounding.
+TEST(Nearest, RoundsDoublesAsNearbyintDoes) {
+  const auto want = [](double v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(std::nearbyint(v)))));
+  };
+  for (int k = -70001; k <= 70000; ++k) {
+    const double half = k + 0.5;
+    for (const double v : {half, std::nextafter(half, -1e300), std::nextafter(half, 1e300),
+                           static_cast<double>(k)}) {
+      ASSERT_EQ(numbers::nearest(v), want(v)) << v;
+    }
+  }
+  std::mt19937_64 rng(20240612);
+  for (int i = 0; i < 1000000; ++i) {
+    const int exponent = static_cast<int>(rng() % 64) - 2;  // 2^-2 .. 2^61
+    double v = std::ldexp(static_cast<double>(rng() >> 11) / 9007199254740992.0, exponent);
+    if (rng() % 4 == 0) v = std::ldexp(std::floor(std::ldexp(v, 1 - exponent + 52)), exponent - 53);
+    if (rng() % 2 != 0) v = -v;
+    ASSERT_EQ(numbers::nearest(v), want(v)) << v;
+  }
+  for (const double limit : {2251799813685248.0, -2251799813685248.0}) {
+    for (double v = std::nextafter(limit, 0.0), n = 0; n < 8; v = std::nextafter(v, 0.0), ++n)
+      ASSERT_EQ(numbers::nearest(v), want(v)) << v;
+    for (double v = limit, n = 0; n < 8; v = std::nextafter(v, limit * 2), ++n)
+      ASSERT_EQ(numbers::nearest(v), want(v)) << v;
+  }
+}
+
 TEST(SoftExtended, ExactConversions) {
   EXPECT_EQ(soft::fromInt(1), (ExtParts{false, 0, 1ULL << 63}));
   EXPECT_EQ(soft::fromInt(-3), (ExtParts{true, 1, 3ULL << 62}));
