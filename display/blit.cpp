@@ -9,6 +9,13 @@
 namespace display {
 namespace {
 
+// Copies n bytes, eight at a time while eight remain (the runs are short, and a call of the
+// library's copy for each would cost more than the copy).
+void copyRun(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  for (; n >= 8; n -= 8, dst += 8, src += 8) std::memcpy(dst, src, 8);
+  for (; n > 0; --n) *dst++ = *src++;
+}
+
 // A run of kept source columns that land on consecutive destination columns.
 struct Run {
   std::uint16_t column = 0;  // first destination column
@@ -81,7 +88,7 @@ void scaledBlit(state::ShowState& s, const Area64k& work, Area64k& screen) {
       std::uint8_t* dst = screen.data() + base;
       if (byRuns) {
         for (int i = 0; i < runCount; ++i)
-          std::memcpy(dst + runs[i].column, src + runs[i].source, runs[i].length);
+          copyRun(dst + runs[i].column, src + runs[i].source, runs[i].length);
       } else {
         for (int j = 0; j < kept; ++j) dst[keptColumn[j]] = src[keptSource[j]];
       }

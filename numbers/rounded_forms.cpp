@@ -9,6 +9,13 @@ ProductPair::ProductPair(Ext p, Ext q) : p_(p), q_(q), pd_(p.toDouble()), qd_(q.
   filtered_ = std::fabs(pd_) <= 2.0 && std::fabs(qd_) <= 2.0;
 }
 
+std::int16_t ProductPair::roundedDifference(std::int16_t a, std::int16_t b) const {
+  return nearest(Ext::fromInt(a) * p_ - Ext::fromInt(b) * q_);
+}
+std::int16_t ProductPair::roundedSum(std::int16_t a, std::int16_t b) const {
+  return nearest(Ext::fromInt(a) * p_ + Ext::fromInt(b) * q_);
+}
+
 std::int16_t nearestScaledQuotient(std::int32_t x, std::int16_t scale, std::int16_t d) {
   if (d == 0 || x > 65536 || x < -65536)
     return nearest(Ext::fromInt(x) * Ext::fromInt(scale) / Ext::fromInt(d));
@@ -17,8 +24,19 @@ std::int16_t nearestScaledQuotient(std::int32_t x, std::int16_t scale, std::int1
   const std::uint64_t un = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
   const std::uint64_t ud =
       d < 0 ? static_cast<std::uint64_t>(-std::int32_t{d}) : static_cast<std::uint64_t>(d);
-  std::uint64_t q = un / ud;
-  const std::uint64_t twice = 2 * (un % ud);
+  std::uint64_t q = 0;
+  std::uint64_t rest = 0;
+  if (un <= 0xFFFFFFFFU) {
+    // The show's quotients: a 32-bit division, cheaper on most processors.
+    const auto un32 = static_cast<std::uint32_t>(un);
+    const auto ud32 = static_cast<std::uint32_t>(ud);
+    q = un32 / ud32;
+    rest = un32 - static_cast<std::uint32_t>(q) * ud32;
+  } else {
+    q = un / ud;
+    rest = un - q * ud;
+  }
+  const std::uint64_t twice = 2 * rest;
   if (twice > ud || (twice == ud && (q & 1) != 0)) ++q;
   const std::uint64_t v = negative ? 0 - q : q;
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));

@@ -43,17 +43,22 @@ class ProductPair {
     const double v = static_cast<double>(a) * pd_ - static_cast<double>(b) * qd_;
     std::int16_t r = 0;
     if (filtered_ && settles(v, r)) return r;
-    return nearest(Ext::fromInt(a) * p_ - Ext::fromInt(b) * q_);
+    return roundedDifference(a, b);
   }
   // nearest(Ext::fromInt(a) * p + Ext::fromInt(b) * q)
   std::int16_t nearestSum(std::int16_t a, std::int16_t b) const {
     const double v = static_cast<double>(a) * pd_ + static_cast<double>(b) * qd_;
     std::int16_t r = 0;
     if (filtered_ && settles(v, r)) return r;
-    return nearest(Ext::fromInt(a) * p_ + Ext::fromInt(b) * q_);
+    return roundedSum(a, b);
   }
 
  private:
+  // The 64-bit operations as written, out of line so that the filter above stays small enough to
+  // be inlined into the loops.
+  std::int16_t roundedDifference(std::int16_t a, std::int16_t b) const;
+  std::int16_t roundedSum(std::int16_t a, std::int16_t b) const;
+
   // True, with r = nearest(v), when v lies further than 2^-30 from every half-integer.
   static bool settles(double v, std::int16_t& r) {
     // Adding and taking away 1.5 * 2^52 rounds to an integer (|v| < 2^17 here), and v - whole is

@@ -133,7 +133,15 @@ void shadeLightPoints(machine::Machine& m, const LightColours& colours) {
     shadeLightPoints(m);
     return;
   }
-  shadeWith(m, [&colours](std::int64_t squared) { return colours.of(squared); });
+  // The table's address in a local, so that the stores into the screen do not make the compiler
+  // fetch it again for every point.
+  const std::uint8_t* table = colours.tabled();
+  const double divisor = colours.divisor();
+  shadeWith(m, [table, divisor](std::int64_t squared) {
+    return squared >= 0 && squared < LightColours::kTabled
+               ? table[squared]
+               : LightColours::colourOf(lightDistance(squared, divisor));
+  });
 }
 
 void moveLight(machine::Machine& m) {

@@ -36,6 +36,8 @@ class LightColours {
     return squared >= 0 && squared < kTabled ? colours_[static_cast<std::size_t>(squared)]
                                              : colourOf(lightDistance(squared, divisor_));
   }
+  // The colours of squared distances 0 .. kTabled - 1.
+  const std::uint8_t* tabled() const { return colours_.data(); }
   static std::uint8_t colourOf(std::int16_t distance) {
     return static_cast<std::uint8_t>(256 - distance);
   }
