@@ -3,8 +3,8 @@
 // of several runs. Built for WebAssembly by the web preset (run under node) and natively beside
 // the other benchmarks, from this one source, so that the two figures compare the same work.
 //
-//   node build-web/virtual_run_bench.js data [RUNS]
-//   build/virtual_run_bench data [RUNS]
+//   node --no-experimental-fetch build-web/virtual_run_bench.js DATA_DIR [RUNS]
+//   build/bench/virtual_run_bench DATA_DIR [RUNS]
 //
 // DATA_DIR holds font.fnt and off.sin. RUNS (default 15) is the number of timed runs after one
 // run that warms up. The records are not looked at: the sink only counts them, as a seek does
@@ -71,9 +71,11 @@ int main(int argc, char** argv) {
   }
   int runs = 15;
   if (argc == 3) {
-    runs = std::atoi(argv[2]);
+    char* end = nullptr;
+    const long n = std::strtol(argv[2], &end, 10);
+    runs = (*end == '\0' && n >= 1 && n <= 100000) ? static_cast<int>(n) : 0;
     if (runs < 1) {
-      std::fprintf(stderr, "virtual_run_bench: RUNS must be a positive count, not \"%s\"\n",
+      std::fprintf(stderr, "virtual_run_bench: RUNS must be a count from 1 to 100000, not \"%s\"\n",
                    argv[2]);
       return 2;
     }
