@@ -53,7 +53,7 @@ void accumulatedPositions(std::int16_t start, float step, std::span<std::int16_t
     shift = 150 - biased;
   }
   if ((bits >> 31) != 0) units = -units;
-  // Exact while every sum stays below 2^62 in units of 2^-shift: |start| < 2^15 and shift <= 40
+  // Exact while every sum stays below 2^62 in units of 2^-shift: |start| <= 2^15 and shift <= 40
   // give at most 2^55, and each step adds below 2^24 units, for up to 2^37 steps.
   const bool exact = biased != 0xFF && (units == 0 || (shift >= 0 && shift <= 40)) &&
                      static_cast<std::uint64_t>(positions.size()) < (std::uint64_t{1} << 37);

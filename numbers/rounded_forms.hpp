@@ -1,5 +1,5 @@
-// Two expressions of the rotations and projections whose integer result can be had without
-// carrying every step with a 64-bit significand, because it is provably the same:
+// Expressions of the rotations, the projection and the blit whose integer results can be had
+// without carrying every step with a 64-bit significand, because they are provably the same:
 //
 // - nearest(a * p - b * q) and nearest(a * p + b * q), each product and the sum rounded to the
 //   64-bit significand, for 16-bit integers a, b and fixed p, q (a rotation stage's cosine and
@@ -21,7 +21,7 @@
 //
 // - The positions nearest(start + step + ... + step) of an accumulator that starts at an integer
 //   and adds a float step with the 64-bit significand. Every partial sum is a whole multiple of
-//   the step's last bit, 2^-s; while it stays below 2^63 in those units it has at most 63
+//   the step's last bit, 2^-s; while it stays below 2^62 in those units it has at most 62
 //   significant bits, so every addition is exact and the accumulator is the exact sum. Then the
 //   sums can be kept as integers in units of 2^-s and rounded half to even by shifting. A step
 //   whose units are finer than 2^-40 takes the 64-bit path.
@@ -34,6 +34,7 @@
 
 namespace numbers {
 
+// A rotation stage's coefficients (p = cosine, q = sine) for the rounded forms of its coordinates.
 class ProductPair {
  public:
   ProductPair(Ext p, Ext q);
