@@ -42,6 +42,7 @@ endif()
 set(INTRO_CORE_SOURCES
   numbers/ext.cpp
   numbers/nearest.cpp
+  numbers/rounded_forms.cpp
   numbers/soft.cpp
   numbers/trig.cpp
   display/blit.cpp

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
+
+#include "numbers/ext.hpp"
 
 namespace {
 
@@ -105,6 +108,87 @@ TEST(ScaledBlit, StepsAboveOneWrapInsideTheScreenArea) {
   EXPECT_GT(std::count(screen->bytes.begin(), screen->bytes.end(), 3), 0);
   EXPECT_EQ(s.blitDestX, 960);
   EXPECT_EQ(s.blitDestY, 500);
+}
+
+// The blit as its definition states it: every source pixel in source order, the column and row
+// positions straight from the 64-bit accumulators.
+void blitByDefinition(state::ShowState& s, const display::Area64k& work, display::Area64k& screen) {
+  std::vector<std::uint16_t> column(320);
+  numbers::Ext fx = numbers::Ext::fromInt(s.blitStartX);
+  std::int16_t destX = 0;
+  for (int k = 0; k < 320; ++k) {
+    column[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(destX);
+    fx += numbers::Ext::fromFloat(s.stepX);
+    destX = numbers::nearest(fx);
+  }
+  numbers::Ext fy = numbers::Ext::fromInt(s.blitStartY);
+  std::int16_t destY = 0;
+  for (int r = 0; r < 200; ++r) {
+    const auto rowBase = static_cast<std::uint16_t>(destY * 320);
+    for (int k = 0; k < 320; ++k)
+      screen[static_cast<std::uint16_t>(rowBase + column[static_cast<std::size_t>(k)])] =
+          work[static_cast<std::uint16_t>(r * 320 + k)];
+    fy += numbers::Ext::fromFloat(s.stepY);
+    destY = numbers::nearest(fy);
+  }
+  s.blitDestX = destX;
+  s.blitDestY = destY;
+}
+
+// Every byte of the screen area and both positions, against the definition: the zoom's steps,
+// the orbit's, steps above one (rows and columns that wrap past the end of the area, a last row
+// at offset 65280 whose columns go on at offset 0), negative and zero steps, starts away from
+// zero, and the work buffer blitted onto itself.
+TEST(ScaledBlit, LeavesEveryByteAsThePixelByPixelCopyDoes) {
+  std::mt19937_64 rng(20240610);
+  auto work = std::make_unique<display::Area64k>();
+  for (auto& b : work->bytes) b = static_cast<std::uint8_t>(rng());
+  auto got = std::make_unique<display::Area64k>();
+  auto want = std::make_unique<display::Area64k>();
+  struct Case {
+    float stepX, stepY;
+    std::int16_t startX, startY;
+  };
+  std::vector<Case> cases = {{0.95f, 0.95f, 0, 0}, {1.0f, 1.0f, 0, 0},   {0.5f, 0.5f, 0, 0},
+                             {3.0f, 2.5f, 0, 0},   {1.5f, 0.75f, 0, 0},  {-0.5f, 0.5f, 0, 0},
+                             {0.5f, -1.0f, 0, 0},  {0.0f, 0.0f, 0, 0},   {0.95f, 0.95f, 7, -3},
+                             {1.0f, 1.0f, -1, 1},  {2.0f, 200.0f, 0, 0}, {320.0f, 1.0f, 0, 0},
+                             {3.0f, 0.0f, 0, 204}, {1.0f, 0.0f, 0, 204}};
+  float zoom = 0.01f;
+  for (int i = 0; i < 98; ++i) {
+    zoom = zoom + 0.01f;
+    cases.push_back({zoom, zoom, 0, 0});
+  }
+  for (int i = 0; i < 40; ++i) {
+    const auto step = [&rng] {
+      return static_cast<float>(static_cast<int>(rng() % 4001) - 1000) / 997.0f;
+    };
+    cases.push_back({step(), step(), static_cast<std::int16_t>(static_cast<int>(rng() % 41) - 20),
+                     static_cast<std::int16_t>(static_cast<int>(rng() % 41) - 20)});
+  }
+  for (const Case& c : cases) {
+    for (auto& b : got->bytes) b = static_cast<std::uint8_t>(rng());
+    *want = *got;
+    state::ShowState gs;
+    gs.stepX = c.stepX;
+    gs.stepY = c.stepY;
+    gs.blitStartX = c.startX;
+    gs.blitStartY = c.startY;
+    state::ShowState ws = gs;
+    display::scaledBlit(gs, *work, *got);
+    blitByDefinition(ws, *work, *want);
+    ASSERT_TRUE(got->bytes == want->bytes)
+        << c.stepX << " " << c.stepY << " " << c.startX << " " << c.startY;
+    ASSERT_EQ(gs.blitDestX, ws.blitDestX);
+    ASSERT_EQ(gs.blitDestY, ws.blitDestY);
+
+    // Onto itself: later source pixels are read after earlier writes.
+    *got = *work;
+    *want = *work;
+    display::scaledBlit(gs, *got, *got);
+    blitByDefinition(ws, *want, *want);
+    ASSERT_TRUE(got->bytes == want->bytes) << "in place " << c.stepX << " " << c.stepY;
+  }
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
 
 #include "display/buffers.hpp"
+#include "display/pixels.hpp"
 #include "machine/machine.hpp"
+#include "numbers/nearest.hpp"
 #include "scenes/dot_grid.hpp"
 #include "scenes/orbit_feedback.hpp"
 #include "scenes/palette_cycle.hpp"
@@ -230,6 +234,115 @@ TEST(PointLight, TheLightPathRunsClockwiseThroughItsFourTurningPoints) {
     }
   }
   EXPECT_EQ((std::vector<int>{minX, maxX, minY, maxY}), (std::vector<int>{8, 312, 15, 185}));
+}
+
+// The shading as the scene defines it, point by point: each entry read at wrapping offsets, its
+// distance term nearest(sqrt(dx^2 + dy^2 + dz^2) / divisor) kept in the state, the colour the
+// low byte of 256 less it.
+void shadeByDefinition(machine::Machine& m) {
+  state::ShowState& s = m.ShowState;
+  display::putPixelScreen(m.vga, static_cast<std::uint16_t>(s.posX),
+                          static_cast<std::uint16_t>(s.posY), 255);
+  const auto get16 = [&m](std::uint16_t at) {
+    return static_cast<std::int16_t>(m.WorkBuffer[at] |
+                                     (m.WorkBuffer[static_cast<std::uint16_t>(at + 1)] << 8));
+  };
+  std::uint16_t entry = 0;
+  do {
+    const std::int64_t x = get16(entry);
+    const std::int64_t y = get16(static_cast<std::uint16_t>(entry + 2));
+    const std::int64_t v = get16(static_cast<std::uint16_t>(entry + 4));
+    const std::int64_t n =
+        (x - s.posX) * (x - s.posX) + (y - s.posY) * (y - s.posY) + (v - s.posZ) * (v - s.posZ);
+    s.lightDistance = numbers::nearest(std::sqrt(static_cast<double>(n)) / s.lightDivisor);
+    m.vga.ScreenMemory[static_cast<std::uint16_t>(y * 320 + x)] =
+        static_cast<std::uint8_t>(256 - s.lightDistance);
+    entry = static_cast<std::uint16_t>(entry + 6);
+  } while (get16(entry) != static_cast<std::int16_t>(scenes::kLightListEnd) && entry != 0);
+}
+
+// Both ways of shading (the distance worked out, or the colour from the table) leave what the
+// definition leaves: at every light position of the scene, at positions far off (squared
+// distances past the table), with a divisor the table was not made for, over the built-in logo
+// and over a list of random points that wraps round the work buffer.
+TEST(PointLight, ShadingLeavesWhatThePointByPointDefinitionLeaves) {
+  auto reference = freshShow();
+  scenes::buildLightPointList(*reference);
+  scenes::startLight(*reference);
+  auto direct = std::make_unique<machine::Machine>(*reference);
+  auto tabled = std::make_unique<machine::Machine>(*reference);
+  const scenes::LightColours colours(reference->ShowState.lightDivisor);
+  const auto compare = [&](const char* what) {
+    shadeByDefinition(*reference);
+    scenes::shadeLightPoints(*direct);
+    scenes::shadeLightPoints(*tabled, colours);
+    ASSERT_TRUE(direct->vga.ScreenMemory.bytes == reference->vga.ScreenMemory.bytes) << what;
+    ASSERT_TRUE(tabled->vga.ScreenMemory.bytes == reference->vga.ScreenMemory.bytes) << what;
+    ASSERT_EQ(direct->ShowState.lightDistance, reference->ShowState.lightDistance) << what;
+    ASSERT_EQ(tabled->ShowState.lightDistance, reference->ShowState.lightDistance) << what;
+  };
+  const auto all = {reference.get(), direct.get(), tabled.get()};
+  do {
+    compare("along the path");
+    for (auto* c : all) {
+      scenes::moveLight(*c);
+      c->ShowState.posX = static_cast<std::int16_t>(c->ShowState.posX + c->ShowState.centreX);
+      c->ShowState.posY = static_cast<std::int16_t>(c->ShowState.posY + c->ShowState.centreY);
+      c->ShowState.lightCounter = static_cast<std::int16_t>(c->ShowState.lightCounter - 2);
+    }
+  } while (reference->ShowState.lightCounter != 0);
+  for (const std::int16_t far : {std::int16_t{600}, std::int16_t{-700}, std::int16_t{30000}}) {
+    for (auto* c : all) {
+      c->ShowState.posX = far;
+      c->ShowState.posY = static_cast<std::int16_t>(far / 2);
+      c->ShowState.posZ = far;
+    }
+    compare("far off");
+  }
+  for (auto* c : all) {
+    c->ShowState.posX = c->ShowState.posY = 100;
+    c->ShowState.posZ = 200;
+    c->ShowState.lightDivisor = 0.75f;
+  }
+  compare("another divisor");
+  // The light on the list's last point: its distance term, the one the state keeps, is 0.
+  std::size_t last = 0;
+  while (reference->WorkBuffer.bytes[last + 6] != 0xFF ||
+         reference->WorkBuffer.bytes[last + 7] != 0x4F)
+    last += 6;
+  for (auto* c : all) {
+    const auto& w = c->WorkBuffer.bytes;
+    c->ShowState.posX = static_cast<std::int16_t>(w[last] | (w[last + 1] << 8));
+    c->ShowState.posY = static_cast<std::int16_t>(w[last + 2] | (w[last + 3] << 8));
+    c->ShowState.posZ = static_cast<std::int16_t>(w[last + 4] | (w[last + 5] << 8));
+  }
+  compare("on the last point");
+  EXPECT_EQ(reference->ShowState.lightDistance, 0);
+  // Random entries everywhere in the work buffer, some across its end, and no marker (no odd
+  // byte is 0x4F): the list runs three times round the area, until its offset comes back to 0.
+  std::mt19937_64 rng(20240611);
+  for (std::size_t i = 0; i < reference->WorkBuffer.bytes.size(); ++i) {
+    auto b = static_cast<std::uint8_t>(rng());
+    if (i % 2 != 0 && b == 0x4F) b = 0x4E;
+    reference->WorkBuffer.bytes[i] = b;
+  }
+  for (auto* c : all) {
+    c->ShowState.lightDivisor = 1.28125f;
+    c->WorkBuffer = reference->WorkBuffer;
+  }
+  compare("wrapping list");
+}
+
+TEST(PointLight, TheColourTableHoldsTheLowByteOf256LessTheDistanceTerm) {
+  const scenes::LightColours colours(1.28125f);
+  for (std::int64_t n = 0; n < scenes::LightColours::kTabled + 1000; ++n) {
+    const std::int16_t d = scenes::lightDistance(n, 1.28125f);
+    ASSERT_EQ(colours.of(n), static_cast<std::uint8_t>(256 - d)) << n;
+  }
+  // sqrt(34) / 1.28125 = 4.55: 5, colour 251; 328^2 gives 256, colour 0; 329^2 gives 257, 255.
+  EXPECT_EQ(colours.of(34), 251);
+  EXPECT_EQ(colours.of(328 * 328), 0);
+  EXPECT_EQ(colours.of(329 * 329), 255);
 }
 
 }  // namespace
