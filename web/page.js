@@ -1,118 +1,131 @@
-// The page around the show: fetches the data files, runs the show (intro.js / intro.wasm), paces
-// its retraces on a 70 Hz clock taken from performance.now(), draws the latest picture on each
-// animation frame, fits it at 4:3 on whole device pixels, and handles pause, step and fullscreen.
+// The page around the show: fetches the data files, runs the player (intro.js / intro.wasm: the
+// show, its pause, step and seek, its closing delay and end), gives it the page's clock
+// (performance.now()) and the user's commands, draws the latest picture on each animation frame,
+// fits it at 4:3 on whole device pixels, and handles fullscreen; it also registers the service
+// worker that keeps the site for offline use.
 //
-// The show clock: retrace record k is due at t0 + k / 70 s. The display's own refresh rate plays
-// no part; a pause (Space, or the tab being hidden) stops the clock, and resuming moves t0 so that
-// the show goes on exactly where it stopped.
+// The player waits on promises of this page (wait), which resolve at the deadline asked for or
+// as soon as a command is queued (takeCommand); a hidden tab holds the player.
 'use strict';
 
 (function () {
-  const kPeriodMs = 1000 / 70;
   const kDataFiles = ['font.fnt', 'off.sin'];
+  // The kinds of commands the player takes (host/web/page_host.cpp has the same numbers).
+  const kCommand = { togglePause: 1, setPaused: 2, step: 3, seekBy: 4, seekTo: 5, hold: 6, action: 7 };
+  // The key map's actions the page carries out itself (host/player/keymap.hpp, in its order);
+  // those up to kLastPlayerAction go to the player.
+  const kAction = { toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17 };
+  const kLastPlayerAction = 11;
+  // A message stays this long while playing, then fades.
+  const kMessageMs = 1500;
+  // A second tap within this time (and this near) is a double tap.
+  const kDoubleTapMs = 300;
+  // The player's phases, in the order of its Phase.
+  const kPhases = ['playing', 'closing', 'ended'];
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const statusLine = document.getElementById('status');
   const fullscreenButton = document.getElementById('fullscreen');
+  const osd = document.getElementById('osd');
+  const help = document.getElementById('help');
+  const bar = document.getElementById('bar');
+  const track = document.getElementById('track');
+  const progress = document.getElementById('progress');
+  const knob = document.getElementById('knob');
+  const timeText = document.getElementById('time');
   const context2d = canvas.getContext('2d', { alpha: false });
   const image = context2d.createImageData(320, 200);
 
-  // The show's progress and the clock.
-  let phase = 'loading';  // loading, playing, ended, failed
+  // What the player last said: loading, playing, closing (the closing delay), ended, failed.
+  let phase = 'loading';
   let userPaused = false;
-  let t0 = 0;
-  let clockStarted = false;
-  let pending = null;  // the retrace wait the show is suspended in: { record, resolve }
-  let steps = 0;       // retraces to let through while paused
-  let timer = 0;
-  let presented = -1;  // the last record handed over by the show
+  let presented = -1;  // the record on screen
   let dirty = false;
   let pseudoFullscreen = false;
+  let keyMap = [];    // the key map's page bindings
+  let timeline = null;  // the show's records and scenes
+  let startRecord = 0;
+  let startPaused = false;
+  let messageTimer = 0;
+  let lastRecordInLink = -1;
+  let phaseSinceMs = 0;  // when the phase last changed, on performance.now()
+  let updateReady = false;  // a new version of the site has been fetched for the next visit
 
-  const paused = () => userPaused || document.hidden;
+  // The commands waiting for the player, and the player's wait under way: { resolve, timer }.
+  const commands = [];
+  let waiting = null;
 
-  // Runs tick() as a task of its own, so that input and drawing get their turn between retraces
-  // even when the show is behind its clock.
+  // Runs `f` as a task of its own, so that input and drawing get their turn between retraces.
   const channel = new MessageChannel();
-  channel.port1.onmessage = () => tick();
-  function schedule() {
-    if (timer) clearTimeout(timer);
-    timer = 0;
-    channel.port2.postMessage(0);
+  let soon = null;
+  channel.port1.onmessage = () => {
+    const f = soon;
+    soon = null;
+    if (f) f();
+  };
+
+  function endWait() {
+    if (!waiting) return;
+    const w = waiting;
+    waiting = null;
+    clearTimeout(w.timer);
+    w.resolve();
   }
 
-  function tick() {
-    if (timer) clearTimeout(timer);
-    timer = 0;
-    if (!pending) return;
-    if (paused()) {
-      if (steps > 0) {
-        steps -= 1;
-        release();
-      }
-      return;
-    }
-    const delayMs = t0 + pending.record * kPeriodMs - performance.now();
-    if (delayMs <= 0) {
-      release();
-    } else {
-      timer = setTimeout(tick, delayMs);
-    }
-  }
-
-  function release() {
-    const p = pending;
-    pending = null;
-    p.resolve();
-  }
-
-  // Restarts the clock so that the next retrace is due now.
-  function restartClock() {
-    const next = pending ? pending.record : presented + 1;
-    t0 = performance.now() - next * kPeriodMs;
-  }
-
-  function setPaused(value) {
-    if (phase !== 'playing') return;
-    const was = paused();
-    userPaused = value;
-    if (was && !paused()) restartClock();
-    steps = 0;
-    schedule();
-    updateStatus();
-  }
-
-  function step(count) {
-    if (phase !== 'playing' || !userPaused) return;
-    steps += count;
-    schedule();
+  function send(kind, value = 0) {
+    if (phase === 'loading' || phase === 'failed' || phase === 'unavailable') return;
+    commands.push({ kind, value });
+    endWait();
   }
 
   document.addEventListener('visibilitychange', () => {
-    if (!document.hidden && !userPaused && phase === 'playing') restartClock();
-    schedule();
-    updateStatus();
+    send(kCommand.hold, document.hidden ? 1 : 0);
   });
 
   // What the show's host calls (host/web/page_host.cpp).
   const introPage = {
     files: {},
-    waitForRetrace(record) {
+    wait(deadlineMs) {
       return new Promise((resolve) => {
-        pending = { record, resolve };
-        if (!clockStarted) {
-          clockStarted = true;
-          t0 = performance.now() - record * kPeriodMs;
+        const w = { resolve, timer: 0 };
+        waiting = w;
+        if (commands.length > 0) {
+          soon = endWait;
+          channel.port2.postMessage(0);
+          return;
         }
-        schedule();
+        const check = () => {
+          if (waiting !== w) return;
+          const delayMs = deadlineMs - performance.now();
+          if (delayMs <= 0) {
+            soon = endWait;
+            channel.port2.postMessage(0);
+          } else if (Number.isFinite(delayMs)) {
+            w.timer = setTimeout(check, delayMs);
+          }
+        };
+        check();
       });
     },
-    present(rgba, record, final) {
+    takeCommand() {
+      return commands.shift() || null;
+    },
+    present(rgba, record) {
       image.data.set(rgba);
       presented = record;
       dirty = true;
-      if (final) phase = 'ending';
+    },
+    update(s) {
+      presented = s.record;
+      userPaused = s.paused;
+      const next = kPhases[s.phase] || 'playing';
+      if (next !== phase) phaseSinceMs = performance.now();
+      phase = next;
+      if (s.message) say(s.message);
+      if (document.title !== s.title) document.title = s.title;
+      showPosition(s.seeking ? null : s.record);
+      updateStatus();
     },
   };
 
@@ -151,11 +164,15 @@
 
   function updateStatus() {
     let text = '';
-    if (phase === 'loading') text = 'Loading…';
+    if (phase === 'unavailable') text = '';
+    else if (phase === 'loading') text = 'Loading…';
     else if (phase === 'failed') text = 'The show could not be started.';
     else if (phase === 'ended') text = 'The end. Space plays it again.';
-    else if (userPaused) text = 'Paused: Space goes on, → steps one retrace, F is fullscreen.';
-    statusLine.textContent = text;
+    else if (userPaused) text = 'Paused: Space goes on, ← → step one retrace, H lists the keys.';
+    if (text && updateReady) text += ' A new version is ready: reload the page to play it.';
+    document.body.classList.toggle('paused', userPaused || phase === 'ended');
+    document.body.classList.toggle('loading', phase === 'loading' || phase === 'failed');
+    if (statusLine.textContent !== text) statusLine.textContent = text;
     statusLine.hidden = text === '';
   }
 
@@ -206,24 +223,155 @@
     toggleFullscreen();
     fullscreenButton.blur();
   });
-  stage.addEventListener('dblclick', (e) => {
-    if (e.target !== fullscreenButton) toggleFullscreen();
-  });
-  document.addEventListener('keydown', (e) => {
-    if (e.ctrlKey || e.altKey || e.metaKey) return;
-    if (e.code === 'Space' || e.key === ' ') {
-      e.preventDefault();
-      if (phase === 'ended') start();
-      else setPaused(!userPaused);
-    } else if (e.key === 'ArrowRight') {
-      e.preventDefault();
-      step(1);
-    } else if (e.key === 'f' || e.key === 'F') {
-      e.preventDefault();
+
+  // The key map's name of a key ("Space", "Right", "K", "?").
+  function keyName(e) {
+    const names = { ' ': 'Space', ArrowRight: 'Right', ArrowLeft: 'Left', ArrowUp: 'Up', ArrowDown: 'Down' };
+    if (names[e.key]) return names[e.key];
+    if (e.key.length === 1) return e.key.toUpperCase();
+    return e.key;
+  }
+
+  // Carries out a key map action.
+  function perform(action, digit = 0) {
+    if (action <= kLastPlayerAction) {
+      send(kCommand.action, action + 100 * digit);
+    } else if (action === kAction.toggleFullscreen) {
       toggleFullscreen();
-    } else if (e.key === 'Escape' && pseudoFullscreen) {
-      setPseudoFullscreen(false);
+    } else if (action === kAction.leaveFullscreen) {
+      if (!help.hidden) help.hidden = true;
+      else if (pseudoFullscreen) setPseudoFullscreen(false);
+    } else if (action === kAction.screenshot) {
+      screenshot();
+    } else if (action === kAction.toggleHelp) {
+      help.hidden = !help.hidden;
     }
+  }
+
+  document.addEventListener('keydown', (e) => {
+    if (e.ctrlKey || e.metaKey) return;
+    const name = keyName(e);
+    if (/^[0-9]$/.test(name) && !e.altKey) {
+      e.preventDefault();
+      perform(kAction.toTenth, Number(name));
+      return;
+    }
+    const wanted = (e.altKey ? 'Alt+' : '') + name;
+    const binding = keyMap.find((b) => b.keys.includes(wanted));
+    if (!binding) return;
+    const action = userPaused ? binding.paused : binding.playing;
+    // Held keys repeat the steps and seeks, nothing else.
+    if (e.repeat && !(action >= 1 && action <= 4)) return;
+    e.preventDefault();
+    perform(action);
+  });
+
+  // The picture on screen as a PNG file, at 4:3 with crisp pixels.
+  function screenshot() {
+    const out = document.createElement('canvas');
+    out.width = 1280;
+    out.height = 960;
+    const c = out.getContext('2d');
+    c.imageSmoothingEnabled = false;
+    c.drawImage(canvas, 0, 0, out.width, out.height);
+    const name = `intro-retrace-${String(Math.max(presented, 0)).padStart(5, '0')}.png`;
+    out.toBlob((blob) => {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      say(`Saved ${name}`);
+    });
+  }
+
+  // A short message at the top left: it stays while paused and fades while playing.
+  function say(message) {
+    osd.textContent = message;
+    osd.classList.add('shown');
+    clearTimeout(messageTimer);
+    const fade = () => {
+      if (userPaused || phase === 'ended') messageTimer = setTimeout(fade, 200);
+      else osd.classList.remove('shown');
+    };
+    messageTimer = setTimeout(fade, kMessageMs);
+  }
+
+  // The time of a record, m:ss.cc, as the player writes it.
+  function timeOf(record) {
+    const cs = Math.round((record * 100) / 70);
+    return `${Math.floor(cs / 6000)}:${String(Math.floor(cs / 100) % 60).padStart(2, '0')}.${String(cs % 100).padStart(2, '0')}`;
+  }
+
+  // The bar: where the show is (null while a seek runs ahead: the bar stays where it was sent).
+  function showPosition(record) {
+    if (!timeline || record === null) return;
+    const fraction = (record + 0.5) / timeline.records;
+    progress.style.width = `${fraction * 100}%`;
+    knob.style.left = `${fraction * 100}%`;
+    track.setAttribute('aria-valuenow', String(record));
+    track.setAttribute('aria-valuetext', `${timeOf(record)} of ${timeline.length}`);
+    timeText.textContent = `${timeOf(record)} / ${timeline.length}`;
+    // Paused, the address is a link to this moment; playing, history is left alone.
+    if (userPaused && record !== lastRecordInLink && phase !== 'loading') {
+      lastRecordInLink = record;
+      history.replaceState(null, '', `#r=${record}`);
+    }
+  }
+
+  // The record under a pointer at clientX: the bar's width is the show's records, in order.
+  function recordAt(clientX) {
+    const r = track.getBoundingClientRect();
+    const k = Math.floor(((clientX - r.left) / r.width) * timeline.records);
+    return Math.min(timeline.records - 1, Math.max(0, k));
+  }
+
+  let dragging = false;
+  track.addEventListener('pointerdown', (e) => {
+    if (!timeline || e.button !== 0) return;
+    e.preventDefault();
+    e.stopPropagation();
+    dragging = true;
+    track.setPointerCapture(e.pointerId);
+    const k = recordAt(e.clientX);
+    send(kCommand.seekTo, k);
+    showPosition(k);
+  });
+  track.addEventListener('pointermove', (e) => {
+    if (!dragging) return;
+    const k = recordAt(e.clientX);
+    send(kCommand.seekTo, k);
+    showPosition(k);
+  });
+  const endDrag = (e) => {
+    if (!dragging) return;
+    dragging = false;
+    track.releasePointerCapture(e.pointerId);
+    e.stopPropagation();
+  };
+  track.addEventListener('pointerup', endDrag);
+  track.addEventListener('pointercancel', endDrag);
+  bar.addEventListener('pointerup', (e) => e.stopPropagation());
+
+  // A click or tap on the picture pauses or resumes; a double one toggles fullscreen (and does
+  // not pause).
+  let tapTimer = 0;
+  let lastTap = null;
+  stage.addEventListener('pointerup', (e) => {
+    if (e.button !== 0 || e.target === fullscreenButton || bar.contains(e.target) || help.contains(e.target)) return;
+    const now = performance.now();
+    if (lastTap && now - lastTap.t < kDoubleTapMs && Math.hypot(e.clientX - lastTap.x, e.clientY - lastTap.y) < 40) {
+      clearTimeout(tapTimer);
+      lastTap = null;
+      toggleFullscreen();
+      return;
+    }
+    lastTap = { t: now, x: e.clientX, y: e.clientY };
+    clearTimeout(tapTimer);
+    tapTimer = setTimeout(() => {
+      lastTap = null;
+      send(kCommand.togglePause);
+    }, kDoubleTapMs);
   });
 
   // The pointer and the button hide after two seconds without a movement.
@@ -233,7 +381,8 @@
     clearTimeout(idleTimer);
     idleTimer = setTimeout(() => document.body.classList.add('idle'), 2000);
   }
-  document.addEventListener('mousemove', wake);
+  document.addEventListener('pointermove', wake);
+  document.addEventListener('pointerdown', wake);
 
   // The data files, fetched from beside the page; a file that cannot be had is reported by the
   // show as the native program reports it, and the show goes on without it.
@@ -259,18 +408,50 @@
     }
   }));
 
+  // A link to a moment: #t=SECONDS or #r=RETRACE starts paused there.
+  function readLink() {
+    const m = /^#(t|r)=([0-9]+(?:\.[0-9]+)?)$/.exec(location.hash);
+    if (!m) return;
+    const value = Number(m[2]);
+    const record = m[1] === 't' ? Math.round(value * 70) : Math.floor(value);
+    startRecord = Math.min(4228, Math.max(0, record));
+    startPaused = true;
+  }
+
+  function fillHelp() {
+    const table = document.getElementById('keys');
+    for (const b of keyMap) {
+      const row = table.insertRow();
+      row.insertCell().textContent = b.keys.join(', ');
+      row.insertCell().textContent = b.what;
+    }
+  }
+
+  function markScenes() {
+    const marks = document.getElementById('marks');
+    for (const scene of timeline.scenes) {
+      const mark = document.createElement('div');
+      mark.className = 'mark';
+      mark.dataset.first = String(scene.first);
+      mark.style.left = `${(scene.first / timeline.records) * 100}%`;
+      const label = document.createElement('span');
+      label.textContent = scene.name;
+      mark.title = `${scene.number}. ${scene.name} (${timeOf(scene.first)})`;
+      mark.appendChild(label);
+      marks.appendChild(mark);
+    }
+  }
+
   function start() {
+    keyMap = JSON.parse(Module.UTF8ToString(Module.ccall('intro_key_map', 'number', [], [])));
+    timeline = JSON.parse(Module.UTF8ToString(Module.ccall('intro_timeline', 'number', [], [])));
+    fillHelp();
+    markScenes();
+    readLink();
     phase = 'playing';
-    userPaused = false;
-    clockStarted = false;
-    steps = 0;
-    presented = -1;
+    userPaused = startPaused;
     updateStatus();
-    Module.ccall('intro_run', null, [], [], { async: true }).then(() => {
-      phase = 'ended';
-      pending = null;
-      updateStatus();
-    });
+    Module.ccall('intro_run', null, ['number', 'number'], [startRecord, startPaused ? 1 : 0], { async: true });
   }
 
   const runtimeReady = new Promise((resolve) => {
@@ -280,6 +461,7 @@
       printErr: (text) => console.warn(text),
       onRuntimeInitialized: resolve,
       onAbort: () => {
+        if (phase === 'unavailable') return;
         phase = 'failed';
         updateStatus();
       },
@@ -293,19 +475,55 @@
       paused: userPaused,
       hidden: document.hidden,
       record: presented,
+      phaseSinceMs,
+      message: osd.classList.contains('shown') ? osd.textContent : '',
       fullscreen: isFullscreen(),
       apiFullscreen: apiFullscreenElement() !== null,
+      offlineReady: navigator.serviceWorker?.controller != null,
+      updateReady,
     }),
-    pause: () => setPaused(true),
-    resume: () => setPaused(false),
-    step,
+    pause: () => send(kCommand.setPaused, 1),
+    resume: () => send(kCommand.setPaused, 0),
+    step: (n) => send(kCommand.step, n),
+    seekTo: (record) => send(kCommand.seekTo, record),
+    timeline: () => timeline,
     toggleFullscreen,
   };
+
+  // Opened from disk, the browser lets the page fetch neither its data files nor its code.
+  if (location.protocol === 'file:') {
+    phase = 'unavailable';
+    document.body.classList.add('unavailable');
+    const here = decodeURIComponent(location.pathname.replace(/\/[^/]*$/, '')) || '.';
+    const notice = document.createElement('div');
+    notice.id = 'notice';
+    notice.setAttribute('role', 'alert');
+    notice.innerHTML = '<p>This page cannot run from a file: the browser does not let a page opened ' +
+      'from disk load its WebAssembly and data files. Serve its folder over HTTP and open it there, ' +
+      'for example:</p><code></code><p>then open <a href="http://localhost:8000/">http://localhost:8000/</a>.</p>';
+    notice.querySelector('code').textContent = `python3 -m http.server 8000 --directory '${here}'`;
+    stage.appendChild(notice);
+  } else if ('serviceWorker' in navigator) {
+    // Offline use: the service worker keeps the site after this visit (service-worker.js). When a
+    // new version takes over from the one this page was loaded by, the page keeps playing and
+    // says that a reload plays the new one.
+    const loadedByWorker = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (!loadedByWorker) return;
+      updateReady = true;
+      updateStatus();
+    });
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('service-worker.js').catch((error) => {
+        console.info(`intro: the page cannot be kept for offline use (${error.message})`);
+      });
+    });
+  }
 
   layout();
   watchDevicePixelRatio();
   updateStatus();
   wake();
   requestAnimationFrame(draw);
-  Promise.all([runtimeReady, filesFetched]).then(start);
+  if (phase !== 'unavailable') Promise.all([runtimeReady, filesFetched]).then(start);
 })();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/desktop/scaler.hpp"
+#include "host/present/scaler.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ void scalePicture(benchmark::State& state, host::Filter filter) {
   for (std::size_t i = 0; i < picture.size(); ++i)
     picture[i] = static_cast<std::uint8_t>((i * 7 + i / 320 * 13) & 0xFF);
   for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<std::uint8_t>(i % 64);
-  desktop::Scaler scaler(w, h, filter);
+  present::Scaler scaler(w, h, filter);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (auto _ : state) {
     scaler.scale(picture, dac, out.data(), w * 4);

@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/desktop/pacing.hpp"
+#include "host/desktop/wall_clock.hpp"
+#include "host/player/pacing.hpp"
 
 namespace {
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
 #endif
   using namespace desktop;
+  using namespace player;
   const std::int64_t waits = seconds * kRetracesPerSecond;
   const double processorAtStart = processorSeconds();
   const std::int64_t startNs = nowNs();

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
@@ -24,16 +22,16 @@ int runCapture(const host::Options& options) {
   try {
     host::OutputFile out(options.output);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
-    std::vector<std::uint8_t> record(kRecordBytes);
     bool interrupted = false;
     show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
       if (host::interruptRequested()) {
         interrupted = true;
         throw show::StopShow{};
       }
-      std::memcpy(record.data(), view.picture.data(), view.picture.size());
-      std::memcpy(record.data() + view.picture.size(), view.dac.data(), view.dac.size());
-      out.write(record.data(), record.size());
+      // The record's two parts straight from the show's memory: copying 274 MB into one buffer
+      // first would cost more than the second write.
+      out.write(view.picture.data(), view.picture.size());
+      out.write(view.dac.data(), view.dac.size());
     });
     if (interrupted) {
       out.abandon();

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "host/common/clip.hpp"
+#include "host/common/version.hpp"
 
 namespace host {
 
@@ -31,7 +34,31 @@ struct Options {
 };
 
 // Parses argv. On --help or --version prints to stdout and sets exitCode 0; on an error prints
-// one line to stderr and sets exitCode 2; returns std::nullopt in both cases.
-std::optional<Options> parseOptions(int argc, char** argv, int& exitCode);
+// one line to stderr and sets exitCode 2; returns std::nullopt in both cases. --version reports
+// the libraries in `libraries` (asked only then).
+std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
+                                    std::span<const LibraryVersionQuery> libraries = {});
+
+// One option as --help and the manual page describe it.
+struct OptionHelp {
+  std::string names;        // "--scale", "-h,--help"
+  std::string value;        // "N", "4:3|square|stretch"; empty for a flag
+  std::string description;  // one sentence
+};
+
+// Every option the parser takes, in the order --help lists them, with the texts --help shows.
+std::vector<OptionHelp> optionHelp();
+
+// One line of the window's key list.
+struct KeyHelp {
+  std::string keys;    // "F, F11, Alt+Enter, double-click"
+  std::string action;  // "fullscreen on / off"
+};
+
+// The keys the window answers to, in the order --help and the manual page list them.
+std::span<const KeyHelp> windowKeys();
+
+// The key list as the end of --help shows it.
+std::string keyList();
 
 }  // namespace host

@@ -8,7 +8,6 @@ extern "C" {
 #include <cstring>
 
 #include "host/common/output_file.hpp"
-#include "host/common/rgb.hpp"
 
 namespace exporter {
 
@@ -81,26 +80,23 @@ PictureFiller::PictureFiller(const VideoPlan& plan) : plan_(plan) {
     rgb_.resize(std::size_t(plan.width) * std::size_t(plan.height) * 3);
 }
 
-void PictureFiller::fill(const display::RetraceView& view, AVFrame& frame) {
+void PictureFiller::fill(const present::Picture& picture, AVFrame& frame) {
   switch (plan_.format->layout) {
     case PictureLayout::yuv420:
-      yuv_->convert(view, frame.data[0], frame.linesize[0], frame.data[1], frame.linesize[1],
+      yuv_->convert(picture, frame.data[0], frame.linesize[0], frame.data[1], frame.linesize[1],
                     frame.data[2], frame.linesize[2]);
       return;
-    case PictureLayout::rgb0: {
-      const auto colours = host::dacToArgb(view.dac);
+    case PictureLayout::rgb0:
       for (int y = 0; y < display::kHeight; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(frame.data[0] + y * frame.linesize[0]);
-        const std::uint8_t* in = view.picture.data() + y * display::kWidth;
-        for (int x = 0; x < display::kWidth; ++x) row[x] = colours[in[x]] & 0x00FFFFFFU;
+        for (int x = 0; x < display::kWidth; ++x) row[x] = picture.at(x, y) & 0x00FFFFFFU;
       }
       return;
-    }
     case PictureLayout::rgb24: {
       if (plan_.scale)
-        scaleToRgb(view, *plan_.scale, rgb_);
+        scaleToRgb(picture, *plan_.scale, rgb_);
       else
-        expandToRgb(view, rgb_);
+        expandToRgb(picture, rgb_);
       const std::size_t rowBytes = std::size_t(plan_.width) * 3;
       for (int y = 0; y < plan_.height; ++y)
         std::memcpy(frame.data[0] + y * frame.linesize[0], rgb_.data() + y * rowBytes, rowBytes);

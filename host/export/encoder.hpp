@@ -12,6 +12,7 @@
 #include "host/export/ffmpeg.hpp"
 #include "host/export/picture.hpp"
 #include "host/export/video.hpp"
+#include "host/present/picture.hpp"
 
 namespace exporter {
 
@@ -32,8 +33,8 @@ class PictureFiller {
  public:
   explicit PictureFiller(const VideoPlan& plan);
 
-  // Fills `frame` (made by makeFrame for this plan, writable) with `view`.
-  void fill(const display::RetraceView& view, AVFrame& frame);
+  // Fills `frame` (made by makeFrame for this plan, writable) with `picture`.
+  void fill(const present::Picture& picture, AVFrame& frame);
 
  private:
   VideoPlan plan_;

@@ -1,12 +1,8 @@
-// The export host's three modes: a video of the show or a part of it, one screenshot, the contact
-// sheet. Each says in one line what it wrote.
+// The export host's three modes: a video of the show or a part of it (which says in one line what
+// it wrote), one screenshot, the contact sheet.
 // Each runs the show on the virtual clock, so the pictures are the capture's records exactly and
 // the work goes as fast as the machine allows.
 #include "host/export/export.hpp"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <malloc.h>
 
@@ -88,7 +84,6 @@ int reportInterrupted(const std::string& what, const std::string& path) {
 
 int record(const host::Options& options) {
   const auto start = std::chrono::steady_clock::now();
-  av_log_set_level(AV_LOG_ERROR);
   // The encoders of the stretches are opened and closed one after another on several threads.
   // glibc raises the size from which it maps a block on its own each time such a block is freed,
   // so that the next encoders' pictures would come from the threads' heaps and stay there when
@@ -122,7 +117,6 @@ int record(const host::Options& options) {
 }
 
 int screenshot(const host::Options& options) {
-  const auto start = std::chrono::steady_clock::now();
   host::installInterruptHandlers();
   return reportingUserErrors([&] {
     requirePng(options.output, "the screenshot");
@@ -149,19 +143,12 @@ int screenshot(const host::Options& options) {
       throw host::UserError("cannot write the screenshot " + options.output + ": the show has " +
                             std::to_string(index) + " records, not " +
                             std::to_string(options.screenshotRetrace + 1));
-    const int scale = options.scale.value_or(5);
-    reportWritten(options.output,
-                  "record " + std::to_string(options.screenshotRetrace) + ", " +
-                      (options.raw ? std::string("320x200")
-                                   : std::to_string(aspectSize(scale).width) + "x" +
-                                         std::to_string(aspectSize(scale).height)),
-                  start);
+
     return 0;
   });
 }
 
 int contactSheet(const host::Options& options) {
-  const auto start = std::chrono::steady_clock::now();
   host::installInterruptHandlers();
   return reportingUserErrors([&] {
     requirePng(options.output, "the contact sheet");
@@ -191,10 +178,7 @@ int contactSheet(const host::Options& options) {
     assets::MemoryFileService(files).readInto(assets::kFontFileName, font.bytes);
     const RgbImage sheet = composeContactSheet(*kept, font, scale);
     writeWholeFile(options.output, encodeRgbPng(sheet.rgb, sheet.width, sheet.height));
-    reportWritten(options.output,
-                  std::to_string(show::kSceneCount) + " scenes, " + std::to_string(sheet.width) +
-                      "x" + std::to_string(sheet.height),
-                  start);
+
     return 0;
   });
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/common/cadence.hpp"
+#include "host/player/pacing.hpp"
 
 namespace exporter {
 namespace {
@@ -21,7 +21,7 @@ FrameSchedule::FrameSchedule(host::Clip clip, int framesPerSecond)
   showEnd_ = std::min(clip.toPeriod, show::kShowRetraces);
   showFrames_ =
       clip.fromPeriod < showEnd_
-          ? std::uint32_t(host::refreshesDuring(showEnd_ - clip.fromPeriod, framesPerSecond))
+          ? std::uint32_t(player::refreshesDuring(showEnd_ - clip.fromPeriod, framesPerSecond))
           : 0;
   holdFrames_ = 0;
   if (clip.toPeriod > show::kShowRetraces) {
@@ -50,13 +50,13 @@ FrameRange FrameSchedule::framesOf(std::uint32_t record) const {
   }
   if (record < clip_.fromPeriod || record >= showEnd_) return {};
   const std::int64_t slot = record - clip_.fromPeriod;
-  return {std::uint32_t(host::refreshesDuring(slot, framesPerSecond_)),
-          std::uint32_t(host::refreshesDuring(slot + 1, framesPerSecond_))};
+  return {std::uint32_t(player::refreshesDuring(slot, framesPerSecond_)),
+          std::uint32_t(player::refreshesDuring(slot + 1, framesPerSecond_))};
 }
 
 std::uint32_t FrameSchedule::recordOf(std::uint32_t frame) const {
   if (frame >= showFrames_) return show::kFinalRecord;
-  return clip_.fromPeriod + std::uint32_t(host::slotShownBy(frame, framesPerSecond_));
+  return clip_.fromPeriod + std::uint32_t(player::slotShownBy(frame, framesPerSecond_));
 }
 
 std::uint32_t FrameSchedule::lastRecord() const {

@@ -1,10 +1,10 @@
 // Which record of the show each frame of a video shows, for a part of the show at a frame rate.
 //
 // At 70 frames a second every record is one frame. At 60 or 50 a frame shows what a display of
-// that rate shows (host/common/cadence.hpp): frame j of a part that starts at record A shows
-// record A + floor(j * 70 / R), so the part's first record is its first frame, and the pictures
-// left out are spread evenly. The closing delay, whose picture is the final record, lasts the
-// same time at every rate: closingDelayFrames(R) frames to its end.
+// that rate shows (player::pictureShown, host/player/pacing.hpp): frame j of a part that starts at
+// record A shows record A + floor(j * 70 / R), so the part's first record is its first frame, and
+// the pictures left out are spread evenly. The closing delay, whose picture is the final record,
+// lasts the same time at every rate: closingDelayFrames(R) frames to its end.
 #pragma once
 
 #include <cstdint>

@@ -3,9 +3,11 @@
 //
 // Each picture is one frame with a local colour table of 256 entries (the DAC's 6-bit values
 // expanded as the window does) and the picture's colour indices as its pixels, scaled to 4:3
-// with crisp pixels or left at 320x200. Only the rectangle that differs from the picture before
-// is stored (the rest stays, as nothing is disposed); a picture that looks the same as the one
-// before makes that frame stay longer. Delays are in hundredths of a second, each frame's the
+// with crisp pixels or left at 320x200. A picture that a filter has turned into a colour a pixel
+// gets a table of its own colours, exact up to 256 of them; past that, of its 256 most common,
+// every other pixel taking the nearest of them. Only the rectangle that differs from the picture
+// before is stored (the rest stays, as nothing is disposed); a picture that looks the same as the
+// one before makes that frame stay longer. Delays are in hundredths of a second, each frame's the
 // rounded time of the next frame less its own, so that rounding never adds up. The animation
 // loops.
 #pragma once
@@ -18,6 +20,7 @@
 #include "host/common/output_file.hpp"
 #include "host/export/gif_lzw.hpp"
 #include "host/export/video.hpp"
+#include "host/present/picture.hpp"
 
 namespace exporter {
 
@@ -29,8 +32,8 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
   // Without finish(), the temporary file is removed.
 
-  // Shows `view` for `frames` frame periods.
-  void addPicture(const display::RetraceView& view, std::uint32_t frames = 1);
+  // Shows `picture` for `frames` frame periods.
+  void addPicture(const present::Picture& picture, std::uint32_t frames = 1);
   // Writes the last frame and the trailer and renames the file over `path`. Throws
   // host::UserError.
   void finish();
@@ -50,9 +53,11 @@ class GifWriter {
   GifLzw lzw_;
   std::vector<std::uint32_t> shown_;  // the colour of each source pixel in the last picture
   bool anyShown_ = false;
-  std::vector<std::uint8_t> indices_;  // the stored rectangle's pixels
-  std::vector<std::uint8_t> held_;     // a frame, its delay known only at the next that differs
-  std::uint64_t heldFrom_ = 0;         // the frame it starts at
+  std::vector<std::uint8_t> indices_;     // the stored rectangle's pixels
+  present::Palette ownPalette_{};         // a filtered picture's colour table ...
+  std::vector<std::uint8_t> ownIndices_;  // ... and its pixels' places in it
+  std::vector<std::uint8_t> held_;        // a frame, its delay known only at the next that differs
+  std::uint64_t heldFrom_ = 0;            // the frame it starts at
   std::uint64_t nextFrame_ = 0;
 };
 

@@ -83,10 +83,10 @@ void SinglePassWriter::keepAsLastSent(const AVFrame& frame) {
   anySent_ = true;
 }
 
-void SinglePassWriter::addPicture(const display::RetraceView& view, std::uint32_t frames) {
+void SinglePassWriter::addPicture(const present::Picture& picture, std::uint32_t frames) {
   if (frames == 0) return;
   makeWritable(path_, *frame_);
-  filler_.fill(view, *frame_);
+  filler_.fill(picture, *frame_);
   if (plan_.format->mergesRepeats) {
     if (sameAsLastSent(*frame_)) {
       nextPts_ += frames;  // the same picture: the last frame just stays longer

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "display/vga.hpp"
 #include "host/export/encoder.hpp"
 #include "host/export/muxer.hpp"
 #include "host/export/video.hpp"
+#include "host/present/picture.hpp"
 
 namespace exporter {
 
@@ -22,8 +22,8 @@ class SinglePassWriter {
   SinglePassWriter& operator=(const SinglePassWriter&) = delete;
   // Without finish(), the temporary file is removed.
 
-  // Shows `view` for `frames` frame periods.
-  void addPicture(const display::RetraceView& view, std::uint32_t frames = 1);
+  // Shows `picture` for `frames` frame periods.
+  void addPicture(const present::Picture& picture, std::uint32_t frames = 1);
   // Drains the encoder, completes the file and renames it over `path`. Throws host::UserError.
   void finish();
   // Stops without a file (the temporary is removed).

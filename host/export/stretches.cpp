@@ -70,6 +70,7 @@ void encodeStretch(const std::stop_token& stop, StretchJob& job, Stretch& stretc
   const Packet packet = allocatePacket(path);
   const Frame frame = makeFrame(path, *encoder);
   PictureFiller filler(job.plan);
+  PlanPipeline pipeline(job.plan);
   auto keep = [&](AVPacket& p) {
     Packet kept(av_packet_alloc());
     if (!kept) fail(path, "out of memory", AVERROR(ENOMEM));
@@ -79,13 +80,16 @@ void encodeStretch(const std::stop_token& stop, StretchJob& job, Stretch& stretc
   std::uint32_t record = 0;
   show::runVirtualShow(job.files, [&](const display::RetraceView& view, bool final) {
     if (stopping(stop)) throw show::StopShow{};
-    const FrameRange frames = job.plan.schedule.framesOf(final ? show::kFinalRecord : record);
+    const std::uint32_t number = final ? show::kFinalRecord : record;
     ++record;
+    // Every record goes through the pipeline, so that a filter sees the show in order.
+    const present::Picture& picture = pipeline.prepare(view, number);
+    const FrameRange frames = job.plan.schedule.framesOf(number);
     const std::uint32_t a = std::max(frames.first, stretch.first);
     const std::uint32_t b = std::min(frames.end, stretch.end);
     if (a < b) {
       makeWritable(path, *frame);
-      filler.fill(view, *frame);
+      filler.fill(picture, *frame);
       for (std::uint32_t f = a; f < b; ++f) {
         if (f > a) makeWritable(path, *frame);
         frame->pts = f;  // each encoder opens its stretch with a key frame

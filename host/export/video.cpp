@@ -1,5 +1,9 @@
 #include "host/export/video.hpp"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -26,15 +30,19 @@ bool renderInOnePass(Writer& writer, const VideoPlan& plan, const assets::DataFi
   bool interrupted = false;
   std::uint32_t record = 0;
   const std::uint32_t last = plan.schedule.lastRecord();
+  PlanPipeline pipeline(plan);
   show::runVirtualShow(files, [&](const display::RetraceView& view, bool final) {
     if (host::interruptRequested()) {
       interrupted = true;
       throw show::StopShow{};
     }
-    const FrameRange frames = plan.schedule.framesOf(final ? show::kFinalRecord : record);
+    const std::uint32_t number = final ? show::kFinalRecord : record;
     ++record;
+    // Every record goes through the pipeline, so that a filter sees the show in order.
+    const present::Picture& picture = pipeline.prepare(view, number);
+    const FrameRange frames = plan.schedule.framesOf(number);
     if (!frames.empty()) {
-      writer.addPicture(view, frames.count());
+      writer.addPicture(picture, frames.count());
       progress(frames.end);
     }
     if (record > last) throw show::StopShow{};
@@ -48,6 +56,13 @@ bool renderInOnePass(Writer& writer, const VideoPlan& plan, const assets::DataFi
 }
 
 }  // namespace
+
+PlanPipeline::PlanPipeline(const VideoPlan& plan) {
+  for (const auto& make : plan.filters) {
+    filters_.push_back(make());
+    pipeline_.addFilter(*filters_.back());
+  }
+}
 
 VideoPlan planVideo(const host::Options& options) {
   const std::string& path = options.output;
@@ -99,6 +114,7 @@ VideoPlan planVideo(const host::Options& options) {
 
 bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
                      const Progress& progress) {
+  av_log_set_level(AV_LOG_ERROR);  // the errors come back as codes and are said once, by us
   switch (plan.format->writer) {
     case VideoWriter::stretches:
       return encodeInStretches(path, plan, files, progress);

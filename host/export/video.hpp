@@ -14,13 +14,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "assets/data_files.hpp"
 #include "host/common/options.hpp"
 #include "host/export/frame_schedule.hpp"
 #include "host/export/video_formats.hpp"
+#include "host/present/pipeline.hpp"
 
 namespace exporter {
 
@@ -34,9 +37,28 @@ struct VideoPlan {
   int framesPerSecond = int{show::kRetracesPerSecond};
   FrameSchedule schedule{host::Clip{}, int{show::kRetracesPerSecond}};
   int threads = 1;
+  // The picture filters every picture goes through on its way into the file (host/present), in
+  // order; each run of the show makes its own of each, since a filter may keep a history.
+  std::vector<std::function<std::unique_ptr<present::PictureFilter>()>> filters;
 
   AVRational frameRate() const { return {framesPerSecond, 1}; }
   AVRational framePeriod() const { return {1, framesPerSecond}; }
+};
+
+// The presentation pipeline of one run of the show: the colour table to RGB and the plan's
+// filters, its own of each.
+class PlanPipeline {
+ public:
+  explicit PlanPipeline(const VideoPlan& plan);
+
+  // The picture of record `record` (show::kFinalRecord for the final one).
+  const present::Picture& prepare(const display::RetraceView& view, std::uint32_t record) {
+    return pipeline_.prepare(view, record);
+  }
+
+ private:
+  std::vector<std::unique_ptr<present::PictureFilter>> filters_;
+  present::Pipeline pipeline_;
 };
 
 // Checks the name, the scale, --raw, the frame rate, the encoder and the container, and that the

@@ -1,13 +1,15 @@
-// The web page's host. The show runs as plain routines inside WebAssembly; its retrace waits are
-// the one place where it gives the browser control back. Each wait suspends the show (Asyncify)
-// on a promise of the page script (web/page.js), which resolves when the show clock, taken from
-// performance.now(), reaches that retrace's deadline, or when the user steps while paused. The
-// picture that the retrace brings is then converted to RGBA here and handed to the page, which
-// draws the latest one on its next animation frame.
+// The web page's host: the player (host/player/) in WebAssembly, with the page script
+// (web/page.js) as its front end. The show runs as plain routines; its retrace waits are where
+// the player gives the browser control back: each wait of the player suspends the show
+// (Asyncify) on a promise of the page, which resolves at the deadline on the page's clock
+// (performance.now()) or as soon as the user did something. The user's commands wait in the
+// page's queue until the player takes them. Pictures go through the presentation pipeline to
+// RGBA and are handed to the page, which draws the latest one on its next animation frame.
 //
 // The page script provides `Module.introPage` with `files` (the fetched data files),
-// `waitForRetrace(record)` and `present(rgba, record, final)`; it calls `intro_run` to play the
-// show once, as a promise that settles when the show has ended.
+// `wait(deadlineMs)`, `takeCommand()`, `present(rgba, record)` and `update(...)`; it calls
+// `intro_run(record, paused)` once to play the show. The run does not return: the page keeps
+// the end state, where Space plays the show again.
 #include <emscripten.h>
 
 #include <array>
@@ -16,9 +18,12 @@
 #include <vector>
 
 #include "display/vga.hpp"
-#include "host/common/rgb.hpp"
+#include "host/player/keymap.hpp"
+#include "host/player/messages.hpp"
+#include "host/player/player.hpp"
+#include "host/present/pipeline.hpp"
 #include "host/web/fetched_files.hpp"
-#include "show/run.hpp"
+#include "show/timeline.hpp"
 
 // clang-format off
 EM_JS(int, introFileLength, (const char* name), {
@@ -33,15 +38,43 @@ EM_JS(void, introFileText, (const char* name, int which, char* out, int capacity
   const f = Module.introPage.files[UTF8ToString(name)] || {};
   stringToUTF8(String((which === 0 ? f.url : f.problem) || ""), out, capacity);
 });
-EM_ASYNC_JS(void, introWaitForRetrace, (std::uint32_t record), {
-  await Module.introPage.waitForRetrace(record);
+EM_JS(double, introNowMs, (), {
+  return performance.now();
 });
-EM_JS(void, introPresent, (const std::uint8_t* rgba, std::uint32_t record, int final), {
-  Module.introPage.present(HEAPU8.subarray(rgba, rgba + 256000), record, final !== 0);
+// Resolves at deadlineMs on performance.now() (Infinity: only on input), or sooner on input.
+EM_ASYNC_JS(void, introWait, (double deadlineMs), {
+  await Module.introPage.wait(deadlineMs);
+});
+// The next command of the queue: its kind (0 when the queue is empty) and its value.
+EM_JS(int, introTakeCommand, (double* value), {
+  const c = Module.introPage.takeCommand();
+  if (!c) return 0;
+  HEAPF64[value >> 3] = c.value || 0;
+  return c.kind;
+});
+EM_JS(void, introPresent, (const std::uint8_t* rgba, std::uint32_t record), {
+  Module.introPage.present(HEAPU8.subarray(rgba, rgba + 256000), record);
+});
+EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int phase, int event,
+                          const char* message, const char* title), {
+  Module.introPage.update({ record, paused: paused !== 0, seeking: seeking !== 0, phase, event,
+                            message: message ? UTF8ToString(message) : "",
+                            title: UTF8ToString(title) });
 });
 // clang-format on
 
 namespace {
+
+// The kinds of commands in the page's queue (web/page.js has the same numbers).
+enum CommandKind {
+  kTogglePause = 1,
+  kSetPaused = 2,
+  kStep = 3,
+  kSeekBy = 4,
+  kSeekTo = 5,
+  kHold = 6,
+  kAction = 7,  // a key map action; the value is the action, plus 100 x the digit
+};
 
 std::string fileText(const char* name, int which) {
   std::array<char, 1024> buffer{};
@@ -58,41 +91,120 @@ web::FetchedFile fetched(std::string_view name) {
   return web::FetchedFile::provided(fileText(n.c_str(), 0), std::move(bytes));
 }
 
-class PageHost final : public display::RetraceHost {
+class PageFrontEnd final : public player::FrontEnd {
  public:
-  void retraceStarts(const display::RetraceView& view) override { show(view, false); }
-  void closingDelayStarts(const display::RetraceView& view) override { show(view, true); }
+  void attach(player::Player& p) { player_ = &p; }
+
+  std::int64_t nowNs() override { return static_cast<std::int64_t>(introNowMs() * 1e6); }
+  void present(const display::RetraceView& view, const player::Status& status,
+               bool changed) override {
+    if (changed) {
+      present::writeRgba(pipeline_.prepare(view, status.record), rgba_);
+      introPresent(rgba_.data(), status.record);
+    }
+    update(status, -1);
+  }
+  void notify(player::Event event, const player::Status& status) override {
+    update(status, static_cast<int>(event), player::messageFor(event, status));
+  }
+  void sleepUntil(std::int64_t deadlineNs) override { wait(deadlineNs); }
+  void waitForInput(std::int64_t deadlineNs) override { wait(deadlineNs); }
+  void pollInput() override { takeCommands(); }
+  bool holdsTheEnd() const override { return true; }
 
  private:
-  void show(const display::RetraceView& view, bool final) {
-    introWaitForRetrace(record_);
-    convert(view);
-    introPresent(rgba_.data(), record_, final ? 1 : 0);
-    ++record_;
+  void wait(std::int64_t deadlineNs) {
+    introWait(deadlineNs == player::kForever ? __builtin_inf()
+                                             : static_cast<double>(deadlineNs) / 1e6);
+    takeCommands();
   }
-  void convert(const display::RetraceView& view) {
-    std::array<std::uint8_t, 256 * 4> palette{};
-    for (std::size_t i = 0; i < 256; ++i) {
-      palette[4 * i + 0] = host::kExpand6[view.dac[3 * i + 0] & 0x3F];
-      palette[4 * i + 1] = host::kExpand6[view.dac[3 * i + 1] & 0x3F];
-      palette[4 * i + 2] = host::kExpand6[view.dac[3 * i + 2] & 0x3F];
-      palette[4 * i + 3] = 255;
+  void takeCommands() {
+    double value = 0;
+    bool any = false;
+    for (int kind; (kind = introTakeCommand(&value)) != 0;) {
+      any = true;
+      const auto v = static_cast<std::int64_t>(value);
+      switch (kind) {
+        case kTogglePause:
+          player_->togglePause();
+          break;
+        case kSetPaused:
+          player_->setPaused(v != 0);
+          break;
+        case kStep:
+          player_->step(v);
+          break;
+        case kSeekBy:
+          player_->seekBy(v);
+          break;
+        case kSeekTo:
+          player_->seekTo(v);
+          break;
+        case kHold:
+          player_->setHeld(v != 0);
+          break;
+        case kAction:
+          player::perform(*player_, static_cast<player::Action>(v % 100),
+                          static_cast<int>(v / 100));
+          break;
+        default:
+          break;
+      }
     }
-    for (std::size_t p = 0; p < display::kPictureBytes; ++p) {
-      const std::size_t c = std::size_t{view.picture[p]} * 4;
-      for (std::size_t k = 0; k < 4; ++k) rgba_[4 * p + k] = palette[c + k];
-    }
+    if (any) update(player_->status(), -1);
+  }
+  static void update(const player::Status& s, int event, const std::string& message = {}) {
+    const std::string title = player::windowTitle(s);
+    introUpdate(s.record, s.paused ? 1 : 0, s.seeking ? 1 : 0, static_cast<int>(s.phase), event,
+                message.c_str(), title.c_str());
   }
 
+  player::Player* player_ = nullptr;
+  present::Pipeline pipeline_;
   std::array<std::uint8_t, display::kPictureBytes * 4> rgba_{};
-  std::uint32_t record_ = 0;
 };
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void intro_run() {
+// The key map for the page, as JSON (player::keyMapJson).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_key_map() {
+  static const std::string json = player::keyMapJson();
+  return json.c_str();
+}
+
+// The show's scenes and lengths for the page's progress bar, as JSON: {"records": 4229,
+// "retracesPerSecond": 70, "closingDelayMs": 7689.557, "length": "1:08.09", "scenes": [{"name",
+// "number", "first", "length"}, ...]}.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_timeline() {
+  static const std::string json = [] {
+    std::string out =
+        "{\"records\":" + std::to_string(show::kShowRecords) +
+        ",\"retracesPerSecond\":" + std::to_string(show::kRetracesPerSecond) +
+        ",\"closingDelayMs\":" + std::to_string(static_cast<double>(show::kClosingDelayNs) / 1e6) +
+        ",\"length\":\"" + player::showLength() + "\",\"scenes\":[";
+    bool first = true;
+    for (const show::Step& s : show::kTimeline) {
+      if (s.isPause()) continue;
+      if (!first) out += ',';
+      first = false;
+      out += "{\"name\":\"" + std::string(s.name) +
+             "\",\"number\":" + std::to_string(s.sceneNumber) +
+             ",\"first\":" + std::to_string(s.firstRecord) +
+             ",\"length\":" + std::to_string(s.lengthRecords) + "}";
+    }
+    return out + "]}";
+  }();
+  return json.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused) {
   const assets::DataFiles files =
       web::dataFilesFrom(fetched(assets::kFontFileName), fetched(assets::kWaveFileName));
-  auto host = std::make_unique<PageHost>();
-  show::runShow(*host, files);
+  auto front = std::make_unique<PageFrontEnd>();
+  auto player = std::make_unique<player::Player>(*front, files);
+  front->attach(*player);
+  player::Start start;
+  start.record = static_cast<std::uint32_t>(record < 0 ? 0 : record);
+  start.paused = paused != 0;
+  player->run(start);
 }

@@ -1,0 +1,67 @@
+// The window's front end to the player: the window's keys and mouse become the player's commands
+// through the shared key map, the pictures go through the presentation pipeline into the window
+// with the on-screen display over them, the title follows the scene and the state, and the waits
+// sleep on the steady clock.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "assets/data_files.hpp"
+#include "host/desktop/window.hpp"
+#include "host/player/keymap.hpp"
+#include "host/player/player.hpp"
+#include "host/present/overlay.hpp"
+#include "host/present/pipeline.hpp"
+
+namespace desktop {
+
+class WindowFrontEnd final : public player::FrontEnd {
+ public:
+  // `onScreenDisplay`: whether messages and help are drawn over the picture.
+  WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay);
+  void attach(player::Player& p) { player_ = &p; }
+
+  std::int64_t nowNs() override;
+  int refreshHz() const override { return window_.refreshHz(); }
+  void present(const display::RetraceView& view, const player::Status& status,
+               bool changed) override;
+  void notify(player::Event event, const player::Status& status) override;
+  void sleepUntil(std::int64_t deadlineNs) override;
+  void waitForInput(std::int64_t deadlineNs) override;
+  void pollInput() override;
+
+  std::uint64_t picturesShown() const { return shown_; }
+
+ private:
+  void handle(const SDL_Event& e);
+  void handleKey(const SDL_KeyboardEvent& key);
+  void carryOut(player::Action action, int digit);
+  void checkInterrupt();
+  void fullscreen();
+  void screenshot();
+  void say(const std::string& message);
+  // The overlay as it is now; false when nothing is to be drawn.
+  bool overlayNow();
+  void followState(const player::Status& status);
+  void tick();
+
+  Window& window_;
+  player::Player* player_ = nullptr;
+  present::Pipeline pipeline_;
+  present::FontBytes fontBytes_{};
+  const present::FontBytes* font_ = nullptr;
+  bool osd_ = true;
+  present::Overlay overlay_;
+  std::int64_t messageAtNs_ = 0;
+  bool helpShown_ = false;
+  bool overlayOnScreen_ = false;
+  std::string title_;
+  std::int64_t lastMotionNs_ = 0;
+  bool cursorShown_ = true;
+  std::uint64_t shown_ = 0;
+};
+
+}  // namespace desktop

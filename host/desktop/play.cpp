@@ -1,0 +1,84 @@
+// `intro` with no mode: the show in a window on the wall clock.
+//
+// The show runs on the main thread, as it does everywhere, played by the player (host/player/):
+// at each retrace wait it presents the picture of the interval that just ended through the
+// window's front end, which handles the window's events and sleeps to the retrace's deadline.
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+#include "host/common/file_service.hpp"
+#include "host/common/output_file.hpp"
+#include "host/desktop/desktop.hpp"
+#include "host/desktop/fallback.hpp"
+#include "host/desktop/front_end.hpp"
+#include "host/desktop/pacing_report.hpp"
+#include "host/desktop/video_driver.hpp"
+#include "host/desktop/wall_clock.hpp"
+#include "host/desktop/window.hpp"
+#include "host/player/player.hpp"
+#include "show/timeline.hpp"
+
+namespace desktop {
+namespace {
+
+// A number from an environment variable, or -1.
+std::int64_t environmentNumber(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return -1;
+  char* end = nullptr;
+  const long long n = std::strtoll(v, &end, 10);
+  return (*end == '\0' && n >= 0) ? n : -1;
+}
+
+struct SdlVideo {
+  ~SdlVideo() { SDL_Quit(); }
+};
+
+}  // namespace
+
+int play(const host::Options& options) {
+  PacingRun pacing;
+  pacing.startNs = nowNs();
+  pacing.processorAtStart = processorSeconds();
+  host::installInterruptHandlers();
+#if defined(__linux__)
+  // Wake-ups within a microsecond of the time asked for, so the spin can stay short.
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+#endif
+  const VideoStart video = startVideo();
+  if (video.driver.empty()) return recordInstead(options, noDisplayReason());
+  SdlVideo sdl;
+  pacing.driver = video.driver;
+  try {
+    Window window(options);
+    const assets::DataFiles files = host::readDataFiles(options.dataDir);
+    // INTRO_OSD=0: no on-screen display (tests that compare the window's pixels use it).
+    WindowFrontEnd front(window, files, environmentNumber("INTRO_OSD") != 0);
+    player::Player player(front, files);
+    front.attach(player);
+    // INTRO_PAUSE_AT=N: the show starts paused at retrace N (tests use it to look at one
+    // picture).
+    const std::int64_t pauseAt = environmentNumber("INTRO_PAUSE_AT");
+    player::Start start;
+    if (pauseAt >= 0) {
+      start.record =
+          static_cast<std::uint32_t>(std::min<std::int64_t>(pauseAt, show::kFinalRecord));
+      start.paused = true;
+    }
+    player.run(start);
+    pacing.picturesShown = front.picturesShown();
+    if (environmentNumber("INTRO_PACING_REPORT") > 0)
+      reportPacing(player.clock().summary(), window, pacing);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "intro: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace desktop

@@ -1,0 +1,250 @@
+#include "host/present/scaler.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace present {
+
+Rect pictureRect(int outW, int outH, host::Aspect aspect) {
+  if (outW <= 0 || outH <= 0) return {};
+  if (aspect == host::Aspect::stretch) return {0, 0, outW, outH};
+  // The shape as a ratio: 4:3, or 320:200 = 8:5.
+  const long long shapeW = aspect == host::Aspect::fourThree ? 4 : 8;
+  const long long shapeH = aspect == host::Aspect::fourThree ? 3 : 5;
+  int w = outW;
+  int h = outH;
+  if (static_cast<long long>(outW) * shapeH <= static_cast<long long>(outH) * shapeW) {
+    h = static_cast<int>((static_cast<long long>(outW) * shapeH * 2 + shapeW) / (2 * shapeW));
+  } else {
+    w = static_cast<int>((static_cast<long long>(outH) * shapeW * 2 + shapeH) / (2 * shapeH));
+  }
+  w = std::clamp(w, 1, outW);
+  h = std::clamp(h, 1, outH);
+  return {(outW - w) / 2, (outH - h) / 2, w, h};
+}
+
+std::vector<Tap> axisTaps(int source, int destination, host::Filter filter) {
+  std::vector<Tap> taps(static_cast<std::size_t>(std::max(destination, 0)));
+  if (source <= 0 || destination <= 0) return taps;
+  const long long s = source;
+  const long long d = destination;
+  for (long long i = 0; i < d; ++i) {
+    Tap& t = taps[static_cast<std::size_t>(i)];
+    if (filter == host::Filter::nearest) {
+      // The source pixel under the destination pixel's centre.
+      const long long p = std::min((2 * i + 1) * s / (2 * d), s - 1);
+      t.first = t.second = static_cast<std::uint16_t>(p);
+      continue;
+    }
+    // Sharp works on the picture enlarged `whole` times with nearest, the smallest whole factor
+    // that reaches the destination size, so that the linear step only ever shrinks (by less than
+    // half) and blends at most one destination pixel at each seam; linear on the picture.
+    const long long whole = filter == host::Filter::sharp ? std::max(1LL, (d + s - 1) / s) : 1;
+    const long long n = s * whole;
+    // The centre of destination pixel i in enlarged source coordinates, minus one half:
+    // u = ((2i + 1) n - d) / 2d.
+    const long long num = (2 * i + 1) * n - d;
+    const long long den = 2 * d;
+    long long p0 = 0;
+    long long share = 0;
+    if (num > 0) {
+      p0 = num / den;
+      share = (num % den) * 256 / den;
+    }
+    long long p1 = p0 + 1;
+    if (p1 >= n) {
+      p1 = p0 = n - 1;
+      share = 0;
+    }
+    const long long s0 = p0 / whole;
+    const long long s1 = p1 / whole;
+    if (s0 == s1 || share == 0) {
+      t.first = t.second = static_cast<std::uint16_t>(s0);
+    } else {
+      t.first = static_cast<std::uint16_t>(s0);
+      t.second = static_cast<std::uint16_t>(s1);
+      t.share = static_cast<std::uint16_t>(share);
+    }
+  }
+  return taps;
+}
+
+namespace {
+
+// (1 - share/256) a + (share/256) b in each 8-bit channel, alpha 255.
+inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t share) {
+  const std::uint32_t keep = 256 - share;
+  const std::uint32_t rb = (((a & 0xFF00FFU) * keep + (b & 0xFF00FFU) * share) >> 8) & 0xFF00FFU;
+  const std::uint32_t g = (((a & 0x00FF00U) * keep + (b & 0x00FF00U) * share) >> 8) & 0x00FF00U;
+  return 0xFF000000U | rb | g;
+}
+
+// The same blend on whole rows, byte by byte (alpha stays 255): 16-bit lanes that the compiler
+// turns into vector code on every target.
+void blendRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int pixels,
+               std::uint32_t share) {
+  const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
+  auto* po = reinterpret_cast<std::uint8_t*>(out);
+  const auto keep = static_cast<std::uint16_t>(256 - share);
+  const auto take = static_cast<std::uint16_t>(share);
+  const std::size_t n = static_cast<std::size_t>(pixels) * 4;
+  for (std::size_t i = 0; i < n; ++i)
+    po[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[i] * keep + pb[i] * take) >> 8);
+}
+
+}  // namespace
+
+Scaler::Scaler(int width, int height, host::Filter filter)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      columns_(axisTaps(display::kWidth, width_, filter)),
+      rows_(axisTaps(display::kHeight, height_, filter)) {
+  columnsPlain_ =
+      std::all_of(columns_.begin(), columns_.end(), [](const Tap& t) { return t.share == 0; });
+  // Plain columns come in runs of one source pixel each (the taps never go back).
+  if (columnsPlain_) {
+    for (const Tap& t : columns_) {
+      if (runs_.empty() || runs_.back().source != t.first) runs_.push_back({t.first, 0});
+      ++runs_.back().count;
+    }
+    // Every source pixel the same number of times, starting from the first.
+    if (runs_.size() == display::kWidth &&
+        std::all_of(runs_.begin(), runs_.end(),
+                    [&](const Run& r) { return r.count == runs_.front().count; }))
+      wholeFactor_ = runs_.front().count;
+  }
+  for (auto& row : rowCache_) row.resize(static_cast<std::size_t>(width_));
+}
+
+namespace {
+
+template <int K, typename Pixel>
+void repeatEach(Pixel pixel, std::uint32_t* row) {
+  for (int x = 0; x < display::kWidth; ++x) {
+    const std::uint32_t c = pixel(x);
+    for (int j = 0; j < K; ++j) row[j] = c;
+    row += K;
+  }
+}
+
+}  // namespace
+
+// `pixel(x)` is the colour of source column x in the row being scaled.
+template <typename Pixel>
+void Scaler::scaleRow(Pixel pixel, std::uint32_t* row) {
+  if (columnsPlain_) {
+    // A whole factor (every source pixel k times, k known to the compiler) goes without the
+    // loop over each run.
+    switch (wholeFactor_) {
+      case 1:
+        repeatEach<1>(pixel, row);
+        return;
+      case 2:
+        repeatEach<2>(pixel, row);
+        return;
+      case 3:
+        repeatEach<3>(pixel, row);
+        return;
+      case 4:
+        repeatEach<4>(pixel, row);
+        return;
+      case 5:
+        repeatEach<5>(pixel, row);
+        return;
+      case 6:
+        repeatEach<6>(pixel, row);
+        return;
+      default:
+        break;
+    }
+    for (const Run& run : runs_) {
+      const std::uint32_t c = pixel(run.source);
+      std::fill_n(row, run.count, c);
+      row += run.count;
+    }
+    return;
+  }
+  std::array<std::uint32_t, display::kWidth> rgb;
+  for (int x = 0; x < display::kWidth; ++x) rgb[static_cast<std::size_t>(x)] = pixel(x);
+  for (int x = 0; x < width_; ++x) {
+    const Tap& t = columns_[static_cast<std::size_t>(x)];
+    const std::uint32_t a = rgb[t.first];
+    row[x] = t.share == 0 ? a : blend(a, rgb[t.second], t.share);
+  }
+}
+
+Scaler::Rows Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
+                           std::span<const std::uint8_t, display::kDacBytes> dac, void* out,
+                           int pitchBytes, bool keep) {
+  const Palette palette = paletteOf(dac);
+  return scale(Picture{picture.data(), &palette, nullptr}, out, pitchBytes, keep);
+}
+
+Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bool keep) {
+  constexpr auto kW = static_cast<std::size_t>(display::kWidth);
+  // The source rows that differ from the previous picture (all of them when the colours of an
+  // indexed picture did, or the picture changed form).
+  std::array<bool, display::kHeight> changed;
+  changed.fill(true);
+  const bool indexed = picture.indexed();
+  if (keep && havePrevious_ && indexed == previousIndexed_) {
+    if (indexed && *picture.palette == previousPalette_) {
+      for (std::size_t y = 0; y < display::kHeight; ++y)
+        changed[y] =
+            std::memcmp(picture.indices + y * kW, previousIndices_.data() + y * kW, kW) != 0;
+    } else if (!indexed) {
+      for (std::size_t y = 0; y < display::kHeight; ++y)
+        changed[y] = std::memcmp(picture.rgb->data() + y * kW, previousRgb_.data() + y * kW,
+                                 kW * sizeof(std::uint32_t)) != 0;
+    }
+  }
+  havePrevious_ = true;
+  previousIndexed_ = indexed;
+  if (indexed) {
+    previousIndices_.assign(picture.indices, picture.indices + display::kPictureBytes);
+    previousPalette_ = *picture.palette;
+  } else {
+    previousRgb_.assign(picture.rgb->begin(), picture.rgb->end());
+  }
+  Rows written{height_, 0};
+  cachedRow_[0] = cachedRow_[1] = -1;
+  // The scaled source rows, made once each: rows come in order, so two are enough.
+  auto sourceRow = [&](int sourceY) -> const std::uint32_t* {
+    for (int i = 0; i < 2; ++i)
+      if (cachedRow_[i] == sourceY) return rowCache_[i].data();
+    const int slot = cachedRow_[0] < cachedRow_[1] ? 0 : 1;
+    const std::size_t offset = static_cast<std::size_t>(sourceY) * kW;
+    if (indexed) {
+      const std::uint8_t* source = picture.indices + offset;
+      const std::uint32_t* palette = picture.palette->data();
+      scaleRow([&](int x) { return palette[source[x]]; }, rowCache_[slot].data());
+    } else {
+      const std::uint32_t* source = picture.rgb->data() + offset;
+      scaleRow([&](int x) { return source[x]; }, rowCache_[slot].data());
+    }
+    cachedRow_[slot] = sourceY;
+    return rowCache_[slot].data();
+  };
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+  for (int y = 0; y < height_; ++y) {
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(y) * pitchBytes);
+    const Tap& t = rows_[static_cast<std::size_t>(y)];
+    if (!changed[t.first] && !changed[t.second]) continue;
+    written.first = std::min(written.first, y);
+    written.last = y + 1;
+    if (t.share == 0) {
+      std::memcpy(row, sourceRow(t.first), rowBytes);
+      continue;
+    }
+    const std::uint32_t* a = sourceRow(t.first);
+    const std::uint32_t* b = sourceRow(t.second);
+    blendRows(a, b, row, width_, t.share);
+  }
+  return written;
+}
+
+}  // namespace present

@@ -1,0 +1,291 @@
+// The window host's arithmetic: where the picture lies in the window, how each filter maps
+// destination pixels to source pixels, the scaled pictures, the retrace clock and the cadence of
+// pictures on displays slower than 70 Hz.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/common/rgb.hpp"
+#include "host/player/pacing.hpp"
+#include "host/present/scaler.hpp"
+
+namespace desktop {
+namespace {
+
+using host::Aspect;
+using host::Filter;
+using player::percentile;
+using player::pictureShown;
+using player::RetraceClock;
+using player::retraceOffsetNs;
+using present::axisTaps;
+using present::pictureRect;
+using present::Rect;
+using present::Scaler;
+using present::Tap;
+
+TEST(PictureRect, LetterboxesEachShapeInAnyWindow) {
+  struct Case {
+    int w, h;
+    Aspect aspect;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {640, 480, Aspect::fourThree, {0, 0, 640, 480}},
+      {1280, 480, Aspect::fourThree, {320, 0, 640, 480}},  // pillarbox
+      {640, 960, Aspect::fourThree, {0, 240, 640, 480}},   // letterbox
+      {641, 480, Aspect::fourThree, {0, 0, 640, 480}},     // odd leftover column
+      {1920, 1080, Aspect::fourThree, {240, 0, 1440, 1080}},
+      {640, 480, Aspect::square, {0, 40, 640, 400}},
+      {1920, 1080, Aspect::square, {96, 0, 1728, 1080}},
+      {1000, 300, Aspect::stretch, {0, 0, 1000, 300}},
+      {1, 1, Aspect::fourThree, {0, 0, 1, 1}},
+      {0, 100, Aspect::fourThree, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pictureRect(c.w, c.h, c.aspect), c.expected)
+        << c.w << "x" << c.h << " aspect " << static_cast<int>(c.aspect);
+  }
+}
+
+TEST(AxisTaps, NearestTakesTheSourcePixelUnderEachCentre) {
+  // 320 -> 960: every source pixel three times; 200 -> 100: every second one.
+  const auto taps = axisTaps(320, 960, Filter::nearest);
+  for (int i = 0; i < 960; ++i) {
+    ASSERT_EQ(taps[static_cast<std::size_t>(i)],
+              (Tap{static_cast<std::uint16_t>(i / 3), static_cast<std::uint16_t>(i / 3), 0}))
+        << i;
+  }
+  const auto half = axisTaps(200, 100, Filter::nearest);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(half[static_cast<std::size_t>(i)].first, 2 * i + 1);
+}
+
+TEST(AxisTaps, SharpIsPlainInsideSourcePixelsAndBlendsOnlyTheSeams) {
+  for (const int d : {200, 240, 400, 480, 720, 1080, 333, 150}) {
+    const auto taps = axisTaps(200, d, Filter::sharp);
+    int blended = 0;
+    for (int i = 0; i < d; ++i) {
+      const Tap& t = taps[static_cast<std::size_t>(i)];
+      // The destination pixel's centre in source coordinates.
+      const double centre = (i + 0.5) * 200.0 / d;
+      if (t.share == 0) {
+        EXPECT_EQ(t.first, t.second);
+        EXPECT_NEAR(t.first + 0.5, centre, 1.0) << "d " << d << " i " << i;
+      } else {
+        ++blended;
+        EXPECT_EQ(t.second, t.first + 1) << "d " << d << " i " << i;
+        EXPECT_LE(t.first, centre);
+        EXPECT_GE(t.second + 1.0, centre);
+      }
+    }
+    // A whole multiple of the source size is plain nearest.
+    if (d % 200 == 0) {
+      EXPECT_EQ(blended, 0) << d;
+    }
+    // At most one blended pixel per seam when enlarging.
+    if (d > 200) {
+      EXPECT_LE(blended, 199) << d;
+    }
+  }
+}
+
+TEST(AxisTaps, LinearSharesFollowTheCentres) {
+  const auto taps = axisTaps(320, 1280, Filter::linear);
+  // Destination pixel 4k+2 sits 1/8 past source centre k: share 32/256 of pixel k+1.
+  EXPECT_EQ(taps[6], (Tap{1, 2, 32}));
+  // Destination pixel 4k+1 sits 1/8 before source centre k: share 224/256 of pixel k.
+  EXPECT_EQ(taps[5], (Tap{0, 1, 224}));
+  // The edges clamp to the first and last pixel.
+  EXPECT_EQ(taps[0], (Tap{0, 0, 0}));
+  EXPECT_EQ(taps[1279], (Tap{319, 319, 0}));
+}
+
+// A picture and colour table where every pixel's colour is known.
+struct Fixture {
+  std::array<std::uint8_t, display::kPictureBytes> picture{};
+  std::array<std::uint8_t, display::kDacBytes> dac{};
+  Fixture() {
+    for (std::size_t i = 0; i < picture.size(); ++i)
+      picture[i] = static_cast<std::uint8_t>((i * 37 + (i / 320) * 11) & 0xFF);
+    for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<std::uint8_t>((i * 5) % 64);
+  }
+  std::uint32_t colour(int x, int y) const {
+    const std::uint8_t v = picture[static_cast<std::size_t>(y * 320 + x)];
+    return 0xFF000000U | (std::uint32_t{host::expand6(dac[v * 3u])} << 16) |
+           (std::uint32_t{host::expand6(dac[v * 3u + 1])} << 8) | host::expand6(dac[v * 3u + 2]);
+  }
+};
+
+TEST(Scaler, NearestEnlargementRepeatsEveryPixel) {
+  const Fixture f;
+  for (const int k : {1, 2, 3}) {
+    Scaler scaler(320 * k, 200 * k, Filter::nearest);
+    const int pitch = 320 * k + 7;  // rows further apart than the picture is wide
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * 200 * k, 0x12345678U);
+    scaler.scale(f.picture, f.dac, out.data(), pitch * 4);
+    for (int y = 0; y < 200 * k; ++y) {
+      for (int x = 0; x < 320 * k; ++x)
+        ASSERT_EQ(out[static_cast<std::size_t>(y * pitch + x)], f.colour(x / k, y / k))
+            << "k " << k << " at " << x << "," << y;
+      for (int x = 320 * k; x < pitch; ++x)
+        ASSERT_EQ(out[static_cast<std::size_t>(y * pitch + x)], 0x12345678U);  // left alone
+    }
+  }
+}
+
+TEST(Scaler, SharpAndLinearBlendTheTwoTapsOfEachAxis) {
+  const Fixture f;
+  for (const Filter filter : {Filter::sharp, Filter::linear}) {
+    for (const auto& [w, h] : {std::pair{960, 720}, std::pair{500, 333}, std::pair{1440, 1080}}) {
+      Scaler scaler(w, h, filter);
+      std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+      scaler.scale(f.picture, f.dac, out.data(), w * 4);
+      const auto cols = axisTaps(320, w, filter);
+      const auto rows = axisTaps(200, h, filter);
+      // Each channel lies between the smallest and largest of the four source pixels, and a
+      // pixel with no blending on either axis is the source colour exactly.
+      for (int y = 0; y < h; y += 7) {
+        for (int x = 0; x < w; x += 5) {
+          const Tap& c = cols[static_cast<std::size_t>(x)];
+          const Tap& r = rows[static_cast<std::size_t>(y)];
+          const std::uint32_t got = out[static_cast<std::size_t>(y) * w + x];
+          if (c.share == 0 && r.share == 0) {
+            ASSERT_EQ(got, f.colour(c.first, r.first)) << x << "," << y;
+            continue;
+          }
+          for (int shift : {0, 8, 16}) {
+            const auto ch = [&](std::uint32_t v) { return (v >> shift) & 0xFF; };
+            const std::uint32_t corners[4] = {
+                ch(f.colour(c.first, r.first)), ch(f.colour(c.second, r.first)),
+                ch(f.colour(c.first, r.second)), ch(f.colour(c.second, r.second))};
+            const auto [lo, hi] = std::minmax({corners[0], corners[1], corners[2], corners[3]});
+            ASSERT_GE(ch(got), lo) << x << "," << y;
+            ASSERT_LE(ch(got), hi) << x << "," << y;
+          }
+          ASSERT_EQ(got >> 24, 0xFFU);
+        }
+      }
+    }
+  }
+}
+
+TEST(Scaler, KeepingTheLastPictureRedrawsOnlyTheRowsThatChanged) {
+  Fixture f;
+  for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
+    const int w = 960, h = 720;
+    Scaler kept(w, h, filter);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+    auto rows = kept.scale(f.picture, f.dac, out.data(), w * 4, true);  // nothing kept yet
+    EXPECT_EQ(rows.first, 0);
+    EXPECT_EQ(rows.last, h);
+    rows = kept.scale(f.picture, f.dac, out.data(), w * 4, true);  // the same picture again
+    EXPECT_TRUE(rows.empty());
+    // One source row changes: only the destination rows that take it are drawn again, and the
+    // result is the same as drawing everything.
+    Fixture g = f;
+    for (int x = 0; x < 320; ++x) g.picture[static_cast<std::size_t>(100 * 320 + x)] ^= 0x55;
+    rows = kept.scale(g.picture, g.dac, out.data(), w * 4, true);
+    int first = h, last = 0;
+    const auto taps = axisTaps(200, h, filter);
+    for (int y = 0; y < h; ++y) {
+      const Tap& t = taps[static_cast<std::size_t>(y)];
+      if (t.first == 100 || t.second == 100) {
+        first = std::min(first, y);
+        last = y + 1;
+      }
+    }
+    EXPECT_EQ(rows.first, first);
+    EXPECT_EQ(rows.last, last);
+    Scaler fresh(w, h, filter);
+    std::vector<std::uint32_t> whole(out.size());
+    fresh.scale(g.picture, g.dac, whole.data(), w * 4);
+    EXPECT_EQ(out, whole);
+    // A change of colours redraws everything; so does a call that does not keep.
+    g.dac[3] ^= 1;
+    rows = kept.scale(g.picture, g.dac, out.data(), w * 4, true);
+    EXPECT_EQ(rows.last - rows.first, h);
+    rows = kept.scale(g.picture, g.dac, out.data(), w * 4, false);
+    EXPECT_EQ(rows.last - rows.first, h);
+  }
+}
+
+TEST(RetraceClock, DeadlinesAreComputedFromTheRetraceNumber) {
+  EXPECT_EQ(retraceOffsetNs(0), 0);
+  EXPECT_EQ(retraceOffsetNs(1), 14'285'714);
+  EXPECT_EQ(retraceOffsetNs(70), 1'000'000'000);  // no truncated period added up
+  EXPECT_EQ(retraceOffsetNs(4228), 60'400'000'000);
+  EXPECT_EQ(retraceOffsetNs(4229), 60'414'285'714);
+  RetraceClock clock(5'000);
+  std::int64_t now = 0;
+  for (int k = 0; k < 200; ++k) {
+    const std::int64_t d = clock.claimDeadline(now);
+    ASSERT_EQ(d, 5'000 + retraceOffsetNs(k));
+    now = d + 1'000;  // the show's work takes a microsecond
+  }
+  EXPECT_EQ(clock.missed(), 0u);
+}
+
+TEST(RetraceClock, ALateWaitWaitsForTheNextDeadlineAfterNow) {
+  RetraceClock clock(0);
+  EXPECT_EQ(clock.claimDeadline(0), 0);
+  // The next wait begins 2.5 periods late: slots 1 and 2 are gone, slot 3 is next.
+  const std::int64_t late = retraceOffsetNs(3) - 100;
+  EXPECT_EQ(clock.claimDeadline(late), retraceOffsetNs(3));
+  EXPECT_EQ(clock.missed(), 2u);
+  // Exactly on a deadline is too late for it.
+  EXPECT_EQ(clock.claimDeadline(retraceOffsetNs(4) + 1), retraceOffsetNs(5));
+  EXPECT_EQ(clock.missed(), 3u);
+  // After a pause, the next slot falls one period after the moment the show goes on.
+  clock.restartAt(1'000'000'000'000);
+  EXPECT_EQ(clock.claimDeadline(1'000'000'000'000), 1'000'000'000'000 + retraceOffsetNs(1));
+  EXPECT_EQ(clock.missed(), 3u);
+}
+
+TEST(Pacing, PercentilesByNearestRank) {
+  std::vector<std::int64_t> v;
+  for (int i = 100; i >= 1; --i) v.push_back(i);
+  EXPECT_EQ(percentile(v, 0.50), 50);
+  EXPECT_EQ(percentile(v, 0.99), 99);
+  EXPECT_EQ(percentile(v, 1.0), 100);
+  EXPECT_EQ(percentile({7}, 0.99), 7);
+  EXPECT_EQ(percentile({}, 0.5), 0);
+}
+
+TEST(Pacing, SlowDisplaysLeaveOutPicturesEvenly) {
+  for (const int hz : {60, 50, 30, 24, 69, 1}) {
+    int shown = 0;
+    int longestRun = 0;
+    int run = 0;
+    for (int k = 0; k < 70 * 10; ++k) {
+      if (pictureShown(k, hz)) {
+        ++shown;
+        run = 0;
+      } else {
+        longestRun = std::max(longestRun, ++run);
+      }
+      // In every second, exactly `hz` pictures.
+      if ((k + 1) % 70 == 0) {
+        EXPECT_EQ(shown, hz * (k + 1) / 70) << hz << " Hz";
+      }
+    }
+    // Never more left out in a row than the ratio needs.
+    EXPECT_LE(longestRun, (70 - hz + hz - 1) / hz) << hz << " Hz";
+  }
+  for (const int hz : {0, 70, 75, 144, 240})
+    for (int k = 0; k < 140; ++k) ASSERT_TRUE(pictureShown(k, hz)) << hz;
+  // At 60 Hz, one of every seven is left out: the gaps are seven apart.
+  int last = -1;
+  for (int k = 0; k < 700; ++k) {
+    if (!pictureShown(k, 60)) {
+      if (last >= 0) {
+        EXPECT_EQ(k - last, 7);
+      }
+      last = k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace desktop
