@@ -65,7 +65,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The one line a finished export leaves: what was written where, and how long it took.
+// The one line a finished video leaves: what was written where, and how long it took.
 void reportWritten(const std::string& path, const std::string& what,
                    std::chrono::steady_clock::time_point start) {
   const std::string size = fileSize(path);
@@ -143,7 +143,6 @@ int screenshot(const host::Options& options) {
       throw host::UserError("cannot write the screenshot " + options.output + ": the show has " +
                             std::to_string(index) + " records, not " +
                             std::to_string(options.screenshotRetrace + 1));
-
     return 0;
   });
 }
@@ -178,7 +177,6 @@ int contactSheet(const host::Options& options) {
     assets::MemoryFileService(files).readInto(assets::kFontFileName, font.bytes);
     const RgbImage sheet = composeContactSheet(*kept, font, scale);
     writeWholeFile(options.output, encodeRgbPng(sheet.rgb, sheet.width, sheet.height));
-
     return 0;
   });
 }

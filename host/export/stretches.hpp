@@ -3,7 +3,9 @@
 // that a thread that finishes an easy stretch takes the next one while another still works on a
 // hard one. Each stretch has its own encoder and its own run of the show on the virtual clock (the
 // show itself takes a fraction of a second), and the stretches are joined in order into one
-// stream under one set of stream headers, which every stretch is checked to share.
+// stream under one set of stream headers, which every stretch is checked to share; each is
+// written out as soon as it and those before it are done. How many encoders work at once, and
+// with how many threads, follows from --threads and what the encoders may hold in memory.
 #pragma once
 
 #include <string>
@@ -21,7 +23,7 @@ struct StretchThreads {
 
 StretchThreads stretchThreads(const VideoPlan& plan);
 
-// Renders the whole show into `path` in stretches. `files` is read by every encoder's show at
+// Renders the plan's frames into `path` in stretches. `files` is read by every encoder's show at
 // once. Returns false, leaving no file, when an interrupt was requested. A thread that cannot be
 // started only means fewer encoders; with none at all, host::UserError says so.
 bool encodeInStretches(const std::string& path, const VideoPlan& plan,
