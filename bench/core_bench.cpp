@@ -19,7 +19,7 @@
 #include "show/run.hpp"
 #include "show/show_sequence.hpp"
 #include "show/timeline.hpp"
-#include "support.hpp"
+#include "tests/support/show_run.hpp"
 #include "text/wave_scroller.hpp"
 
 namespace {
@@ -110,8 +110,9 @@ void PointLightFrame(benchmark::State& st) {
   scenes::buildLightPointList(*c);
   scenes::startLight(*c);
   auto& s = c->ShowState;
+  const scenes::LightColours colours(s.lightDivisor);  // made once a run of the scene
   for (auto _ : st) {
-    scenes::shadeAndMoveLight(*c);
+    scenes::shadeAndMoveLight(*c, colours);
     s.lightCounter = static_cast<std::int16_t>(s.lightCounter <= 2 ? 1800 : s.lightCounter - 2);
     benchmark::DoNotOptimize(c->vga.ScreenMemory.bytes);
   }

@@ -2,9 +2,9 @@
 # the whole show in a window is bench/desktop/pacing.sh, run by hand (about 70 s a run).
 if(TARGET host_desktop)
   add_executable(desktop_bench ${CMAKE_CURRENT_SOURCE_DIR}/desktop/scaler_bench.cpp)
-  target_link_libraries(desktop_bench PRIVATE host_present benchmark::benchmark)
+  target_link_libraries(desktop_bench PRIVATE intro_warnings host_present benchmark::benchmark)
   # The machine's own timer: the window's sleep and spin with no show and no window, for
   # comparison with the pacing benchmark's deadline errors.
   add_executable(desktop_timer_reference ${CMAKE_CURRENT_SOURCE_DIR}/desktop/timer_reference.cpp)
-  target_link_libraries(desktop_timer_reference PRIVATE host_desktop)
+  target_link_libraries(desktop_timer_reference PRIVATE intro_warnings host_desktop)
 endif()

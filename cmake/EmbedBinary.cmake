@@ -19,8 +19,8 @@ function(embed_binary)
   add_custom_command(
     OUTPUT ${EB_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -DOUTPUT=${EB_OUTPUT} -DNAMESPACE=${EB_NAMESPACE}
-            "-DENTRIES=${joined}" -P ${CMAKE_SOURCE_DIR}/cmake/bin2cpp.cmake
-    DEPENDS ${inputs} ${CMAKE_SOURCE_DIR}/cmake/bin2cpp.cmake
+            "-DENTRIES=${joined}" -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/bin2cpp.cmake
+    DEPENDS ${inputs} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/bin2cpp.cmake
     COMMENT "Embedding ${inputs}"
     VERBATIM)
 endfunction()

@@ -12,3 +12,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
 # No GoogleTest library exists for the target: build it from source with the project.
 set(CMAKE_PROJECT_intro_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/web-googletest.cmake)
+# CLI11 is header-only and the same for every architecture: the build machine's package serves.
+set(CLI11_DIR /usr/share/cmake/CLI11 CACHE PATH "CLI11's package configuration (header-only)")

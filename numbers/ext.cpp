@@ -27,10 +27,6 @@ long double valueOf(const ExtParts& p) {
   std::memcpy(&v, bytes, sizeof(long double));
   return v;
 }
-#else
-std::int16_t wrap16(std::int64_t v) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(v)));
-}
 #endif
 
 }  // namespace
@@ -56,40 +52,14 @@ double Ext::toDouble() const {
 
 #else
 
-Ext Ext::fromInt(std::int32_t v) {
-  return fromParts(soft::fromInt(v));
-}
 Ext Ext::fromFloat(float v) {
   return fromParts(soft::fromFloat(v));
-}
-Ext Ext::fromParts(const ExtParts& p) {
-  Ext e;
-  e.p_ = p;
-  return e;
 }
 Ext Ext::pi() {
   return fromParts(ExtParts{false, 1, 0xC90FDAA22168C235ULL});
 }
-ExtParts Ext::parts() const {
-  return p_;
-}
 double Ext::toDouble() const {
   return soft::toDouble(p_);
-}
-Ext operator+(Ext a, Ext b) {
-  return Ext::fromParts(soft::add(a.p_, b.p_));
-}
-Ext operator-(Ext a, Ext b) {
-  return Ext::fromParts(soft::sub(a.p_, b.p_));
-}
-Ext operator*(Ext a, Ext b) {
-  return Ext::fromParts(soft::mul(a.p_, b.p_));
-}
-Ext operator/(Ext a, Ext b) {
-  return Ext::fromParts(soft::div(a.p_, b.p_));
-}
-std::int16_t nearest(Ext v) {
-  return wrap16(soft::roundToInteger(v.p_));
 }
 
 #endif

@@ -98,6 +98,34 @@ inline std::int16_t nearest(Ext v) {
   return static_cast<std::int16_t>(
       static_cast<std::uint16_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(r))));
 }
+#else
+inline Ext Ext::fromParts(const ExtParts& p) {
+  Ext e;
+  e.p_ = p;
+  return e;
+}
+inline ExtParts Ext::parts() const {
+  return p_;
+}
+inline Ext Ext::fromInt(std::int32_t v) {
+  return fromParts(soft::fromInt(v));
+}
+inline Ext operator+(Ext a, Ext b) {
+  return Ext::fromParts(soft::add(a.p_, b.p_));
+}
+inline Ext operator-(Ext a, Ext b) {
+  return Ext::fromParts(soft::sub(a.p_, b.p_));
+}
+inline Ext operator*(Ext a, Ext b) {
+  return Ext::fromParts(soft::mul(a.p_, b.p_));
+}
+inline Ext operator/(Ext a, Ext b) {
+  return Ext::fromParts(soft::div(a.p_, b.p_));
+}
+inline std::int16_t nearest(Ext v) {
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint64_t>(soft::roundToInteger(v.p_))));
+}
 #endif
 
 }  // namespace numbers

@@ -5,8 +5,6 @@
 namespace numbers {
 namespace {
 
-using u128 = unsigned __int128;
-
 int clz64(std::uint64_t v) {
   return v == 0 ? 64 : __builtin_clzll(v);
 }
@@ -16,6 +14,8 @@ bool isZero(const ExtParts& p) {
 }
 
 // --- 256-bit fixed point for the sine and cosine: value = w / 2^192, w[0] least significant. ---
+// Everything is done on 64-bit words: double-width products come from soft::wide::mul (four
+// 32-bit products where the target has no wide multiply) and digit quotients from a reciprocal.
 struct U256 {
   std::array<std::uint64_t, 4> w{};
 };
@@ -24,9 +24,10 @@ U256 add(const U256& a, const U256& b) {
   U256 r;
   std::uint64_t carry = 0;
   for (int i = 0; i < 4; ++i) {
-    const u128 s = static_cast<u128>(a.w[i]) + b.w[i] + carry;
-    r.w[i] = static_cast<std::uint64_t>(s);
-    carry = static_cast<std::uint64_t>(s >> 64);
+    const std::uint64_t s = a.w[i] + b.w[i];
+    const std::uint64_t t = s + carry;
+    r.w[i] = t;
+    carry = static_cast<std::uint64_t>(s < a.w[i]) + static_cast<std::uint64_t>(t < s);
   }
   return r;
 }
@@ -35,15 +36,23 @@ U256 negate(const U256& a) {
   U256 r;
   std::uint64_t carry = 1;
   for (int i = 0; i < 4; ++i) {
-    const u128 s = static_cast<u128>(~a.w[i]) + carry;
-    r.w[i] = static_cast<std::uint64_t>(s);
-    carry = static_cast<std::uint64_t>(s >> 64);
+    const std::uint64_t t = ~a.w[i] + carry;
+    r.w[i] = t;
+    carry = static_cast<std::uint64_t>(t < carry);
   }
   return r;
 }
 
+// a - b modulo 2^256, the same as a + (-b).
 U256 sub(const U256& a, const U256& b) {
-  return add(a, negate(b));
+  U256 r;
+  std::uint64_t borrow = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint64_t d = a.w[i] - b.w[i];
+    r.w[i] = d - borrow;
+    borrow = static_cast<std::uint64_t>(a.w[i] < b.w[i]) + static_cast<std::uint64_t>(d < borrow);
+  }
+  return r;
 }
 
 bool isZero(const U256& a) {
@@ -53,16 +62,26 @@ bool isNegative(const U256& a) {
   return (a.w[3] >> 63) != 0;
 }
 
-// (a * b) / 2^192, truncated.
+// t + x * y + carry as (high word, low word); at most 2^128 - 1, so it never overflows.
+void mulAdd(std::uint64_t x, std::uint64_t y, std::uint64_t& t, std::uint64_t& carry) {
+  const soft::wide::U128 p = soft::wide::mul(x, y);
+  std::uint64_t lo = p.lo + t;
+  std::uint64_t hi = p.hi + static_cast<std::uint64_t>(lo < t);
+  lo += carry;
+  hi += static_cast<std::uint64_t>(lo < carry);
+  t = lo;
+  carry = hi;
+}
+
+// (a * b) / 2^192, truncated. A zero word of a adds nothing to the schoolbook product (its row's
+// final carry, the only word it sets, is zero), so its row is left out; the series' terms
+// shrink, so more of their high words are zero as they go.
 U256 mulFix(const U256& a, const U256& b) {
   std::array<std::uint64_t, 8> p{};
   for (int i = 0; i < 4; ++i) {
+    if (a.w[i] == 0) continue;
     std::uint64_t carry = 0;
-    for (int j = 0; j < 4; ++j) {
-      const u128 t = static_cast<u128>(a.w[i]) * b.w[j] + p[i + j] + carry;
-      p[i + j] = static_cast<std::uint64_t>(t);
-      carry = static_cast<std::uint64_t>(t >> 64);
-    }
+    for (int j = 0; j < 4; ++j) mulAdd(a.w[i], b.w[j], p[i + j], carry);
     p[i + 4] = carry;
   }
   return U256{{p[3], p[4], p[5], p[6]}};
@@ -72,24 +91,35 @@ U256 mulSmall(const U256& a, std::uint64_t k) {
   U256 r;
   std::uint64_t carry = 0;
   for (int i = 0; i < 4; ++i) {
-    const u128 t = static_cast<u128>(a.w[i]) * k + carry;
-    r.w[i] = static_cast<std::uint64_t>(t);
-    carry = static_cast<std::uint64_t>(t >> 64);
+    std::uint64_t t = 0;
+    mulAdd(a.w[i], k, t, carry);
+    r.w[i] = t;
   }
   return r;
 }
 
-// a / d for 0 < d < 2^32, in 32-bit steps so that every division is a native 64-bit one.
+// a / d for 0 < d < 2^32, in 32-bit digits. Each digit's quotient q = floor(n / d), n < 2^32 d,
+// comes from the reciprocal m = floor((2^64 - 1) / d): the estimate floor(n m / 2^64) is at
+// most q (as m < 2^64 / d), and as m > (2^64 - 1) / d - 1, n m / 2^64 exceeds
+// n / d - n (d + 1) / (d 2^64) >= n / d - 1; so the estimate is q or q - 1, and the remainder
+// tells which.
 U256 divSmall(const U256& a, std::uint32_t d) {
+  const std::uint64_t m = ~std::uint64_t{0} / d;
+  const auto digit = [d, m](std::uint64_t n, std::uint64_t& rem) {
+    std::uint64_t q = soft::wide::mul(n, m).hi;
+    std::uint64_t r = n - q * d;
+    if (r >= d) {
+      ++q;
+      r -= d;
+    }
+    rem = r;
+    return q;
+  };
   U256 r;
   std::uint64_t rem = 0;
   for (int i = 3; i >= 0; --i) {
-    const std::uint64_t hi = (rem << 32) | (a.w[i] >> 32);
-    const std::uint64_t qh = hi / d;
-    rem = hi % d;
-    const std::uint64_t lo = (rem << 32) | (a.w[i] & 0xFFFFFFFFU);
-    const std::uint64_t ql = lo / d;
-    rem = lo % d;
+    const std::uint64_t qh = digit((rem << 32) | (a.w[i] >> 32), rem);
+    const std::uint64_t ql = digit((rem << 32) | (a.w[i] & 0xFFFFFFFFU), rem);
     r.w[i] = (qh << 32) | ql;
   }
   return r;
@@ -116,6 +146,24 @@ unsigned bitAt(const U256& a, int i) {
   return static_cast<unsigned>((a.w[i / 64] >> (i % 64)) & 1);
 }
 
+// Bits n..n + 63 of a, 0 <= n < 256; bits above the top read as zero.
+std::uint64_t bitsFrom(const U256& a, int n) {
+  const int limb = n / 64;
+  const int bit = n % 64;
+  std::uint64_t v = a.w[limb] >> bit;
+  if (bit != 0 && limb + 1 < 4) v |= a.w[limb + 1] << (64 - bit);
+  return v;
+}
+
+// Whether any of bits 0..n - 1 of a is set, 0 <= n < 256.
+bool anyBitBelow(const U256& a, int n) {
+  const int limb = n / 64;
+  const int bit = n % 64;
+  for (int i = 0; i < limb; ++i)
+    if (a.w[i] != 0) return true;
+  return bit != 0 && (a.w[limb] & ((std::uint64_t{1} << bit) - 1)) != 0;
+}
+
 // pi/2 and 2/pi, each times 2^192 and rounded.
 constexpr U256 kPiOver2{
     {0x52049c1114cf98e8ULL, 0x898cc51701b839a2ULL, 0x921fb54442d18469ULL, 0x1ULL}};
@@ -127,22 +175,15 @@ const U256 kOne = shiftLeft(1, 192);
 ExtParts fixToParts(bool negative, const U256& f) {
   const int p = topBit(f);
   if (p < 0) return ExtParts{negative, 0, 0};
-  std::uint64_t sig = 0;
-  for (int i = 0; i < 64; ++i) {
-    const int src = p - i;
-    sig = (sig << 1) | (src >= 0 ? bitAt(f, src) : 0U);
-  }
+  // The 64 bits from the top one down; below bit 63 the value has no more bits than that.
+  std::uint64_t sig = p >= 63 ? bitsFrom(f, p - 63) : f.w[0] << (63 - p);
   std::int32_t exponent = p - 192;
   const int roundBit = p - 64;
-  if (roundBit >= 0 && bitAt(f, roundBit) != 0) {
-    bool sticky = false;
-    for (int i = roundBit - 1; i >= 0 && !sticky; --i) sticky = bitAt(f, i) != 0;
-    if (sticky || (sig & 1) != 0) {
-      ++sig;
-      if (sig == 0) {
-        sig = std::uint64_t{1} << 63;
-        ++exponent;
-      }
+  if (roundBit >= 0 && bitAt(f, roundBit) != 0 && (anyBitBelow(f, roundBit) || (sig & 1) != 0)) {
+    ++sig;
+    if (sig == 0) {
+      sig = std::uint64_t{1} << 63;
+      ++exponent;
     }
   }
   return ExtParts{negative, exponent, sig};

@@ -6,6 +6,7 @@
 #include "display/pixels.hpp"
 #include "machine/machine.hpp"
 #include "numbers/ext.hpp"
+#include "numbers/rounded_forms.hpp"
 #include "numbers/trig.hpp"
 
 namespace scenes {
@@ -22,12 +23,12 @@ Ext radiansProductFirst(std::int16_t angle, std::int16_t divisor) {
   return Ext::pi() * Ext::fromInt(angle) / Ext::fromInt(divisor);
 }
 
-// nearest(a * c - b * s) and nearest(b * c + a * s): one stage's two changed coordinates.
-void turn(std::int16_t a, std::int16_t b, Ext s, Ext c, std::int16_t& newA, std::int16_t& newB) {
-  const Ext ea = Ext::fromInt(a);
-  const Ext eb = Ext::fromInt(b);
-  newA = numbers::nearest(ea * c - eb * s);
-  newB = numbers::nearest(eb * c + ea * s);
+// A stage's cosine and sine, for its rounded products.
+numbers::ProductPair stageTurn(std::int16_t angle, std::int16_t divisor) {
+  Ext sn;
+  Ext cs;
+  sinCos(radiansProductFirst(angle, divisor), sn, cs);
+  return numbers::ProductPair(cs, sn);
 }
 
 }  // namespace
@@ -46,20 +47,19 @@ void setBluePalette(machine::Machine& m) {
 
 namespace {
 
-// One rotation stage over a whole list: the two coordinates `a` and `b` turn by `angle`
-// (new a = a c - b s, new b = b c + a s, both from the stage's inputs); the third is copied.
-void rotateStage(const state::VertexList& in, state::VertexList& out, std::int16_t angle,
-                 std::int16_t divisor, std::int16_t state::Vertex::*a,
+// One rotation stage over a whole list: the two coordinates `a` and `b` turn by the stage's angle
+// (new a = nearest(a c - b s), new b = nearest(b c + a s), both from the stage's inputs); the
+// third is copied.
+void rotateStage(const state::VertexList& in, state::VertexList& out,
+                 const numbers::ProductPair& turn, std::int16_t state::Vertex::*a,
                  std::int16_t state::Vertex::*b) {
-  Ext sn;
-  Ext cs;
-  sinCos(radiansProductFirst(angle, divisor), sn, cs);
   out.count = in.count;
   const std::size_t n = std::min<std::size_t>(in.count, state::kGridVertices);
   for (std::size_t i = 0; i < n; ++i) {
     const state::Vertex v = in.vertices[i];
     state::Vertex o = v;
-    turn(v.*a, v.*b, sn, cs, o.*a, o.*b);
+    o.*a = turn.nearestDifference(v.*a, v.*b);
+    o.*b = turn.nearestSum(v.*b, v.*a);
     out.vertices[i] = o;
   }
 }
@@ -69,27 +69,30 @@ void rotateStage(const state::VertexList& in, state::VertexList& out, std::int16
 void rotateVertices(machine::Machine& m) {
   const state::ShowState& s = m.ShowState;
   const state::VertexList& in = m.vertexList(s.currentVertexList);
+  // Stages at the same angle share one sine and cosine (the grid turns by one angle about all
+  // three axes).
+  const numbers::ProductPair turnX = stageTurn(s.angleX, s.degreeDivisor);
+  const numbers::ProductPair turnY =
+      s.angleY == s.angleX ? turnX : stageTurn(s.angleY, s.degreeDivisor);
+  const numbers::ProductPair turnZ = s.angleZ == s.angleY   ? turnY
+                                     : s.angleZ == s.angleX ? turnX
+                                                            : stageTurn(s.angleZ, s.degreeDivisor);
   // About x (y and z turn), then about y (+x turns towards +z), then about z (x and y turn).
-  rotateStage(in, m.RotatedVerticesA, s.angleX, s.degreeDivisor, &state::Vertex::y,
-              &state::Vertex::z);
-  rotateStage(m.RotatedVerticesA, m.RotatedVerticesB, s.angleY, s.degreeDivisor, &state::Vertex::x,
-              &state::Vertex::z);
-  rotateStage(m.RotatedVerticesB, m.RotatedVerticesA, s.angleZ, s.degreeDivisor, &state::Vertex::x,
-              &state::Vertex::y);
+  rotateStage(in, m.RotatedVerticesA, turnX, &state::Vertex::y, &state::Vertex::z);
+  rotateStage(m.RotatedVerticesA, m.RotatedVerticesB, turnY, &state::Vertex::x, &state::Vertex::z);
+  rotateStage(m.RotatedVerticesB, m.RotatedVerticesA, turnZ, &state::Vertex::x, &state::Vertex::y);
 }
 
 void projectAndPlot(machine::Machine& m) {
   state::ShowState& s = m.ShowState;
   const state::VertexList& list = m.RotatedVerticesA;
   const std::size_t n = std::min<std::size_t>(list.count, state::kGridVertices);
-  const Ext scale = Ext::fromInt(s.projScale);
   for (std::size_t i = 0; i < n; ++i) {
     const state::Vertex v = list.vertices[i];
     s.posZ = i16(v.z + s.projDistance);
-    const Ext d = Ext::fromInt(s.posZ);
     // Sums and products are exact integers; the quotient is rounded to 64 bits, then nearest().
-    s.projX = numbers::nearest(Ext::fromInt(v.x + s.projOffsetX) * scale / d);
-    s.projY = numbers::nearest(Ext::fromInt(v.y + s.projOffsetY) * scale / d);
+    s.projX = numbers::nearestScaledQuotient(v.x + s.projOffsetX, s.projScale, s.posZ);
+    s.projY = numbers::nearestScaledQuotient(v.y + s.projOffsetY, s.projScale, s.posZ);
     const auto sx = static_cast<std::uint16_t>(s.projX + 160);
     const auto sy = static_cast<std::uint16_t>(s.projY + 100);
     display::putPixelWork(m.WorkBuffer, sx, sy, 255);

@@ -63,27 +63,85 @@ void buildLightPointList(machine::Machine& m) {
   put16(m.WorkBuffer, out, kLightListEnd);
 }
 
-void shadeLightPoints(machine::Machine& m) {
-  const state::ShowState& s = m.ShowState;
+std::int16_t lightDistance(std::int64_t squared, double divisor) {
+  return numbers::nearest(std::sqrt(static_cast<double>(squared)) / divisor);
+}
+
+LightColours::LightColours(float divisor)
+    : divisor_(divisor), colours_(static_cast<std::size_t>(kTabled)) {
+  for (std::int64_t n = 0; n < kTabled; ++n)
+    colours_[static_cast<std::size_t>(n)] = colourOf(lightDistance(n, divisor));
+}
+
+namespace {
+
+// The shading loop, with each point's colour from `colour(squared)`. The state keeps the last
+// point's distance term.
+template <typename Colour>
+void shadeWith(machine::Machine& m, const Colour& colour) {
+  state::ShowState& s = m.ShowState;
   display::putPixelScreen(m.vga, static_cast<std::uint16_t>(s.posX),
                           static_cast<std::uint16_t>(s.posY), 255);
-  const double divisor = s.lightDivisor;
+  // Held in locals: the stores into the screen below may alias anything as far as the compiler
+  // knows, and nothing else reads the state while the list is shaded.
+  const std::int64_t lightX = s.posX;
+  const std::int64_t lightY = s.posY;
+  const std::int64_t lightZ = s.posZ;
+  const display::Area64k& list = m.WorkBuffer;
+  display::Area64k& screen = m.vga.ScreenMemory;
+  std::int64_t squared = 0;
   std::uint16_t entry = 0;
   // The first entry is shaded before any look at the marker.
   do {
-    const std::int16_t x = get16(m.WorkBuffer, entry);
-    const std::int16_t y = get16(m.WorkBuffer, static_cast<std::uint16_t>(entry + 2));
-    const std::int16_t v = get16(m.WorkBuffer, static_cast<std::uint16_t>(entry + 4));
-    const std::int64_t dx = x - s.posX;
-    const std::int64_t dy = y - s.posY;
-    const std::int64_t dz = v - s.posZ;
-    const double distance = std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz));
-    const std::int16_t d = numbers::nearest(distance / divisor);
-    m.ShowState.lightDistance = d;
-    m.vga.ScreenMemory[static_cast<std::uint16_t>(y * 320 + x)] =
-        static_cast<std::uint8_t>(256 - d);
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int16_t v = 0;
+    if (entry <= 65536 - 6) {
+      // The whole entry lies below the end of the area: read without wrapping the offsets.
+      const std::uint8_t* e = list.data() + entry;
+      x = i16(e[0] | (e[1] << 8));
+      y = i16(e[2] | (e[3] << 8));
+      v = i16(e[4] | (e[5] << 8));
+    } else {
+      x = get16(list, entry);
+      y = get16(list, static_cast<std::uint16_t>(entry + 2));
+      v = get16(list, static_cast<std::uint16_t>(entry + 4));
+    }
+    const std::int64_t dx = x - lightX;
+    const std::int64_t dy = y - lightY;
+    const std::int64_t dz = v - lightZ;
+    squared = dx * dx + dy * dy + dz * dz;
+    screen[static_cast<std::uint16_t>(y * 320 + x)] = colour(squared);
     entry = static_cast<std::uint16_t>(entry + 6);
-  } while (get16(m.WorkBuffer, entry) != static_cast<std::int16_t>(kLightListEnd) && entry != 0);
+  } while (get16(list, entry) != static_cast<std::int16_t>(kLightListEnd) && entry != 0);
+  s.lightDistance = lightDistance(squared, s.lightDivisor);
+}
+
+}  // namespace
+
+void shadeLightPoints(machine::Machine& m) {
+  const double divisor = m.ShowState.lightDivisor;
+  shadeWith(m, [divisor](std::int64_t squared) {
+    return LightColours::colourOf(lightDistance(squared, divisor));
+  });
+}
+
+void shadeLightPoints(machine::Machine& m, const LightColours& colours) {
+  // Bit for bit the same divisor, or the colours are worked out afresh.
+  if (!(colours.divisor() == m.ShowState.lightDivisor) ||
+      std::signbit(colours.divisor()) != std::signbit(m.ShowState.lightDivisor)) {
+    shadeLightPoints(m);
+    return;
+  }
+  // The table's address in a local, so that the stores into the screen do not make the compiler
+  // fetch it again for every point.
+  const std::uint8_t* table = colours.tabled();
+  const double divisor = colours.divisor();
+  shadeWith(m, [table, divisor](std::int64_t squared) {
+    return squared >= 0 && squared < LightColours::kTabled
+               ? table[squared]
+               : LightColours::colourOf(lightDistance(squared, divisor));
+  });
 }
 
 void moveLight(machine::Machine& m) {
@@ -113,12 +171,25 @@ void startLight(machine::Machine& m) {
   s.lightCounter = 1800;
 }
 
-void shadeAndMoveLight(machine::Machine& m) {
+namespace {
+
+void moveLightOn(machine::Machine& m) {
   state::ShowState& s = m.ShowState;
-  shadeLightPoints(m);
   moveLight(m);
   s.posX = i16(s.posX + s.centreX);
   s.posY = i16(s.posY + s.centreY);
+}
+
+}  // namespace
+
+void shadeAndMoveLight(machine::Machine& m) {
+  shadeLightPoints(m);
+  moveLightOn(m);
+}
+
+void shadeAndMoveLight(machine::Machine& m, const LightColours& colours) {
+  shadeLightPoints(m, colours);
+  moveLightOn(m);
 }
 
 void PointLightScene(machine::Machine& m) {
@@ -127,8 +198,9 @@ void PointLightScene(machine::Machine& m) {
   m.vga.setDacEntries(0, lightGreyRamp());
   buildLightPointList(m);
   startLight(m);
+  const LightColours colours(s.lightDivisor);
   do {
-    shadeAndMoveLight(m);
+    shadeAndMoveLight(m, colours);
     m.vga.waitNextRetrace();
     s.lightCounter = i16(s.lightCounter - 2);
   } while (s.lightCounter != 0);

@@ -9,7 +9,12 @@ if [ $# -eq 0 ]; then
 else
   lists=()
   for area in "$@"; do
-    [ -f "scripts/deps/$area.txt" ] && lists+=("scripts/deps/$area.txt")
+    if [ ! -f "scripts/deps/$area.txt" ]; then
+      known=$(cd scripts/deps && ls -- *.txt | sed 's/\.txt$//' | tr '\n' ' ')
+      echo "install-deps.sh: no list named \"$area\"; the lists are: ${known% }" >&2
+      exit 2
+    fi
+    lists+=("scripts/deps/$area.txt")
   done
 fi
 mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tools/icon.hpp"
 #include "tools/image_io.hpp"
 
 namespace tools {
@@ -49,6 +50,37 @@ void writePng(const std::filesystem::path& path, const RgbImage& image) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+}
+
+void writePngRgba(const std::filesystem::path& path, const RgbaImage& image) {
+  if (path.has_parent_path()) {
+    std::filesystem::create_directories(path.parent_path());
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGBA;
+  if (png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr) == 0) {
+    throw std::runtime_error("cannot write " + path.string() + ": " + png.message);
+  }
+}
+
+RgbaImage readPngRgba(const std::filesystem::path& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+    throw std::runtime_error("cannot read " + path.string() + ": " + png.message);
+  }
+  png.format = PNG_FORMAT_RGBA;
+  RgbaImage image{static_cast<int>(png.width), static_cast<int>(png.height),
+                  std::vector<std::uint8_t>(PNG_IMAGE_SIZE(png))};
+  if (png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) == 0) {
+    const std::string why = png.message;
+    png_image_free(&png);
+    throw std::runtime_error("cannot read " + path.string() + ": " + why);
+  }
+  return image;
 }
 
 }  // namespace tools

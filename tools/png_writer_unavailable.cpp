@@ -2,6 +2,7 @@
 // refuse only when asked for previews.
 #include <stdexcept>
 
+#include "tools/icon.hpp"
 #include "tools/image_io.hpp"
 
 namespace tools {
@@ -12,6 +13,16 @@ bool pngAvailable() {
 
 void writePng(const std::filesystem::path& path, const RgbImage&) {
   throw std::runtime_error("this build has no PNG support (libpng not found); cannot write " +
+                           path.string());
+}
+
+void writePngRgba(const std::filesystem::path& path, const RgbaImage&) {
+  throw std::runtime_error("this build has no PNG support (libpng not found); cannot write " +
+                           path.string());
+}
+
+RgbaImage readPngRgba(const std::filesystem::path& path) {
+  throw std::runtime_error("this build has no PNG support (libpng not found); cannot read " +
                            path.string());
 }
 

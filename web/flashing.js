@@ -2,15 +2,14 @@
 // the show flashes the whole screen and offers to play it as made or with reduced flashing; the
 // browser's prefers-reduced-motion setting preselects reduced flashing. A link parameter chooses
 // without the card (?flashing=reduced or ?flashing=full, for kiosks and embeds). While the show
-// plays, a short note says which mode is on when it changes (R switches, in page.js).
+// plays, R switches (the key map's action, in page.js) and the on-screen display says which mode
+// is on.
 'use strict';
 
 (function () {
   const card = document.getElementById('flashing-card');
   const playFull = document.getElementById('play-full');
   const playReduced = document.getElementById('play-reduced');
-  const note = document.getElementById('flashing-note');
-  const kNoteMs = 4000;
 
   const asked = new URLSearchParams(window.location.search).get('flashing');
   const prefersReduced =
@@ -18,7 +17,6 @@
     window.matchMedia('(prefers-reduced-motion: reduce)').matches;
 
   let open = false;
-  let noteTimer = 0;
 
   // Resolves with true for reduced flashing, false for the show as made.
   function choose() {
@@ -42,17 +40,10 @@
     });
   }
 
-  function showNote(text) {
-    note.textContent = text;
-    note.hidden = false;
-    clearTimeout(noteTimer);
-    noteTimer = setTimeout(() => { note.hidden = true; }, kNoteMs);
-  }
-
   window.introFlashing = {
     choose,
     isOpen: () => open,
+    contains: (element) => card.contains(element),
     preselected: () => (prefersReduced ? 'reduced' : 'full'),
-    showNote,
   };
 })();

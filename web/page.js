@@ -1,7 +1,9 @@
 // The page around the show: fetches the data files, runs the player (intro.js / intro.wasm: the
 // show, its pause, step and seek, its closing delay and end), gives it the page's clock
 // (performance.now()) and the user's commands, draws the latest picture on each animation frame,
-// fits it at 4:3 on whole device pixels, and handles fullscreen.
+// fits it at 4:3 on whole device pixels, and handles fullscreen; it also registers the service
+// worker that keeps the site for offline use. Before the show starts, flashing.js asks how to
+// play it (as made, or with reduced flashing); R switches while it plays.
 //
 // The player waits on promises of this page (wait), which resolve at the deadline asked for or
 // as soon as a command is queued (takeCommand); a hidden tab holds the player.
@@ -10,7 +12,17 @@
 (function () {
   const kDataFiles = ['font.fnt', 'off.sin'];
   // The kinds of commands the player takes (host/web/page_host.cpp has the same numbers).
-  const kCommand = { togglePause: 1, setPaused: 2, step: 3, seekBy: 4, seekTo: 5, hold: 6, setFlashing: 7 };
+  const kCommand = { togglePause: 1, setPaused: 2, step: 3, seekBy: 4, seekTo: 5, hold: 6, action: 7 };
+  // The key map's actions the page carries out itself (host/player/keymap.hpp, in its order);
+  // those up to kLastPlayerAction go to the player.
+  const kAction = { toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17, toggleFlashing: 18 };
+  const kLastPlayerAction = 11;
+  // A message stays this long while playing, then fades; the notice about flashing at the start
+  // stays longer.
+  const kMessageMs = 1500;
+  const kFlashingNoticeMs = 6000;
+  // A second tap within this time (and this near) is a double tap.
+  const kDoubleTapMs = 300;
   // The player's phases, in the order of its Phase.
   const kPhases = ['playing', 'closing', 'ended'];
 
@@ -18,6 +30,13 @@
   const canvas = document.getElementById('screen');
   const statusLine = document.getElementById('status');
   const fullscreenButton = document.getElementById('fullscreen');
+  const osd = document.getElementById('osd');
+  const help = document.getElementById('help');
+  const bar = document.getElementById('bar');
+  const track = document.getElementById('track');
+  const progress = document.getElementById('progress');
+  const knob = document.getElementById('knob');
+  const timeText = document.getElementById('time');
   const context2d = canvas.getContext('2d', { alpha: false });
   const image = context2d.createImageData(320, 200);
 
@@ -27,10 +46,19 @@
   let presented = -1;  // the record on screen
   let dirty = false;
   let pseudoFullscreen = false;
+  let keyMap = [];    // the key map's page bindings
+  let timeline = null;  // the show's records and scenes
+  let startRecord = 0;
+  let startPaused = false;
+  let messageTimer = 0;
+  let lastRecordInLink = -1;
+  let phaseSinceMs = 0;  // when the phase last changed, on performance.now()
+  let updateReady = false;  // a new version of the site has been fetched for the next visit
   // Reduced flashing (flashing.js asks before the show starts; R switches): whether it is on, and
   // how far its plan is made while the player makes it ({ done, total }), or null.
   let reduced = false;
   let preparing = null;
+  let flashingNoticeShown = false;
 
   // The commands waiting for the player, and the player's wait under way: { resolve, timer }.
   const commands = [];
@@ -54,7 +82,7 @@
   }
 
   function send(kind, value = 0) {
-    if (phase === 'loading' || phase === 'failed') return;
+    if (phase === 'loading' || phase === 'failed' || phase === 'unavailable') return;
     commands.push({ kind, value });
     endWait();
   }
@@ -99,7 +127,12 @@
     update(s) {
       presented = s.record;
       userPaused = s.paused;
-      phase = kPhases[s.phase] || 'playing';
+      const next = kPhases[s.phase] || 'playing';
+      if (next !== phase) phaseSinceMs = performance.now();
+      phase = next;
+      if (s.message) say(s.message);
+      if (document.title !== s.title) document.title = s.title;
+      showPosition(s.seeking ? null : s.record);
       updateStatus();
     },
     // The player makes the plan of reduced flashing and gives the browser its turn meanwhile.
@@ -111,9 +144,13 @@
         channel.port2.postMessage(0);
       });
     },
+    // The mode now on; the notice is what the display says about it (at the start: that the show
+    // flashes and which key switches).
     flashing(on, notice) {
       reduced = on;
-      window.introFlashing.showNote(notice);
+      if (!notice) return;
+      say(notice, flashingNoticeShown ? kMessageMs : kFlashingNoticeMs);
+      flashingNoticeShown = true;
     },
   };
 
@@ -152,11 +189,15 @@
 
   function updateStatus() {
     let text = '';
-    if (preparing) text = `Preparing reduced flashing… ${Math.floor((100 * preparing.done) / preparing.total)}%`;
-    else if (phase === 'loading') text = 'Loading…';
+    if (phase === 'unavailable') text = '';
+    else if (preparing) text = `Preparing reduced flashing… ${Math.floor((100 * preparing.done) / preparing.total)}%`;
+    else if (phase === 'loading') text = window.introFlashing.isOpen() ? '' : 'Loading…';
     else if (phase === 'failed') text = 'The show could not be started.';
     else if (phase === 'ended') text = 'The end. Space plays it again.';
-    else if (userPaused) text = 'Paused: Space goes on, → steps one retrace, F is fullscreen.';
+    else if (userPaused) text = 'Paused: Space goes on, ← → step one retrace, H lists the keys.';
+    if (text && updateReady) text += ' A new version is ready: reload the page to play it.';
+    document.body.classList.toggle('paused', userPaused || phase === 'ended');
+    document.body.classList.toggle('loading', phase === 'loading' || phase === 'failed');
     if (statusLine.textContent !== text) statusLine.textContent = text;
     statusLine.hidden = text === '';
   }
@@ -208,27 +249,160 @@
     toggleFullscreen();
     fullscreenButton.blur();
   });
-  stage.addEventListener('dblclick', (e) => {
-    if (e.target !== fullscreenButton) toggleFullscreen();
-  });
-  document.addEventListener('keydown', (e) => {
-    if (e.ctrlKey || e.altKey || e.metaKey) return;
-    if (window.introFlashing.isOpen()) return;  // the card's buttons take the keys
-    if (e.code === 'Space' || e.key === ' ') {
-      e.preventDefault();
-      if (!e.repeat) send(kCommand.togglePause);
-    } else if (e.key === 'ArrowRight') {
-      e.preventDefault();
-      if (userPaused) send(kCommand.step, 1);
-    } else if (e.key === 'r' || e.key === 'R') {
-      e.preventDefault();
-      if (!e.repeat) send(kCommand.setFlashing, reduced ? 0 : 1);
-    } else if (e.key === 'f' || e.key === 'F') {
-      e.preventDefault();
+
+  // The key map's name of a key ("Space", "Right", "K", "?").
+  function keyName(e) {
+    const names = { ' ': 'Space', ArrowRight: 'Right', ArrowLeft: 'Left', ArrowUp: 'Up', ArrowDown: 'Down' };
+    if (names[e.key]) return names[e.key];
+    if (e.key.length === 1) return e.key.toUpperCase();
+    return e.key;
+  }
+
+  // Carries out a key map action.
+  function perform(action, digit = 0) {
+    if (action <= kLastPlayerAction) {
+      send(kCommand.action, action + 100 * digit);
+    } else if (action === kAction.toggleFullscreen) {
       toggleFullscreen();
-    } else if (e.key === 'Escape' && pseudoFullscreen) {
-      setPseudoFullscreen(false);
+    } else if (action === kAction.leaveFullscreen) {
+      if (!help.hidden) help.hidden = true;
+      else if (pseudoFullscreen) setPseudoFullscreen(false);
+    } else if (action === kAction.screenshot) {
+      screenshot();
+    } else if (action === kAction.toggleHelp) {
+      help.hidden = !help.hidden;
+    } else if (action === kAction.toggleFlashing) {
+      send(kCommand.action, action);
     }
+  }
+
+  document.addEventListener('keydown', (e) => {
+    if (e.ctrlKey || e.metaKey) return;
+    if (window.introFlashing.isOpen()) return;  // the card's buttons take the keys
+    const name = keyName(e);
+    if (/^[0-9]$/.test(name) && !e.altKey) {
+      e.preventDefault();
+      perform(kAction.toTenth, Number(name));
+      return;
+    }
+    const wanted = (e.altKey ? 'Alt+' : '') + name;
+    const binding = keyMap.find((b) => b.keys.includes(wanted));
+    if (!binding) return;
+    const action = userPaused ? binding.paused : binding.playing;
+    // Held keys repeat the steps and seeks, nothing else.
+    if (e.repeat && !(action >= 1 && action <= 4)) return;
+    e.preventDefault();
+    perform(action);
+  });
+
+  // The picture on screen as a PNG file, at 4:3 with crisp pixels.
+  function screenshot() {
+    const out = document.createElement('canvas');
+    out.width = 1280;
+    out.height = 960;
+    const c = out.getContext('2d');
+    c.imageSmoothingEnabled = false;
+    c.drawImage(canvas, 0, 0, out.width, out.height);
+    const name = `intro-retrace-${String(Math.max(presented, 0)).padStart(5, '0')}.png`;
+    out.toBlob((blob) => {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      say(`Saved ${name}`);
+    });
+  }
+
+  // A short message at the top left: it stays while paused and fades while playing (after
+  // `forMs`).
+  function say(message, forMs = kMessageMs) {
+    osd.textContent = message;
+    osd.classList.add('shown');
+    clearTimeout(messageTimer);
+    const fade = () => {
+      if (userPaused || phase === 'ended') messageTimer = setTimeout(fade, 200);
+      else osd.classList.remove('shown');
+    };
+    messageTimer = setTimeout(fade, forMs);
+  }
+
+  // The time of a record, m:ss.cc, as the player writes it.
+  function timeOf(record) {
+    const cs = Math.round((record * 100) / 70);
+    return `${Math.floor(cs / 6000)}:${String(Math.floor(cs / 100) % 60).padStart(2, '0')}.${String(cs % 100).padStart(2, '0')}`;
+  }
+
+  // The bar: where the show is (null while a seek runs ahead: the bar stays where it was sent).
+  function showPosition(record) {
+    if (!timeline || record === null) return;
+    const fraction = (record + 0.5) / timeline.records;
+    progress.style.width = `${fraction * 100}%`;
+    knob.style.left = `${fraction * 100}%`;
+    track.setAttribute('aria-valuenow', String(record));
+    track.setAttribute('aria-valuetext', `${timeOf(record)} of ${timeline.length}`);
+    timeText.textContent = `${timeOf(record)} / ${timeline.length}`;
+    // Paused, the address is a link to this moment; playing, history is left alone.
+    if (userPaused && record !== lastRecordInLink && phase !== 'loading') {
+      lastRecordInLink = record;
+      history.replaceState(null, '', `#r=${record}`);
+    }
+  }
+
+  // The record under a pointer at clientX: the bar's width is the show's records, in order.
+  function recordAt(clientX) {
+    const r = track.getBoundingClientRect();
+    const k = Math.floor(((clientX - r.left) / r.width) * timeline.records);
+    return Math.min(timeline.records - 1, Math.max(0, k));
+  }
+
+  let dragging = false;
+  track.addEventListener('pointerdown', (e) => {
+    if (!timeline || e.button !== 0) return;
+    e.preventDefault();
+    e.stopPropagation();
+    dragging = true;
+    track.setPointerCapture(e.pointerId);
+    const k = recordAt(e.clientX);
+    send(kCommand.seekTo, k);
+    showPosition(k);
+  });
+  track.addEventListener('pointermove', (e) => {
+    if (!dragging) return;
+    const k = recordAt(e.clientX);
+    send(kCommand.seekTo, k);
+    showPosition(k);
+  });
+  const endDrag = (e) => {
+    if (!dragging) return;
+    dragging = false;
+    track.releasePointerCapture(e.pointerId);
+    e.stopPropagation();
+  };
+  track.addEventListener('pointerup', endDrag);
+  track.addEventListener('pointercancel', endDrag);
+  bar.addEventListener('pointerup', (e) => e.stopPropagation());
+
+  // A click or tap on the picture pauses or resumes; a double one toggles fullscreen (and does
+  // not pause).
+  let tapTimer = 0;
+  let lastTap = null;
+  stage.addEventListener('pointerup', (e) => {
+    if (e.button !== 0 || e.target === fullscreenButton || bar.contains(e.target) || help.contains(e.target) ||
+        window.introFlashing.contains(e.target)) return;
+    const now = performance.now();
+    if (lastTap && now - lastTap.t < kDoubleTapMs && Math.hypot(e.clientX - lastTap.x, e.clientY - lastTap.y) < 40) {
+      clearTimeout(tapTimer);
+      lastTap = null;
+      toggleFullscreen();
+      return;
+    }
+    lastTap = { t: now, x: e.clientX, y: e.clientY };
+    clearTimeout(tapTimer);
+    tapTimer = setTimeout(() => {
+      lastTap = null;
+      send(kCommand.togglePause);
+    }, kDoubleTapMs);
   });
 
   // The pointer and the button hide after two seconds without a movement.
@@ -238,7 +412,8 @@
     clearTimeout(idleTimer);
     idleTimer = setTimeout(() => document.body.classList.add('idle'), 2000);
   }
-  document.addEventListener('mousemove', wake);
+  document.addEventListener('pointermove', wake);
+  document.addEventListener('pointerdown', wake);
 
   // The data files, fetched from beside the page; a file that cannot be had is reported by the
   // show as the native program reports it, and the show goes on without it.
@@ -264,11 +439,51 @@
     }
   }));
 
+  // A link to a moment: #t=SECONDS or #r=RETRACE starts paused there.
+  function readLink() {
+    const m = /^#(t|r)=([0-9]+(?:\.[0-9]+)?)$/.exec(location.hash);
+    if (!m) return;
+    const value = Number(m[2]);
+    const record = m[1] === 't' ? Math.round(value * 70) : Math.floor(value);
+    startRecord = Math.min(4228, Math.max(0, record));
+    startPaused = true;
+  }
+
+  function fillHelp() {
+    const table = document.getElementById('keys');
+    for (const b of keyMap) {
+      const row = table.insertRow();
+      row.insertCell().textContent = b.keys.join(', ');
+      row.insertCell().textContent = b.what;
+    }
+  }
+
+  function markScenes() {
+    const marks = document.getElementById('marks');
+    for (const scene of timeline.scenes) {
+      const mark = document.createElement('div');
+      mark.className = 'mark';
+      mark.dataset.first = String(scene.first);
+      mark.style.left = `${(scene.first / timeline.records) * 100}%`;
+      const label = document.createElement('span');
+      label.textContent = scene.name;
+      mark.title = `${scene.number}. ${scene.name} (${timeOf(scene.first)})`;
+      mark.appendChild(label);
+      marks.appendChild(mark);
+    }
+  }
+
   function start(withReducedFlashing) {
+    keyMap = JSON.parse(Module.UTF8ToString(Module.ccall('intro_key_map', 'number', [], [])));
+    timeline = JSON.parse(Module.UTF8ToString(Module.ccall('intro_timeline', 'number', [], [])));
+    fillHelp();
+    markScenes();
+    readLink();
     phase = 'playing';
+    userPaused = startPaused;
     updateStatus();
-    Module.ccall('intro_run', null, ['number', 'number', 'number'], [0, 0, withReducedFlashing ? 1 : 0],
-      { async: true });
+    Module.ccall('intro_run', null, ['number', 'number', 'number'],
+      [startRecord, startPaused ? 1 : 0, withReducedFlashing ? 1 : 0], { async: true });
   }
 
   const runtimeReady = new Promise((resolve) => {
@@ -278,6 +493,7 @@
       printErr: (text) => console.warn(text),
       onRuntimeInitialized: resolve,
       onAbort: () => {
+        if (phase === 'unavailable') return;
         phase = 'failed';
         updateStatus();
       },
@@ -291,8 +507,12 @@
       paused: userPaused,
       hidden: document.hidden,
       record: presented,
+      phaseSinceMs,
+      message: osd.classList.contains('shown') ? osd.textContent : '',
       fullscreen: isFullscreen(),
       apiFullscreen: apiFullscreenElement() !== null,
+      offlineReady: navigator.serviceWorker?.controller != null,
+      updateReady,
       flashing: reduced ? 'reduced' : 'full',
       card: window.introFlashing.isOpen(),
       preparing: preparing !== null,
@@ -301,14 +521,50 @@
     resume: () => send(kCommand.setPaused, 0),
     step: (n) => send(kCommand.step, n),
     seekTo: (record) => send(kCommand.seekTo, record),
+    timeline: () => timeline,
     toggleFullscreen,
   };
 
+  // Opened from disk, the browser lets the page fetch neither its data files nor its code.
+  if (location.protocol === 'file:') {
+    phase = 'unavailable';
+    document.body.classList.add('unavailable');
+    const here = decodeURIComponent(location.pathname.replace(/\/[^/]*$/, '')) || '.';
+    const notice = document.createElement('div');
+    notice.id = 'notice';
+    notice.setAttribute('role', 'alert');
+    notice.innerHTML = '<p>This page cannot run from a file: the browser does not let a page opened ' +
+      'from disk load its WebAssembly and data files. Serve its folder over HTTP and open it there, ' +
+      'for example:</p><code></code><p>then open <a href="http://localhost:8000/">http://localhost:8000/</a>.</p>';
+    notice.querySelector('code').textContent = `python3 -m http.server 8000 --directory '${here}'`;
+    stage.appendChild(notice);
+  } else if ('serviceWorker' in navigator) {
+    // Offline use: the service worker keeps the site after this visit (service-worker.js). When a
+    // new version takes over from the one this page was loaded by, the page keeps playing and
+    // says that a reload plays the new one.
+    const loadedByWorker = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (!loadedByWorker) return;
+      updateReady = true;
+      updateStatus();
+    });
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('service-worker.js').catch((error) => {
+        console.info(`intro: the page cannot be kept for offline use (${error.message})`);
+      });
+    });
+  }
+
+  // How to play the show: asked on the card, unless the link says.
+  const chosen = phase === 'unavailable' ? null : window.introFlashing.choose();
   layout();
   watchDevicePixelRatio();
   updateStatus();
   wake();
   requestAnimationFrame(draw);
-  Promise.all([runtimeReady, filesFetched, window.introFlashing.choose()])
-    .then(([, , withReducedFlashing]) => start(withReducedFlashing));
+  if (chosen) {
+    chosen.then(updateStatus);
+    Promise.all([runtimeReady, filesFetched, chosen])
+      .then(([, , withReducedFlashing]) => start(withReducedFlashing));
+  }
 })();

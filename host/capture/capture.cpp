@@ -1,8 +1,8 @@
 #include "host/capture/capture.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
@@ -11,20 +11,27 @@
 namespace capture {
 
 int runCapture(const host::Options& options) {
+  // 274 MB of binary on a terminal is never what was meant, as compressors know.
+  if (options.output == "-" && ::isatty(STDOUT_FILENO) == 1) {
+    std::fprintf(stderr,
+                 "intro: not writing the picture stream to a terminal: send standard output to a "
+                 "file or a pipe (intro --capture - > show.cap)\n");
+    return 2;
+  }
   host::installInterruptHandlers();
   try {
     host::OutputFile out(options.output);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
-    std::vector<std::uint8_t> record(kRecordBytes);
     bool interrupted = false;
     show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
       if (host::interruptRequested()) {
         interrupted = true;
         throw show::StopShow{};
       }
-      std::memcpy(record.data(), view.picture.data(), view.picture.size());
-      std::memcpy(record.data() + view.picture.size(), view.dac.data(), view.dac.size());
-      out.write(record.data(), record.size());
+      // The record's two parts straight from the show's memory: copying 274 MB into one buffer
+      // first would cost more than the second write.
+      out.write(view.picture.data(), view.picture.size());
+      out.write(view.dac.data(), view.dac.size());
     });
     if (interrupted) {
       out.abandon();

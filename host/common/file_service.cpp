@@ -17,6 +17,12 @@ std::optional<std::filesystem::path> executableDirectory() {
   return exe.parent_path();
 }
 
+// Where an installed program keeps its data, relative to the program's folder (bin/ and
+// share/intro/ under one prefix); the build sets it from its install folders.
+#ifndef INTRO_DATA_FROM_PROGRAM
+#define INTRO_DATA_FROM_PROGRAM "../share/intro"
+#endif
+
 std::vector<std::filesystem::path> dataFilePlaces(
     std::string_view name, const std::optional<std::filesystem::path>& dataDir) {
   std::vector<std::filesystem::path> places;
@@ -24,11 +30,23 @@ std::vector<std::filesystem::path> dataFilePlaces(
     places.push_back(*dataDir / name);
     return places;
   }
+  // The current directory, then beside the program (the build tree), then the installed data
+  // folder found from the program's own place, so that neither needs a setting. A folder that
+  // is the same as one already listed is not tried twice.
   places.push_back(std::filesystem::path(name));
-  if (auto dir = executableDirectory()) {
-    std::error_code ec;
-    const auto cwd = std::filesystem::current_path(ec);
-    if (ec || !std::filesystem::equivalent(*dir, cwd, ec)) places.push_back(*dir / name);
+  const auto dir = executableDirectory();
+  if (!dir) return places;
+  std::error_code ec;
+  std::vector<std::filesystem::path> folders{std::filesystem::current_path(ec)};
+  for (const auto& folder : {*dir, (*dir / INTRO_DATA_FROM_PROGRAM).lexically_normal()}) {
+    bool seen = false;
+    for (const auto& known : folders) {
+      std::error_code same;
+      seen = seen || folder == known || std::filesystem::equivalent(folder, known, same);
+    }
+    if (seen) continue;
+    folders.push_back(folder);
+    places.push_back(folder / name);
   }
   return places;
 }
@@ -39,7 +57,12 @@ std::string describe(const std::filesystem::path& p) {
   std::error_code ec;
   if (p.is_relative()) {
     const auto abs = std::filesystem::absolute(p, ec);
-    if (!ec) return abs.string();
+    if (!ec) {
+      // "/here/." reads as "/here".
+      std::string text = abs.lexically_normal().string();
+      if (text.size() > 1 && text.back() == '/') text.pop_back();
+      return text;
+    }
   }
   return p.string();
 }

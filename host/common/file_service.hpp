@@ -14,7 +14,9 @@
 namespace host {
 
 // The places tried for a data file, in order: `dataDir` alone when one is given; otherwise the
-// current directory and, where that is not the executable's own directory, beside the executable.
+// current directory, then beside the executable (as in the build tree), then the installed data
+// folder found from the executable's place (bin/../share/intro); a folder already listed is not
+// listed again.
 std::vector<std::filesystem::path> dataFilePlaces(
     std::string_view name, const std::optional<std::filesystem::path>& dataDir);
 

@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "host/common/clip.hpp"
+#include "host/common/version.hpp"
 
 namespace host {
 
@@ -19,17 +24,44 @@ struct Options {
   Mode mode = Mode::play;
   std::string output;  // capture, record, screenshot, contact sheet target
   std::uint32_t screenshotRetrace = 0;
-  bool raw = false;          // screenshot as the 320x200 indexed picture
+  bool raw = false;          // screenshot, animated PNG or GIF at 320x200, not scaled
   std::optional<int> scale;  // window size or video size factor
   bool fullscreen = false;
   Aspect aspect = Aspect::fourThree;
   Filter filter = Filter::sharp;
   Flashing flashing = Flashing::full;  // window, videos, flash check
   std::optional<std::filesystem::path> dataDir;
+  Clip clip;                           // record: the part of the show
+  std::optional<int> framesPerSecond;  // record: 70, 60 or 50
+  std::optional<int> threads;          // record: at most this many threads encode
 };
 
 // Parses argv. On --help or --version prints to stdout and sets exitCode 0; on an error prints
-// one line to stderr and sets exitCode 2; returns std::nullopt in both cases.
-std::optional<Options> parseOptions(int argc, char** argv, int& exitCode);
+// one line to stderr and sets exitCode 2; returns std::nullopt in both cases. --version reports
+// the libraries in `libraries` (asked only then).
+std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
+                                    std::span<const LibraryVersionQuery> libraries = {});
+
+// One option as --help and the manual page describe it.
+struct OptionHelp {
+  std::string names;        // "--scale", "-h,--help"
+  std::string value;        // "N", "4:3|square|stretch"; empty for a flag
+  std::string description;  // one sentence
+};
+
+// Every option the parser takes, in the order --help lists them, with the texts --help shows.
+std::vector<OptionHelp> optionHelp();
+
+// One line of the window's key list.
+struct KeyHelp {
+  std::string keys;    // "F, F11, Alt+Enter, double-click"
+  std::string action;  // "fullscreen on / off"
+};
+
+// The keys the window answers to, in the order --help and the manual page list them.
+std::span<const KeyHelp> windowKeys();
+
+// The key list as the end of --help shows it.
+std::string keyList();
 
 }  // namespace host

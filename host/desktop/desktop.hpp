@@ -8,4 +8,7 @@ namespace desktop {
 // `intro` with no mode option: plays the show; returns the exit code.
 int play(const host::Options& options);
 
+// SDL's version, as built and as loaded, for intro --version.
+host::LibraryVersion sdlVersion();
+
 }  // namespace desktop

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/export/export.hpp"
+#include "host/common/modules.hpp"
 
 namespace desktop {
 namespace {
@@ -31,7 +31,7 @@ int recordInstead(const host::Options& options, const std::string& why) {
   const std::string path = ec ? video.output : where.string();
   std::fprintf(stderr, "intro: no display to open a window on (%s); recording the show to %s\n",
                why.c_str(), path.c_str());
-  const int code = exporter::record(video);
+  const int code = host::exportModule().record(video);
   if (code == 0) std::fprintf(stderr, "intro: the show is in %s\n", path.c_str());
   return code;
 }

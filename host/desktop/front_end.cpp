@@ -3,45 +3,169 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <string>
+#include <sstream>
 #include <system_error>
 
+#include "host/common/modules.hpp"
 #include "host/common/output_file.hpp"
 #include "host/desktop/wall_clock.hpp"
-#include "host/export/screenshot.hpp"
+#include "host/player/messages.hpp"
 #include "show/timeline.hpp"
 
 namespace desktop {
 namespace {
 
-// Seeking moves ten seconds of retraces.
-constexpr std::int64_t kSeekRetraces = 10 * show::kRetracesPerSecond;
 // The spin at the end of each wait. Timer wake-ups come within tens of microseconds of the time
 // asked for once the timer slack is small.
 constexpr std::int64_t kSpinNs = 50'000;
 // Events are looked at at least this often while the program waits.
 constexpr std::int64_t kEventPollNs = 10'000'000;
+// A message stays 1.5 s while playing, then fades out in 0.5 s; paused, it stays.
+constexpr std::int64_t kMessageNs = 1'500'000'000;
+constexpr std::int64_t kFadeNs = 500'000'000;
+// In fullscreen the pointer hides after this long without a movement.
+constexpr std::int64_t kCursorIdleNs = 1'500'000'000;
+
+// The key map's name of an SDL key, or an empty one.
+std::string keyName(const SDL_Keysym& k) {
+  const SDL_Keycode c = k.sym;
+  const bool shift = (k.mod & KMOD_SHIFT) != 0;
+  if (c >= SDLK_a && c <= SDLK_z) return std::string(1, static_cast<char>('A' + (c - SDLK_a)));
+  if (c >= SDLK_0 && c <= SDLK_9) return std::string(1, static_cast<char>('0' + (c - SDLK_0)));
+  switch (c) {
+    case SDLK_SPACE:
+      return "Space";
+    case SDLK_RIGHT:
+      return "Right";
+    case SDLK_LEFT:
+      return "Left";
+    case SDLK_UP:
+      return "Up";
+    case SDLK_DOWN:
+      return "Down";
+    case SDLK_PAGEUP:
+      return "PageUp";
+    case SDLK_PAGEDOWN:
+      return "PageDown";
+    case SDLK_HOME:
+      return "Home";
+    case SDLK_END:
+      return "End";
+    case SDLK_PERIOD:
+      return ".";
+    case SDLK_COMMA:
+      return ",";
+    case SDLK_SLASH:
+      return shift ? "?" : "";
+    case SDLK_QUESTION:
+      return "?";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return "Enter";
+    case SDLK_ESCAPE:
+      return "Escape";
+    case SDLK_F1:
+      return "F1";
+    case SDLK_F11:
+      return "F11";
+    case SDLK_F12:
+      return "F12";
+    default:
+      return "";
+  }
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
 
 }  // namespace
+
+WindowFrontEnd::WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay,
+                               present::FlashingSwitch::PlanMaker makePlan)
+    : window_(window), flashing_(pipeline_, std::move(makePlan)), osd_(onScreenDisplay) {
+  std::copy_n(files.font.begin(), std::min(files.font.size(), fontBytes_.size()),
+              fontBytes_.begin());
+  font_ = &present::overlayFont(fontBytes_);
+}
 
 std::int64_t WindowFrontEnd::nowNs() {
   return desktop::nowNs();
 }
 
+bool WindowFrontEnd::overlayNow() {
+  overlay_.help = helpShown_ ? lines("Keys\n" + player::keyHelp(player::Edition::window))
+                             : std::vector<std::string>{};
+  int opacity = 0;
+  if (!overlay_.message.empty()) {
+    const player::Status s = player_->status();
+    const std::int64_t age = nowNs() - messageAtNs_;
+    if (s.paused || age < messageForNs_)
+      opacity = 256;
+    else if (age < messageForNs_ + kFadeNs)
+      opacity = static_cast<int>(256 - (age - messageForNs_) * 256 / kFadeNs);
+    else
+      overlay_.message.clear();
+  }
+  if (helpShown_) opacity = 256;
+  overlay_.opacity256 = osd_ ? opacity : 0;
+  return overlay_.visible();
+}
+
 void WindowFrontEnd::present(const display::RetraceView& view, const player::Status& status,
                              bool changed) {
-  // A picture equal to the one on screen needs no work, unless a filter may show it otherwise at
-  // this record.
-  if (!changed && !pipeline_.filtering()) return;
-  window_.present(pipeline_.prepare(view, status.record));
-  ++shown_;
+  followState(status);
+  const bool overlay = overlayNow();
+  // A picture equal to the one on screen needs no work, unless an overlay is or was over it, or
+  // a filter changes this record or changed the one on screen.
+  const bool filtered = flashing_.changes(status.record);
+  if (!changed && !overlay && !overlayOnScreen_ && !filtered && !filteredOnScreen_) return;
+  window_.present(pipeline_.prepare(view, status.record), overlay_, *font_);
+  overlayOnScreen_ = overlay;
+  filteredOnScreen_ = filtered;
+  if (changed) ++shown_;
+}
+
+void WindowFrontEnd::say(const std::string& message) {
+  say(message, kMessageNs);
+}
+
+void WindowFrontEnd::say(const std::string& message, std::int64_t forNs) {
+  if (message.empty()) return;
+  overlay_.message = {message};
+  messageAtNs_ = nowNs();
+  messageForNs_ = forNs;
+  player_->redraw();
+}
+
+void WindowFrontEnd::followState(const player::Status& status) {
+  const std::string title = player::windowTitle(status);
+  if (title != title_) {
+    window_.setTitle(title);
+    title_ = title;
+  }
 }
 
 void WindowFrontEnd::notify(player::Event event, const player::Status& status) {
+  followState(status);
   if (event == player::Event::held) {
     std::printf("intro: paused at retrace %u (%.2f s)\n", status.record,
                 static_cast<double>(status.record) / show::kRetracesPerSecond);
     std::fflush(stdout);
+  }
+  say(player::messageFor(event, status));
+}
+
+// Between pictures: the fade of a message while paused pictures do not come, the pointer.
+void WindowFrontEnd::tick() {
+  const bool wasOnScreen = overlayOnScreen_;
+  if (wasOnScreen && !overlayNow()) player_->redraw();
+  if (window_.fullscreen() && cursorShown_ && nowNs() - lastMotionNs_ > kCursorIdleNs) {
+    window_.showCursor(false);
+    cursorShown_ = false;
   }
 }
 
@@ -59,12 +183,14 @@ void WindowFrontEnd::waitForInput(std::int64_t deadlineNs) {
     handle(e);
     while (SDL_PollEvent(&e) != 0) handle(e);
   }
+  tick();
   checkInterrupt();
 }
 
 void WindowFrontEnd::pollInput() {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) handle(e);
+  tick();
   checkInterrupt();
 }
 
@@ -93,49 +219,73 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
       handleKey(e.key);
       break;
+    case SDL_MOUSEMOTION:
+      lastMotionNs_ = nowNs();
+      if (!cursorShown_) {
+        window_.showCursor(true);
+        cursorShown_ = true;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        if (e.button.clicks == 2)
+          fullscreen();
+        else if (e.button.clicks == 1)
+          player_->togglePause();
+      }
+      break;
     default:
       break;
   }
 }
 
 void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
-  const bool repeat = key.repeat != 0;
-  const bool paused = player_->status().paused;
-  switch (key.keysym.sym) {
-    case SDLK_ESCAPE:
+  const std::string name = keyName(key.keysym);
+  if (name.empty()) return;
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  int digit = 0;
+  const std::optional<player::Action> action =
+      player::actionFor(name, alt, player_->status().paused, player::Edition::window, &digit);
+  if (!action) return;
+  // Held keys repeat the steps and seeks, nothing else.
+  const bool repeats =
+      *action == player::Action::stepForward || *action == player::Action::stepBack ||
+      *action == player::Action::seekForward || *action == player::Action::seekBack;
+  if (key.repeat != 0 && !repeats) return;
+  carryOut(*action, digit);
+}
+
+void WindowFrontEnd::carryOut(player::Action action, int digit) {
+  if (player::perform(*player_, action, digit)) return;
+  switch (action) {
+    case player::Action::toggleFullscreen:
+      fullscreen();
+      break;
+    case player::Action::leaveFullscreenOrQuit:
+      if (helpShown_) {
+        helpShown_ = false;
+        player_->redraw();
+      } else if (window_.fullscreen()) {
+        fullscreen();
+      } else {
+        player_->quit();
+      }
+      break;
+    case player::Action::leaveFullscreen:
+      if (window_.fullscreen()) fullscreen();
+      break;
+    case player::Action::quit:
       player_->quit();
       break;
-    case SDLK_SPACE:
-      if (!repeat) player_->togglePause();
+    case player::Action::screenshot:
+      screenshot();
       break;
-    case SDLK_RIGHT:
-      if (paused)
-        player_->step(1);
-      else if (!repeat)
-        player_->seekBy(kSeekRetraces);
+    case player::Action::toggleHelp:
+      helpShown_ = !helpShown_;
+      player_->redraw();
       break;
-    case SDLK_PAGEDOWN:
-      player_->seekBy(kSeekRetraces);
-      break;
-    case SDLK_LEFT:
-    case SDLK_PAGEUP:
-      player_->seekBy(-kSeekRetraces);
-      break;
-    case SDLK_HOME:
-      player_->seekTo(0);
-      break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      if ((key.keysym.mod & KMOD_ALT) != 0 && !repeat) fullscreen();
-      break;
-    case SDLK_F11:
-      if (!repeat) fullscreen();
-      break;
-    case SDLK_F12:
-      if (!repeat) screenshot();
-      break;
-    case SDLK_r:
-      if (!repeat) toggleFlashing();
+    case player::Action::toggleFlashing:
+      toggleFlashing();
       break;
     default:
       break;
@@ -145,15 +295,20 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
 void WindowFrontEnd::fullscreen() {
   window_.toggleFullscreen();
   window_.redrawAll();
+  if (!cursorShown_) {
+    window_.showCursor(true);
+    cursorShown_ = true;
+  }
+  lastMotionNs_ = nowNs();
   player_->redraw();
 }
 
 void WindowFrontEnd::toggleFlashing() {
   flashing_.toggle();
-  std::printf("intro: %s\n",
-              std::string(present::flashingNoticeSwitched(flashing_.reduced())).c_str());
+  const std::string note(present::flashingNoticeSwitched(flashing_.reduced()));
+  std::printf("intro: %s\n", note.c_str());
   std::fflush(stdout);
-  player_->redraw();
+  say(note);  // and shows the picture again, in the mode now on
 }
 
 void WindowFrontEnd::screenshot() {
@@ -163,14 +318,16 @@ void WindowFrontEnd::screenshot() {
   char name[64];
   std::snprintf(name, sizeof name, "intro-retrace-%05u.png", record);
   try {
-    exporter::writeScreenshot(*view, name, false, 5);
+    host::exportModule().writeScreenshot(*view, name, false, 5);
     std::error_code ec;
     const auto where = std::filesystem::absolute(name, ec);
     std::printf("intro: saved the picture of retrace %u to %s\n", record,
                 ec ? name : where.string().c_str());
     std::fflush(stdout);
+    say(std::string("Saved ") + name);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "intro: %s\n", e.what());
+    say(e.what());
   }
 }
 

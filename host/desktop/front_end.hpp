@@ -1,26 +1,34 @@
-// The window's front end to the player: the window's events become the player's commands, the
-// pictures go through the presentation pipeline into the window, and the waits sleep on the
-// steady clock.
+// The window's front end to the player: the window's keys and mouse become the player's commands
+// through the shared key map, the pictures go through the presentation pipeline into the window
+// with the on-screen display over them, the title follows the scene and the state, and the waits
+// sleep on the steady clock. R switches reduced flashing in and out of the pipeline.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
+#include "assets/data_files.hpp"
 #include "host/desktop/window.hpp"
+#include "host/player/keymap.hpp"
 #include "host/player/player.hpp"
 #include "host/present/flashing_switch.hpp"
+#include "host/present/overlay.hpp"
 #include "host/present/pipeline.hpp"
 
 namespace desktop {
 
 class WindowFrontEnd final : public player::FrontEnd {
  public:
-  // `makePlan` gives the plan of reduced flashing the first time it is switched on.
-  WindowFrontEnd(Window& window, present::FlashingSwitch::PlanMaker makePlan)
-      : window_(window), flashing_(pipeline_, std::move(makePlan)) {}
+  // `onScreenDisplay`: whether messages and help are drawn over the picture; `makePlan` gives
+  // the plan of reduced flashing the first time it is switched on.
+  WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay,
+                 present::FlashingSwitch::PlanMaker makePlan);
   void attach(player::Player& p) { player_ = &p; }
   present::FlashingSwitch& flashing() { return flashing_; }
+  // Says `message` on the display for `forNs` while playing (paused, it stays), then fades it.
+  void say(const std::string& message, std::int64_t forNs);
 
   std::int64_t nowNs() override;
   int refreshHz() const override { return window_.refreshHz(); }
@@ -36,15 +44,33 @@ class WindowFrontEnd final : public player::FrontEnd {
  private:
   void handle(const SDL_Event& e);
   void handleKey(const SDL_KeyboardEvent& key);
+  void carryOut(player::Action action, int digit);
   void checkInterrupt();
   void fullscreen();
   void screenshot();
   void toggleFlashing();
+  void say(const std::string& message);
+  // The overlay as it is now; false when nothing is to be drawn.
+  bool overlayNow();
+  void followState(const player::Status& status);
+  void tick();
 
   Window& window_;
   player::Player* player_ = nullptr;
   present::Pipeline pipeline_;
   present::FlashingSwitch flashing_;
+  bool filteredOnScreen_ = false;  // the picture on screen is one a filter changed
+  present::FontBytes fontBytes_{};
+  const present::FontBytes* font_ = nullptr;
+  bool osd_ = true;
+  present::Overlay overlay_;
+  std::int64_t messageAtNs_ = 0;
+  std::int64_t messageForNs_ = 0;
+  bool helpShown_ = false;
+  bool overlayOnScreen_ = false;
+  std::string title_;
+  std::int64_t lastMotionNs_ = 0;
+  bool cursorShown_ = true;
   std::uint64_t shown_ = 0;
 };
 

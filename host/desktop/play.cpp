@@ -25,10 +25,14 @@
 #include "host/desktop/wall_clock.hpp"
 #include "host/desktop/window.hpp"
 #include "host/player/player.hpp"
+#include "host/present/flashing_switch.hpp"
 #include "show/timeline.hpp"
 
 namespace desktop {
 namespace {
+
+// The notice about flashing stays this long on the display at the start (paused, it stays).
+constexpr std::int64_t kFlashingNoticeNs = 6'000'000'000;
 
 // A number from an environment variable, or -1.
 std::int64_t environmentNumber(const char* name) {
@@ -76,10 +80,13 @@ int play(const host::Options& options) {
       std::atomic<bool>& flag;
       ~Closing() { flag.store(true); }
     } closeFirst{closing};
-    WindowFrontEnd front(window, [plan] { return plan.get(); });
+    // INTRO_OSD=0: no on-screen display (tests that compare the window's pixels use it).
+    WindowFrontEnd front(window, files, environmentNumber("INTRO_OSD") != 0,
+                         [plan] { return plan.get(); });
     const bool reduced = options.flashing == host::Flashing::reduced;
     front.flashing().set(reduced);
-    std::printf("intro: %s\n", std::string(present::flashingNoticeAtStart(reduced)).c_str());
+    const std::string notice(present::flashingNoticeAtStart(reduced));
+    std::printf("intro: %s\n", notice.c_str());
     std::fflush(stdout);
     player::Player player(front, files);
     front.attach(player);
@@ -92,6 +99,8 @@ int play(const host::Options& options) {
           static_cast<std::uint32_t>(std::min<std::int64_t>(pauseAt, show::kFinalRecord));
       start.paused = true;
     }
+    // The display says it too while the title card's flashing is still to come.
+    if (start.record < show::sceneByKey("title")->endRecord()) front.say(notice, kFlashingNoticeNs);
     player.run(start);
     pacing.picturesShown = front.picturesShown();
     if (environmentNumber("INTRO_PACING_REPORT") > 0)

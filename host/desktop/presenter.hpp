@@ -19,6 +19,7 @@
 #include <string>
 
 #include "host/common/options.hpp"
+#include "host/present/overlay.hpp"
 #include "host/present/picture.hpp"
 #include "host/present/scaler.hpp"
 
@@ -30,7 +31,9 @@ class Presenter {
   // Follows the window's size. False when this way cannot draw in this window (a display of
   // another depth); the window then takes the renderer.
   virtual bool relayout() = 0;
-  virtual void present(const present::Picture& picture) = 0;
+  // Shows the picture with `overlay` over it (nothing when it is not visible).
+  virtual void present(const present::Picture& picture, const present::Overlay& overlay,
+                       const present::FontBytes& font) = 0;
   // The window lost its contents: the next present draws all of it again.
   virtual void redrawAll() = 0;
   virtual std::string name() const = 0;
@@ -58,13 +61,15 @@ class SurfacePresenter final : public Presenter {
  public:
   SurfacePresenter(SDL_Window* window, const host::Options& options) : Presenter(window, options) {}
   bool relayout() override;
-  void present(const present::Picture& picture) override;
+  void present(const present::Picture& picture, const present::Overlay& overlay,
+               const present::FontBytes& font) override;
   void redrawAll() override { barsDrawn_ = false; }
   std::string name() const override { return "window surface"; }
 
  private:
   SDL_Surface* surface_ = nullptr;
-  bool barsDrawn_ = false;  // the bars around the picture are in the surface
+  bool barsDrawn_ = false;     // the bars around the picture are in the surface
+  bool overlayDrawn_ = false;  // the surface holds an overlay over the picture
 };
 
 class RendererPresenter final : public Presenter {
@@ -73,7 +78,8 @@ class RendererPresenter final : public Presenter {
   RendererPresenter(SDL_Window* window, const host::Options& options, Uint32 flags);
   ~RendererPresenter() override;
   bool relayout() override;
-  void present(const present::Picture& picture) override;
+  void present(const present::Picture& picture, const present::Overlay& overlay,
+               const present::FontBytes& font) override;
   void redrawAll() override {}
   std::string name() const override;
 

@@ -45,11 +45,15 @@ bool RendererPresenter::relayout() {
   return true;
 }
 
-void RendererPresenter::present(const present::Picture& picture) {
+void RendererPresenter::present(const present::Picture& picture, const present::Overlay& overlay,
+                                const present::FontBytes& font) {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) sdlFailed("fill the texture");
   scaler_->scale(picture, pixels, pitch);
+  if (overlay.visible())
+    present::drawOverlay(overlay, font, static_cast<std::uint32_t*>(pixels), pitch / 4,
+                         {0, 0, area_.w, area_.h});
   SDL_UnlockTexture(texture_);
   // Black bars around the picture; the picture's own area is overwritten in full.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

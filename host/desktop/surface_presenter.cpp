@@ -29,16 +29,23 @@ bool SurfacePresenter::relayout() {
   return true;
 }
 
-void SurfacePresenter::present(const present::Picture& picture) {
+void SurfacePresenter::present(const present::Picture& picture, const present::Overlay& overlay,
+                               const present::FontBytes& font) {
   // A surface that went stale (the window changed size before its event came) is fetched again.
   if (surface_ == nullptr && !relayout()) sdlFailed("draw in the window");
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   auto* base = static_cast<std::uint8_t*>(surface_->pixels);
   // The surface keeps its pixels from one picture to the next: only the rows that changed are
   // drawn and sent.
-  const present::Scaler::Rows rows = scaler_->scale(
+  // Rows under an overlay, now or before, are drawn again in full.
+  const bool withOverlay = overlay.visible();
+  present::Scaler::Rows rows = scaler_->scale(
       picture, base + static_cast<std::ptrdiff_t>(area_.y) * surface_->pitch + area_.x * 4,
-      surface_->pitch, barsDrawn_);
+      surface_->pitch, barsDrawn_ && !withOverlay && !overlayDrawn_);
+  if (withOverlay)
+    present::drawOverlay(overlay, font, reinterpret_cast<std::uint32_t*>(base), surface_->pitch / 4,
+                         area_);
+  overlayDrawn_ = withOverlay;
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (!barsDrawn_) {
     // The bars stay in the surface until its size changes.

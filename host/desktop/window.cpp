@@ -1,24 +1,43 @@
 #include "host/desktop/window.hpp"
 
+#include <cstdio>
+
 namespace desktop {
 
-int firstWindowScale(const host::Options& options, int usableW, int usableH) {
-  if (options.scale) return *options.scale;
-  int scale = 1;
-  while (static_cast<long long>(scale + 1) * 320 * 10 <= static_cast<long long>(usableW) * 9 &&
-         static_cast<long long>(scale + 1) * 240 * 10 <= static_cast<long long>(usableH) * 9)
-    ++scale;
-  return scale;
+WindowSize firstWindowSize(const host::Options& options, int usableW, int usableH) {
+  const long long unitH = options.aspect == host::Aspect::square ? 200 : 240;
+  // Whether scale s fits in tenths/10 of the usable area.
+  auto fits = [&](int s, long long tenths) {
+    return s * 320LL * 10 <= usableW * tenths && s * unitH * 10 <= usableH * tenths;
+  };
+  WindowSize size;
+  if (options.scale) {
+    size.scale = *options.scale;
+    while (size.scale > 1 && !fits(size.scale, 10)) {
+      --size.scale;
+      size.reduced = true;
+    }
+  } else {
+    while (fits(size.scale + 1, 9)) ++size.scale;
+  }
+  size.width = 320 * size.scale;
+  size.height = static_cast<int>(unitH) * size.scale;
+  return size;
 }
 
 Window::Window(const host::Options& options) : options_(options) {
   SDL_Rect usable{0, 0, 1024, 768};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const int scale = firstWindowScale(options, usable.w, usable.h);
+  const WindowSize size = firstWindowSize(options, usable.w, usable.h);
+  if (size.reduced)
+    std::fprintf(stderr,
+                 "intro: a window at --scale %d does not fit the display's usable area of %dx%d; "
+                 "opening it at --scale %d\n",
+                 *options.scale, usable.w, usable.h, size.scale);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                             240 * scale, flags);
+  window_ = SDL_CreateWindow("intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, flags);
   if (window_ == nullptr) sdlFailed("open a window");
   SDL_SetWindowMinimumSize(window_, 160, 120);
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -45,6 +64,18 @@ void Window::relayout() {
   // A display of another depth: the renderer converts.
   presenter_ = std::make_unique<RendererPresenter>(window_, options_, SDL_RENDERER_SOFTWARE);
   presenter_->relayout();
+}
+
+bool Window::fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::setTitle(const std::string& title) {
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void Window::showCursor(bool shown) {
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void Window::toggleFullscreen() {

@@ -13,9 +13,17 @@
 
 namespace desktop {
 
-// The first window size is scale x (320 x 240): --scale when given, otherwise the largest scale
-// whose window fits in 90% of the display's usable area (at least 1).
-int firstWindowScale(const host::Options& options, int usableW, int usableH);
+// The first window size: scale x (320 x 240), or scale x (320 x 200) with square pixels. The
+// scale is --scale when the window fits in the display's usable area, otherwise the largest that
+// does (then `reduced` is set); without --scale the largest whose window fits in 90% of it. At
+// least 1.
+struct WindowSize {
+  int scale = 1;
+  int width = 320;
+  int height = 240;
+  bool reduced = false;
+};
+WindowSize firstWindowSize(const host::Options& options, int usableW, int usableH);
 
 class Window {
  public:
@@ -26,9 +34,15 @@ class Window {
 
   // Follows a change of the window's size (or of its display): a new picture rectangle.
   void relayout();
-  // Shows the picture, letterboxed.
-  void present(const present::Picture& picture) { presenter_->present(picture); }
+  // Shows the picture, letterboxed, with the overlay over it.
+  void present(const present::Picture& picture, const present::Overlay& overlay,
+               const present::FontBytes& font) {
+    presenter_->present(picture, overlay, font);
+  }
   void toggleFullscreen();
+  bool fullscreen() const;
+  void setTitle(const std::string& title);
+  void showCursor(bool shown);
   // The window lost its contents: the next present draws all of it again.
   void redrawAll() { presenter_->redrawAll(); }
 

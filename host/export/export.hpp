@@ -9,4 +9,10 @@ int record(const host::Options& options);        // intro --record FILE
 int screenshot(const host::Options& options);    // intro --screenshot N FILE.png
 int contactSheet(const host::Options& options);  // intro --contact-sheet FILE.png
 
+// The versions of the libraries the export uses, as built and as loaded, for intro --version.
+host::LibraryVersion libavcodecVersion();
+host::LibraryVersion libavformatVersion();
+host::LibraryVersion libavutilVersion();
+host::LibraryVersion libpngVersion();
+
 }  // namespace exporter

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "host/present/colours.hpp"
 
@@ -13,35 +12,23 @@ int sourceRowOf(int outputRow, int height) {
   return static_cast<int>(static_cast<std::int64_t>(outputRow) * display::kHeight / height);
 }
 
-// The colour of source pixel p, 0xAARRGGBB, for either form of a picture.
-struct ColourOf {
-  const present::Picture& picture;
-  std::uint32_t operator()(std::size_t p) const {
-    return picture.indexed() ? (*picture.palette)[picture.indices[p]] : (*picture.rgb)[p];
-  }
-};
-
-void putRgb(std::uint8_t* out, std::uint32_t c) {
-  out[0] = static_cast<std::uint8_t>(c >> 16);
-  out[1] = static_cast<std::uint8_t>(c >> 8);
-  out[2] = static_cast<std::uint8_t>(c);
+void putRgb(std::uint8_t* out, std::uint32_t argb) {
+  out[0] = static_cast<std::uint8_t>(argb >> 16);
+  out[1] = static_cast<std::uint8_t>(argb >> 8);
+  out[2] = static_cast<std::uint8_t>(argb);
 }
 
 }  // namespace
 
 void expandToRgb(const present::Picture& picture, std::span<std::uint8_t> rgb) {
-  const ColourOf colour{picture};
-  for (std::size_t i = 0; i < display::kPictureBytes; ++i) putRgb(rgb.data() + 3 * i, colour(i));
-}
-
-void expandToRgb(const display::RetraceView& view, std::span<std::uint8_t> rgb) {
-  const present::Palette palette = present::paletteOf(view.dac);
-  expandToRgb(present::Picture{view.picture.data(), &palette, nullptr}, rgb);
+  for (int y = 0; y < display::kHeight; ++y)
+    for (int x = 0; x < display::kWidth; ++x)
+      putRgb(rgb.data() + 3 * (std::size_t(y) * display::kWidth + std::size_t(x)),
+             picture.at(x, y));
 }
 
 void scaleToRgb(const present::Picture& picture, int scale, std::span<std::uint8_t> rgb) {
   const PictureSize size = aspectSize(scale);
-  const ColourOf colour{picture};
   const std::size_t rowBytes = std::size_t(size.width) * 3;
   int previousSource = -1;
   for (int y = 0; y < size.height; ++y) {
@@ -52,9 +39,8 @@ void scaleToRgb(const present::Picture& picture, int scale, std::span<std::uint8
       continue;
     }
     previousSource = sy;
-    const std::size_t row = std::size_t(sy) * display::kWidth;
     for (int sx = 0; sx < display::kWidth; ++sx) {
-      const std::uint32_t c = colour(row + std::size_t(sx));
+      const std::uint32_t c = picture.at(sx, sy);
       for (int k = 0; k < scale; ++k) {
         putRgb(out, c);
         out += 3;
@@ -73,9 +59,9 @@ YuvEntry yuvOf(std::uint32_t argb) {
   constexpr double kr = 0.2126;
   constexpr double kb = 0.0722;
   constexpr double kg = 1.0 - kr - kb;
-  const double r = ((argb >> 16) & 0xFF) / 255.0;
-  const double g = ((argb >> 8) & 0xFF) / 255.0;
-  const double b = (argb & 0xFF) / 255.0;
+  const double r = double((argb >> 16) & 0xFF) / 255.0;
+  const double g = double((argb >> 8) & 0xFF) / 255.0;
+  const double b = double(argb & 0xFF) / 255.0;
   const double luma = kr * r + kg * g + kb * b;
   const double cb = (b - luma) / (2.0 * (1.0 - kb));
   const double cr = (r - luma) / (2.0 * (1.0 - kr));
@@ -105,6 +91,24 @@ Yuv420Converter::Yuv420Converter(int scale) : scale_(scale), size_(aspectSize(sc
   }
 }
 
+void Yuv420Converter::convert(const present::Picture& picture, std::uint8_t* yPlane,
+                              std::ptrdiff_t yStride, std::uint8_t* cbPlane,
+                              std::ptrdiff_t cbStride, std::uint8_t* crPlane,
+                              std::ptrdiff_t crStride) const {
+  if (picture.indexed()) {
+    std::array<YuvEntry, 256> table{};
+    for (std::size_t i = 0; i < 256; ++i) table[i] = yuvOf((*picture.palette)[i]);
+    const std::uint8_t* indices = picture.indices;
+    fill([&](std::size_t i) -> const YuvEntry& { return table[indices[i]]; }, yPlane, yStride,
+         cbPlane, cbStride, crPlane, crStride);
+    return;
+  }
+  std::vector<YuvEntry> entries(display::kPictureBytes);
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = yuvOf((*picture.rgb)[i]);
+  fill([&](std::size_t i) -> const YuvEntry& { return entries[i]; }, yPlane, yStride, cbPlane,
+       cbStride, crPlane, crStride);
+}
+
 void Yuv420Converter::convert(const display::RetraceView& view, std::uint8_t* yPlane,
                               std::ptrdiff_t yStride, std::uint8_t* cbPlane,
                               std::ptrdiff_t cbStride, std::uint8_t* crPlane,
@@ -114,32 +118,10 @@ void Yuv420Converter::convert(const display::RetraceView& view, std::uint8_t* yP
           cbStride, crPlane, crStride);
 }
 
-void Yuv420Converter::convert(const present::Picture& picture, std::uint8_t* yPlane,
-                              std::ptrdiff_t yStride, std::uint8_t* cbPlane,
-                              std::ptrdiff_t cbStride, std::uint8_t* crPlane,
-                              std::ptrdiff_t crStride) const {
-  // Indexed, one entry per colour of the table; a colour per pixel, one entry per pixel.
-  std::array<YuvEntry, 256> table{};
-  std::vector<YuvEntry> perPixel;
-  if (picture.indexed()) {
-    for (std::size_t i = 0; i < 256; ++i) table[i] = yuvOf((*picture.palette)[i]);
-  } else {
-    perPixel.resize(display::kPictureBytes);
-    std::uint32_t last = 0;
-    YuvEntry lastEntry = yuvOf(0);
-    for (std::size_t p = 0; p < display::kPictureBytes; ++p) {
-      const std::uint32_t c = (*picture.rgb)[p] & 0xFFFFFFU;
-      if (c != last) {
-        last = c;
-        lastEntry = yuvOf(c);
-      }
-      perPixel[p] = lastEntry;
-    }
-  }
-  const auto entryAt = [&](const std::size_t p) -> const YuvEntry& {
-    return picture.indexed() ? table[picture.indices[p]] : perPixel[p];
-  };
-
+template <typename EntryOf>
+void Yuv420Converter::fill(const EntryOf& entryOf, std::uint8_t* yPlane, std::ptrdiff_t yStride,
+                           std::uint8_t* cbPlane, std::ptrdiff_t cbStride, std::uint8_t* crPlane,
+                           std::ptrdiff_t crStride) const {
   // Luma: one lookup per source pixel, repeated across its block; repeated rows are copied.
   int previousSource = -1;
   for (int y = 0; y < size_.height; ++y) {
@@ -150,9 +132,9 @@ void Yuv420Converter::convert(const present::Picture& picture, std::uint8_t* yPl
       continue;
     }
     previousSource = sy;
-    const std::size_t in = std::size_t(sy) * display::kWidth;
+    const std::size_t row = std::size_t(sy) * display::kWidth;
     for (int sx = 0; sx < display::kWidth; ++sx) {
-      const std::uint8_t v = entryAt(in + std::size_t(sx)).y;
+      const std::uint8_t v = entryOf(row + std::size_t(sx)).y;
       for (int k = 0; k < scale_; ++k) *out++ = v;
     }
   }
@@ -179,10 +161,10 @@ void Yuv420Converter::convert(const present::Picture& picture, std::uint8_t* yPl
     for (int cx = 0; cx < chromaWidth; ++cx) {
       const auto x0 = std::size_t(chromaColumn0_[std::size_t(cx)]);
       const auto x1 = std::size_t(chromaColumn1_[std::size_t(cx)]);
-      const YuvEntry& a = entryAt(row0 + x0);
-      const YuvEntry& b = entryAt(row0 + x1);
-      const YuvEntry& c = entryAt(row1 + x0);
-      const YuvEntry& d = entryAt(row1 + x1);
+      const YuvEntry& a = entryOf(row0 + x0);
+      const YuvEntry& b = entryOf(row0 + x1);
+      const YuvEntry& c = entryOf(row1 + x0);
+      const YuvEntry& d = entryOf(row1 + x1);
       cbOut[cx] = static_cast<std::uint8_t>((a.cb256 + b.cb256 + c.cb256 + d.cb256 + 512) >> 10);
       crOut[cx] = static_cast<std::uint8_t>((a.cr256 + b.cr256 + c.cr256 + d.cr256 + 512) >> 10);
     }

@@ -5,6 +5,7 @@
 // which the browser gets its turn).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -25,6 +26,8 @@ class FlashingSwitch {
   FlashingSwitch& operator=(const FlashingSwitch&) = delete;
 
   bool reduced() const { return on_; }
+  // Whether the filter is in the pipeline and changes the picture of `record`.
+  bool changes(std::uint32_t record) const { return on_ && filter_->plan().touches(record); }
   void set(bool reduced);
   void toggle() { set(!on_); }
 

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "display/vga.hpp"
+#include "host/player/keymap.hpp"
+#include "host/player/messages.hpp"
 #include "host/player/player.hpp"
 #include "host/present/flashing_switch.hpp"
 #include "host/present/pipeline.hpp"
@@ -61,13 +63,17 @@ EM_JS(int, introTakeCommand, (double* value), {
 EM_JS(void, introPresent, (const std::uint8_t* rgba, std::uint32_t record), {
   Module.introPage.present(HEAPU8.subarray(rgba, rgba + 256000), record);
 });
-EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int phase, int event), {
-  Module.introPage.update({ record, paused: paused !== 0, seeking: seeking !== 0, phase, event });
+EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int phase, int event,
+                          const char* message, const char* title), {
+  Module.introPage.update({ record, paused: paused !== 0, seeking: seeking !== 0, phase, event,
+                            message: message ? UTF8ToString(message) : "",
+                            title: UTF8ToString(title) });
 });
 // Gives the browser its turn (a task of its own) while the plan of reduced flashing is made.
 EM_ASYNC_JS(void, introPreparingPlan, (std::uint32_t done, std::uint32_t total), {
   await Module.introPage.preparing(done, total);
 });
+// The mode now on, and what to say about it (nothing when empty).
 EM_JS(void, introFlashingChanged, (int reduced, const char* notice), {
   Module.introPage.flashing(reduced !== 0, UTF8ToString(notice));
 });
@@ -83,7 +89,7 @@ enum CommandKind {
   kSeekBy = 4,
   kSeekTo = 5,
   kHold = 6,
-  kSetFlashing = 7,
+  kAction = 7,  // a key map action; the value is the action, plus 100 x the digit
 };
 
 // The show's records for the plan of reduced flashing, with the browser's turn every 35 records.
@@ -122,25 +128,26 @@ class PageFrontEnd final : public player::FrontEnd {
         }) {}
   void attach(player::Player& p) { player_ = &p; }
 
-  void setFlashing(bool reduced, bool atStart) {
+  // Switches reduced flashing on or off and has the page say `notice`.
+  void setFlashing(bool reduced, const std::string& notice) {
     flashing_.set(reduced);
-    const std::string notice(atStart ? present::flashingNoticeAtStart(reduced)
-                                     : present::flashingNoticeSwitched(reduced));
     introFlashingChanged(reduced ? 1 : 0, notice.c_str());
   }
 
   std::int64_t nowNs() override { return static_cast<std::int64_t>(introNowMs() * 1e6); }
   void present(const display::RetraceView& view, const player::Status& status,
                bool changed) override {
-    // A filter may show an unchanged record otherwise.
-    if (changed || pipeline_.filtering()) {
+    // A filter may show an unchanged record otherwise, or have changed the one on screen.
+    const bool filtered = flashing_.changes(status.record);
+    if (changed || filtered || filteredOnScreen_) {
       present::writeRgba(pipeline_.prepare(view, status.record), rgba_);
       introPresent(rgba_.data(), status.record);
+      filteredOnScreen_ = filtered;
     }
     update(status, -1);
   }
   void notify(player::Event event, const player::Status& status) override {
-    update(status, static_cast<int>(event));
+    update(status, static_cast<int>(event), player::messageFor(event, status));
   }
   void sleepUntil(std::int64_t deadlineNs) override { wait(deadlineNs); }
   void waitForInput(std::int64_t deadlineNs) override { wait(deadlineNs); }
@@ -178,29 +185,67 @@ class PageFrontEnd final : public player::FrontEnd {
         case kHold:
           player_->setHeld(v != 0);
           break;
-        case kSetFlashing:
-          if ((v != 0) != flashing_.reduced()) {
-            setFlashing(v != 0, false);
+        case kAction: {
+          const auto action = static_cast<player::Action>(v % 100);
+          if (player::perform(*player_, action, static_cast<int>(v / 100))) break;
+          if (action == player::Action::toggleFlashing) {
+            const bool reduced = !flashing_.reduced();
+            setFlashing(reduced, std::string(present::flashingNoticeSwitched(reduced)));
             player_->redraw();
           }
           break;
+        }
         default:
           break;
       }
     }
     if (any) update(player_->status(), -1);
   }
-  static void update(const player::Status& s, int event) {
-    introUpdate(s.record, s.paused ? 1 : 0, s.seeking ? 1 : 0, static_cast<int>(s.phase), event);
+  static void update(const player::Status& s, int event, const std::string& message = {}) {
+    const std::string title = player::windowTitle(s);
+    introUpdate(s.record, s.paused ? 1 : 0, s.seeking ? 1 : 0, static_cast<int>(s.phase), event,
+                message.c_str(), title.c_str());
   }
 
   player::Player* player_ = nullptr;
   present::Pipeline pipeline_;
   present::FlashingSwitch flashing_;
+  bool filteredOnScreen_ = false;  // the picture on screen is one a filter changed
   std::array<std::uint8_t, display::kPictureBytes * 4> rgba_{};
 };
 
 }  // namespace
+
+// The key map for the page, as JSON (player::keyMapJson).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_key_map() {
+  static const std::string json = player::keyMapJson();
+  return json.c_str();
+}
+
+// The show's scenes and lengths for the page's progress bar, as JSON: {"records": 4229,
+// "retracesPerSecond": 70, "closingDelayMs": 7689.557, "length": "1:08.09", "scenes": [{"name",
+// "number", "first", "length"}, ...]}.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_timeline() {
+  static const std::string json = [] {
+    std::string out =
+        "{\"records\":" + std::to_string(show::kShowRecords) +
+        ",\"retracesPerSecond\":" + std::to_string(show::kRetracesPerSecond) +
+        ",\"closingDelayMs\":" + std::to_string(static_cast<double>(show::kClosingDelayNs) / 1e6) +
+        ",\"length\":\"" + player::showLength() + "\",\"scenes\":[";
+    bool first = true;
+    for (const show::Step& s : show::kTimeline) {
+      if (s.isPause()) continue;
+      if (!first) out += ',';
+      first = false;
+      out += "{\"name\":\"" + std::string(s.name) +
+             "\",\"number\":" + std::to_string(s.sceneNumber) +
+             ",\"first\":" + std::to_string(s.firstRecord) +
+             ",\"length\":" + std::to_string(s.lengthRecords) + "}";
+    }
+    return out + "]}";
+  }();
+  return json.c_str();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused, int reduced) {
   const assets::DataFiles files =
@@ -208,9 +253,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused, int reduc
   auto front = std::make_unique<PageFrontEnd>(files);
   auto player = std::make_unique<player::Player>(*front, files);
   front->attach(*player);
-  front->setFlashing(reduced != 0, true);
   player::Start start;
   start.record = static_cast<std::uint32_t>(record < 0 ? 0 : record);
   start.paused = paused != 0;
+  // The display says so at the start while the title card's flashing is still to come.
+  const bool flashingAhead = start.record < show::sceneByKey("title")->endRecord();
+  front->setFlashing(reduced != 0, flashingAhead
+                                       ? std::string(present::flashingNoticeAtStart(reduced != 0))
+                                       : std::string());
   player->run(start);
 }

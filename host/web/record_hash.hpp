@@ -15,8 +15,9 @@ namespace web {
 inline constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
 inline constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 
-constexpr std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) {
-  std::uint64_t h = kFnvOffset;
+// `h` carries on from the hash of bytes before these: fnv1a64(b, fnv1a64(a)) is the hash of a then
+// b.
+constexpr std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes, std::uint64_t h = kFnvOffset) {
   for (const std::uint8_t b : bytes) {
     h ^= b;
     h *= kFnvPrime;

@@ -8,7 +8,7 @@
 # in build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14
+cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-fuzz -j "$(nproc)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,6 +39,6 @@ font = open("data/font.fnt", "rb").read()
 wave = open("data/off.sin", "rb").read()
 open(sys.argv[1], "wb").write(len(font).to_bytes(2, "little") + font + wave)
 PY
-fuzz fuzz_data_files "${FUZZ_SECONDS:-60}" fuzz/corpus fuzz/data_files.dict
+fuzz fuzz_data_files "${FUZZ_SECONDS:-60}" tests/fuzz/corpus tests/fuzz/data_files.dict
 # The parser prints its messages: keep them out of the log.
-fuzz fuzz_options "${FUZZ_OPTIONS_SECONDS:-30}" fuzz/corpus-options fuzz/options.dict -close_fd_mask=3
+fuzz fuzz_options "${FUZZ_OPTIONS_SECONDS:-30}" tests/fuzz/corpus-options tests/fuzz/options.dict -close_fd_mask=3

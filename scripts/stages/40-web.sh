@@ -13,4 +13,4 @@ bash scripts/install-npm-deps.sh
 cmake --preset web
 cmake --build --preset web -j "$jobs"
 ctest --preset web -j "$jobs"
-INTRO_WEB_SITE="$PWD/build-web/site" INTRO_NATIVE_BUILD="$PWD/build" node --test web/tests/
+INTRO_WEB_SITE="$PWD/build-web/site" INTRO_NATIVE_BUILD="$PWD/build" node --test tests/host/web/

@@ -9,5 +9,5 @@ jobs=$(nproc)
 cmake --preset aarch64
 cmake --build --preset aarch64 -j "$jobs"
 ctest --preset aarch64 -j "$jobs"
-bash web/tests/compare-captures.sh build data aarch64 \
+bash tests/support/compare-captures.sh build data aarch64 \
   "qemu-aarch64 -L /usr/aarch64-linux-gnu build-aarch64/intro --capture - --data data | build/record_hashes"

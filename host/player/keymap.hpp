@@ -1,0 +1,140 @@
+// The keys of both editions, in one table: the window and the page look keys up here, and
+// `intro --help`, the README and the help overlay list them from it.
+//
+// Keys are named as the table lists them ("Space", "Right", "PageUp", "F11", "K", ".", "?"); each
+// edition turns its own key events into these names (a letter is its upper case).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/player/player.hpp"
+
+namespace player {
+
+enum class Action {
+  togglePause,
+  stepForward,
+  stepBack,
+  seekForward,    // 5 s
+  seekBack,       // 5 s
+  minuteForward,  // 1 min
+  minuteBack,     // 1 min
+  nextScene,      // the next scene's first record
+  previousScene,  // this scene's first record, or the one before when just past it
+  toStart,        // record 0
+  toEnd,          // the final record
+  toTenth,        // digit n: n tenths into the show
+  toggleFullscreen,
+  leaveFullscreenOrQuit,
+  leaveFullscreen,
+  quit,
+  screenshot,
+  toggleHelp,
+  toggleFlashing,  // reduced flashing on / off
+};
+
+enum class Edition : std::uint8_t { window = 1, page = 2, both = 3 };
+
+struct Binding {
+  std::array<std::string_view, 4> keys;  // up to four names; empty ones are unused
+  Action whilePlaying;
+  Action whilePaused;
+  Edition edition;
+  std::string_view what;  // as the help lists it
+};
+
+// Seeks and steps move by these amounts.
+inline constexpr std::int64_t kSeekRetraces = 5 * show::kRetracesPerSecond;
+inline constexpr std::int64_t kMinuteRetraces = 60 * show::kRetracesPerSecond;
+
+inline constexpr std::array<Binding, 19> kKeyMap = {{
+    {{"Space", "K"}, Action::togglePause, Action::togglePause, Edition::both, "pause / resume"},
+    {{"Right"},
+     Action::seekForward,
+     Action::stepForward,
+     Edition::both,
+     "5 s on; paused: one retrace on"},
+    {{"Left"},
+     Action::seekBack,
+     Action::stepBack,
+     Edition::both,
+     "5 s back; paused: one retrace back"},
+    {{"."}, Action::stepForward, Action::stepForward, Edition::both, "pause, one retrace on"},
+    {{","}, Action::stepBack, Action::stepBack, Edition::both, "pause, one retrace back"},
+    {{"Up"}, Action::minuteForward, Action::minuteForward, Edition::both, "1 min on"},
+    {{"Down"}, Action::minuteBack, Action::minuteBack, Edition::both, "1 min back"},
+    {{"PageDown"}, Action::nextScene, Action::nextScene, Edition::both, "next scene"},
+    {{"PageUp"},
+     Action::previousScene,
+     Action::previousScene,
+     Edition::both,
+     "start of this scene / previous scene"},
+    {{"Home"}, Action::toStart, Action::toStart, Edition::both, "the start"},
+    {{"End"}, Action::toEnd, Action::toEnd, Edition::both, "the final picture"},
+    {{"0-9"}, Action::toTenth, Action::toTenth, Edition::both, "jump to 0/10 ... 9/10 of the show"},
+    {{"F", "F11", "Alt+Enter", "double-click"},
+     Action::toggleFullscreen,
+     Action::toggleFullscreen,
+     Edition::both,
+     "fullscreen on / off"},
+    {{"Escape"},
+     Action::leaveFullscreenOrQuit,
+     Action::leaveFullscreenOrQuit,
+     Edition::window,
+     "leave fullscreen; windowed: quit"},
+    {{"Escape"},
+     Action::leaveFullscreen,
+     Action::leaveFullscreen,
+     Edition::page,
+     "leave fullscreen"},
+    {{"R"},
+     Action::toggleFlashing,
+     Action::toggleFlashing,
+     Edition::both,
+     "reduced flashing on / off"},
+    {{"Q"}, Action::quit, Action::quit, Edition::window, "quit"},
+    {{"F12", "S"},
+     Action::screenshot,
+     Action::screenshot,
+     Edition::window,
+     "save the picture as PNG in the current directory"},
+    {{"S"}, Action::screenshot, Action::screenshot, Edition::page, "save the picture as PNG"},
+}};
+
+// The help overlay's key, listed with the others.
+inline constexpr Binding kHelpBinding = {
+    {"H", "?", "F1"}, Action::toggleHelp, Action::toggleHelp, Edition::both, "this help"};
+
+// The action of the key named `key` in `edition`, with Alt held or not, paused or not. Digits
+// come back as toTenth with their value in `digit`.
+std::optional<Action> actionFor(std::string_view key, bool alt, bool paused, Edition edition,
+                                int* digit = nullptr);
+
+// Carries out a player action (pause, steps, seeks); false for the front end's own actions
+// (fullscreen, quit, screenshot, help), which it carries out itself.
+bool perform(Player& player, Action action, int digit = 0);
+
+// The record each move lands on from `record` (the player's landing record).
+std::int64_t sceneStartAfter(std::int64_t record);
+std::int64_t sceneStartBefore(std::int64_t record);
+std::int64_t tenthOfTheShow(int digit);
+
+// The key list, one line a binding ("  Space, K          pause / resume"), for `edition`.
+// The rows of the key list of one edition: the key names joined by ", ", and what they do.
+struct KeyRow {
+  std::string keys;
+  std::string what;
+};
+std::vector<KeyRow> keyRows(Edition edition);
+std::string keyHelp(Edition edition);
+
+// The table for the page, as JSON: [{"keys": [...], "playing": n, "paused": n, "what": "..."}]
+// of the page's bindings, the action numbers those of Action.
+std::string keyMapJson();
+
+}  // namespace player

@@ -1,0 +1,26 @@
+// What the players say: the on-screen messages, the window title, the show's times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/player/player.hpp"
+
+namespace player {
+
+// The time of `record` as m:ss.cc ("0:13.66").
+std::string timeOf(std::uint32_t record);
+// The show's length with its closing delay, as m:ss.cc ("1:08.09").
+std::string showLength();
+// The name of the step that holds `record` ("Orbiting blocks", "Pause", "Closing delay").
+std::string stepName(std::uint32_t record);
+
+// The short message for `event` ("Paused 0:13.66 / 1:08.09 - Orbiting blocks - retrace 956"),
+// or an empty one for an event that shows none.
+std::string messageFor(Event event, const Status& status);
+// The line for the player's state, as the window title and a paused display show it.
+std::string stateLine(const Status& status);
+// The window title: "intro - Orbiting blocks", "intro - Orbiting blocks (paused)".
+std::string windowTitle(const Status& status);
+
+}  // namespace player

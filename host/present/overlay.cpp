@@ -1,0 +1,131 @@
+#include "host/present/overlay.hpp"
+
+#include <algorithm>
+
+namespace present {
+
+extern const std::array<std::uint8_t, 4096> kBuiltInFontBytes;
+
+namespace {
+
+bool hasGlyph(const FontBytes& font, unsigned char c) {
+  for (int row = 0; row < 16; ++row)
+    if (font[c * 16u + static_cast<unsigned>(row)] != 0) return true;
+  return false;
+}
+
+// Darkens a pixel towards black by share/256 of the box's opacity.
+std::uint32_t darken(std::uint32_t c, int keep256) {
+  const auto k = static_cast<std::uint32_t>(keep256);
+  const std::uint32_t rb = (((c & 0xFF00FFU) * k) >> 8) & 0xFF00FFU;
+  const std::uint32_t g = (((c & 0x00FF00U) * k) >> 8) & 0x00FF00U;
+  return 0xFF000000U | rb | g;
+}
+
+std::uint32_t mix(std::uint32_t a, std::uint32_t b, int share256) {
+  const auto s = static_cast<std::uint32_t>(share256);
+  const std::uint32_t keep = 256 - s;
+  const std::uint32_t rb = (((a & 0xFF00FFU) * keep + (b & 0xFF00FFU) * s) >> 8) & 0xFF00FFU;
+  const std::uint32_t g = (((a & 0x00FF00U) * keep + (b & 0x00FF00U) * s) >> 8) & 0x00FF00U;
+  return 0xFF000000U | rb | g;
+}
+
+struct Canvas {
+  std::uint32_t* out;
+  int pitch;
+  Rect area;
+  int first = 1 << 30, last = 0;
+
+  void box(int x, int y, int w, int h, int opacity256) {
+    const int x0 = std::max(x, area.x), y0 = std::max(y, area.y);
+    const int x1 = std::min(x + w, area.x + area.w), y1 = std::min(y + h, area.y + area.h);
+    for (int yy = y0; yy < y1; ++yy) {
+      std::uint32_t* row = out + static_cast<std::ptrdiff_t>(yy) * pitch;
+      for (int xx = x0; xx < x1; ++xx) row[xx] = darken(row[xx], 256 - opacity256 * 3 / 4);
+    }
+    if (y0 < y1) {
+      first = std::min(first, y0);
+      last = std::max(last, y1);
+    }
+  }
+
+  void text(const FontBytes& font, const std::string& line, int x, int y, int scale,
+            int opacity256) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      for (int gy = 0; gy < 16; ++gy) {
+        const std::uint8_t bits = font[c * 16u + static_cast<unsigned>(gy)];
+        if (bits == 0) continue;
+        for (int gx = 0; gx < 8; ++gx) {
+          if (((bits >> (7 - gx)) & 1) == 0) continue;
+          const int px = x + (static_cast<int>(i) * 8 + gx) * scale;
+          const int py = y + gy * scale;
+          for (int sy = 0; sy < scale; ++sy) {
+            const int yy = py + sy;
+            if (yy < area.y || yy >= area.y + area.h) continue;
+            std::uint32_t* row = out + static_cast<std::ptrdiff_t>(yy) * pitch;
+            for (int sx = 0; sx < scale; ++sx) {
+              const int xx = px + sx;
+              if (xx < area.x || xx >= area.x + area.w) continue;
+              row[xx] = mix(row[xx], 0xFFFFFFFFU, opacity256);
+            }
+          }
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+const FontBytes& overlayFont(const FontBytes& font) {
+  for (unsigned char c = '0'; c <= 'z'; ++c) {
+    const bool wanted = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (wanted && !hasGlyph(font, c)) return kBuiltInFontBytes;
+  }
+  return font;
+}
+
+int glyphScale(int height) {
+  return std::max(1, height / 360);
+}
+
+Scaler::Rows drawOverlay(const Overlay& overlay, const FontBytes& font, std::uint32_t* out,
+                         int pitchPixels, Rect area) {
+  Canvas canvas{out, pitchPixels, area};
+  if (!overlay.visible() || area.w <= 0 || area.h <= 0) return {};
+  auto chars = [](const std::vector<std::string>& lines) {
+    std::size_t n = 1;
+    for (const std::string& l : lines) n = std::max(n, l.size());
+    return static_cast<int>(n);
+  };
+  // As large as the height asks, as long as the longest line fits the width.
+  const int longest = std::max(chars(overlay.message), chars(overlay.help));
+  const int scale = std::max(1, std::min(glyphScale(area.h), area.w / ((longest + 2) * 8)));
+  const int lineH = 16 * scale + 2 * scale;
+  const int pad = 6 * scale;
+  auto widest = [&](const std::vector<std::string>& lines) { return chars(lines) * 8 * scale; };
+  if (!overlay.message.empty()) {
+    const int h = static_cast<int>(overlay.message.size()) * lineH + 2 * pad;
+    const int x = area.x + pad;
+    const int y = area.y + area.h - h - pad;
+    canvas.box(x, y, widest(overlay.message) + 2 * pad, h, overlay.opacity256);
+    for (std::size_t i = 0; i < overlay.message.size(); ++i)
+      canvas.text(font, overlay.message[i], x + pad, y + pad + static_cast<int>(i) * lineH, scale,
+                  overlay.opacity256);
+  }
+  if (!overlay.help.empty()) {
+    const int w = widest(overlay.help) + 2 * pad;
+    const int h = static_cast<int>(overlay.help.size()) * lineH + 2 * pad;
+    const int x = area.x + std::max(0, (area.w - w) / 2);
+    const int y = area.y + std::max(0, (area.h - h) / 2);
+    canvas.box(x, y, w, h, overlay.opacity256);
+    for (std::size_t i = 0; i < overlay.help.size(); ++i)
+      canvas.text(font, overlay.help[i], x + pad, y + pad + static_cast<int>(i) * lineH, scale,
+                  overlay.opacity256);
+  }
+  if (canvas.first >= canvas.last) return {};
+  return {canvas.first, canvas.last};
+}
+
+}  // namespace present

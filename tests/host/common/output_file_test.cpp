@@ -1,0 +1,383 @@
+// Writing the show's output where it cannot be written, or being stopped part-way: one clear line
+// on stderr, a non-zero exit code, and nothing left behind that looks like a finished file (no
+// file at the target that was not there before, no temporary; a file that was there keeps its
+// content). Every way of writing is checked: the capture stream, screenshots, the contact sheet
+// and the video; a build without the export host skips those.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <tuple>
+
+#include "tests/support/capture_digest.hpp"
+#include "tests/support/child_process.hpp"
+
+namespace hardening {
+
+using namespace ::testing_support;
+namespace {
+
+const std::vector<std::uint8_t> kOldContent = {'o', 'l', 'd', '\n'};
+constexpr std::uintmax_t kShowBytes = 4229ULL * kRecordBytes;
+
+// A small file system mounted over a temporary directory while the test runs (root only).
+class Mount {
+ public:
+  Mount(const std::string& where, const std::string& options) : where_(where) {
+    const Outcome o =
+        run(launchOf({"/bin/mount", "-t", "tmpfs", "-o", options, "intro-test", where}));
+    mounted_ = o.exitCode == 0;
+    why_ = o.err;
+  }
+  ~Mount() {
+    if (mounted_) run(launchOf({"/bin/umount", where_}));
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string where_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// One way the program writes a file.
+struct OutputMode {
+  const char* label;
+  const char* fileName;
+  std::vector<std::string> (*arguments)(const std::string& target);
+};
+
+const OutputMode kOutputModes[] = {
+    {"capture", "show.cap",
+     [](const std::string& t) -> std::vector<std::string> {
+       return {"--capture", t};
+     }},
+    {"screenshot", "shot.png",
+     [](const std::string& t) -> std::vector<std::string> {
+       return {"--screenshot", "2000", t};
+     }},
+    {"raw_screenshot", "shot.png",
+     [](const std::string& t) -> std::vector<std::string> {
+       return {"--screenshot", "2000", t, "--raw"};
+     }},
+    {"contact_sheet", "sheet.png",
+     [](const std::string& t) -> std::vector<std::string> {
+       return {"--contact-sheet", t};
+     }},
+    {"video", "show.mkv",
+     [](const std::string& t) -> std::vector<std::string> {
+       return {"--record", t};
+     }},
+};
+
+Outcome runMode(const OutputMode& mode, const std::string& target) {
+  Launch launch = launchOf({programPath()});
+  for (auto& a : mode.arguments(target)) launch.argv.push_back(std::move(a));
+  return run(launch);
+}
+
+constexpr const char* kNotInThisBuild = "this build has no";
+
+void expectOneClearLine(const Outcome& o, const std::string& target, const std::string& says) {
+  EXPECT_NE(o.exitCode, 0);
+  EXPECT_EQ(o.termSignal, 0);
+  const auto lines = o.errLines();
+  ASSERT_EQ(lines.size(), 1U) << o.err;
+  EXPECT_EQ(lines[0].rfind("intro: ", 0), 0U) << lines[0];
+  EXPECT_NE(lines[0].find(target), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(says), std::string::npos) << lines[0];
+}
+
+// Fills a file system to the last byte, so that any further write fails.
+void fillUp(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::vector<char> block(4096, 'x');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (::write(fd, block.data(), 1) > 0) {
+  }
+  ::close(fd);
+}
+
+// Where a fault is set up: the directory (possibly a mount over it) and the target inside it.
+struct FaultSite {
+  std::string target;
+  std::string says;                    // part of the one message
+  std::vector<std::string> leftAfter;  // the directory's listing afterwards
+  std::string oldFile;                 // a file that must keep kOldContent, if any
+  std::string skip;                    // why the fault cannot be made here
+};
+
+FaultSite site(std::string target, std::string says, std::vector<std::string> leftAfter = {},
+               std::string oldFile = {}) {
+  return FaultSite{
+      std::move(target), std::move(says), std::move(leftAfter), std::move(oldFile), {}};
+}
+FaultSite skipped(std::string why) {
+  return FaultSite{{}, {}, {}, {}, std::move(why)};
+}
+
+struct OutputFault {
+  const char* label;
+  std::function<FaultSite(const TempDir& dir, std::optional<Mount>& mount,
+                          const std::string& fileName)>
+      make;
+};
+
+const OutputFault kOutputFaults[] = {
+    {"device_full",
+     [](const TempDir& dir, std::optional<Mount>&, const std::string& name) {
+       // A name with the right extension that leads to /dev/full: written in place, it fails
+       // when the first bytes go out.
+       if (::access("/dev/full", W_OK) != 0) return skipped("no writable /dev/full");
+       EXPECT_EQ(::symlink("/dev/full", (dir / name).c_str()), 0);
+       return site(dir / name, "No space left on device", {name});
+     }},
+    {"target_is_a_directory",
+     [](const TempDir& dir, std::optional<Mount>&, const std::string& name) {
+       EXPECT_EQ(::mkdir((dir / name).c_str(), 0755), 0);
+       return site(dir / name, "is a directory", {name});
+     }},
+    {"missing_folder",
+     [](const TempDir& dir, std::optional<Mount>&, const std::string& name) {
+       return site(dir / ("no/" + name), "No such file or directory");
+     }},
+    {"disk_full",
+     [](const TempDir& dir, std::optional<Mount>& mount, const std::string& name) {
+       mount.emplace(dir.path(), "size=256k");
+       if (!mount->mounted()) return skipped("cannot mount a tmpfs: " + mount->why());
+       writeFile(dir / name, kOldContent);
+       fillUp(dir / "filler");
+       std::vector<std::string> left = {"filler", name};
+       std::sort(left.begin(), left.end());
+       return site(dir / name, "No space left on device", left, dir / name);
+     }},
+    {"read_only_folder",
+     [](const TempDir& dir, std::optional<Mount>& mount, const std::string& name) {
+       if (::geteuid() == 0) {
+         // Root writes into any folder whatever its permission bits: a read-only file system.
+         mount.emplace(dir.path(), "ro,size=256k");
+         if (!mount->mounted()) return skipped("cannot mount a read-only tmpfs: " + mount->why());
+         return site(dir / name, "Read-only file system");
+       }
+       EXPECT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+       return site(dir / name, "Permission denied");
+     }},
+};
+
+void PrintTo(const OutputMode& m, std::ostream* os) {
+  *os << m.label;
+}
+void PrintTo(const OutputFault& f, std::ostream* os) {
+  *os << f.label;
+}
+
+class OutputFaults : public ::testing::TestWithParam<std::tuple<OutputMode, OutputFault>> {};
+
+TEST_P(OutputFaults, OneClearMessageAndNothingLeftThatLooksComplete) {
+  const auto& [mode, fault] = GetParam();
+  TempDir dir;
+  std::optional<Mount> mount;
+  const FaultSite where = fault.make(dir, mount, mode.fileName);
+  if (!where.skip.empty()) {
+    GTEST_SKIP() << where.skip;
+  }
+  const Outcome o = runMode(mode, where.target);
+  if (o.err.find(kNotInThisBuild) != std::string::npos) {
+    GTEST_SKIP() << o.err;
+  }
+  expectOneClearLine(o, where.target, where.says);
+  EXPECT_EQ(listDir(dir.path()), where.leftAfter);
+  if (!where.oldFile.empty()) {
+    EXPECT_EQ(readFile(where.oldFile), kOldContent);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOutputEachFault, OutputFaults,
+                         ::testing::Combine(::testing::ValuesIn(kOutputModes),
+                                            ::testing::ValuesIn(kOutputFaults)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).label) + "_" +
+                                  std::get<1>(info.param).label;
+                         });
+
+// The control for the checks above: where the output can be written, the target is all that is
+// left, it replaces what was there, and a capture holds the whole show.
+class WritableOutput : public ::testing::TestWithParam<OutputMode> {};
+
+TEST_P(WritableOutput, TargetIsAllThatIsLeft) {
+  const auto& mode = GetParam();
+  TempDir dir;
+  const std::string target = dir / mode.fileName;
+  writeFile(target, kOldContent);
+  const Outcome o = runMode(mode, target);
+  if (o.err.find(kNotInThisBuild) != std::string::npos) {
+    GTEST_SKIP() << o.err;
+  }
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  // A video says in one line what it wrote; the other outputs say nothing.
+  if (std::string_view(mode.label) == "video") {
+    ASSERT_EQ(o.errLines().size(), 1U) << o.err;
+    EXPECT_EQ(o.errLines()[0].rfind("intro: wrote " + target + ": ", 0), 0U) << o.err;
+  } else {
+    EXPECT_EQ(o.err, "");
+  }
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{mode.fileName});
+  // The file's start is enough to tell it from the old content (a capture is 274 MB).
+  EXPECT_NE(readFileStart(target, kOldContent.size() + 1), kOldContent);
+  if (std::string_view(mode.label) == "capture") {
+    EXPECT_EQ(std::filesystem::file_size(target), kShowBytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOutput, WritableOutput, ::testing::ValuesIn(kOutputModes),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct Interruption {
+  const char* label;
+  const OutputMode* mode;
+  int signal;
+  bool targetExisted;
+};
+
+void PrintTo(const Interruption& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class InterruptedOutput : public ::testing::TestWithParam<Interruption> {};
+
+TEST_P(InterruptedOutput, StopsRemovesItsTemporaryAndSaysSo) {
+  const auto& c = GetParam();
+  TempDir dir;
+  const std::string name = c.mode->fileName;
+  const std::string target = dir / name;
+  if (c.targetExisted) writeFile(target, kOldContent);
+  bool sent = false;
+  Launch launch = launchOf({programPath()});
+  for (auto& a : c.mode->arguments(target)) launch.argv.push_back(std::move(a));
+  // The signal goes as soon as output reaches the temporary: the work is under way.
+  launch.whileRunning = [&](pid_t pid) {
+    for (const auto& entry : listDir(dir.path())) {
+      std::error_code ec;
+      if (entry.rfind("." + name + ".part-", 0) == 0 &&
+          std::filesystem::file_size(dir / entry, ec) > 0 && !ec) {
+        ::kill(pid, c.signal);
+        sent = true;
+        return true;
+      }
+    }
+    return false;
+  };
+  const Outcome o = run(launch);
+  if (o.err.find(kNotInThisBuild) != std::string::npos) {
+    GTEST_SKIP() << o.err;
+  }
+  ASSERT_TRUE(sent) << "no temporary with output was seen while the program ran: " << o.err;
+  EXPECT_EQ(o.termSignal, 0) << "the signal killed the program instead of stopping it";
+  EXPECT_EQ(o.exitCode, 128 + c.signal) << o.err;
+  const auto lines = o.errLines();
+  ASSERT_EQ(lines.size(), 1U) << o.err;
+  EXPECT_NE(lines[0].find("interrupted"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(target), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("no file was left behind"), std::string::npos) << lines[0];
+  if (c.targetExisted) {
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{name});
+    EXPECT_EQ(readFile(target), kOldContent);
+  } else {
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{});
+  }
+}
+
+const OutputMode& kCapture = kOutputModes[0];
+const OutputMode& kVideo = kOutputModes[4];
+
+INSTANTIATE_TEST_SUITE_P(
+    BySignal, InterruptedOutput,
+    ::testing::Values(Interruption{"capture_sigint", &kCapture, SIGINT, false},
+                      Interruption{"capture_sigterm", &kCapture, SIGTERM, false},
+                      Interruption{"capture_sigint_over_old_file", &kCapture, SIGINT, true},
+                      Interruption{"capture_sigterm_over_old_file", &kCapture, SIGTERM, true},
+                      Interruption{"video_sigint", &kVideo, SIGINT, false},
+                      Interruption{"video_sigterm_over_old_file", &kVideo, SIGTERM, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Stopped while writing to a pipe: nothing can be taken back, so the message says that what was
+// written is incomplete, and the stream holds less than the whole show.
+TEST(CaptureOutput, InterruptedStreamSaysItIsIncomplete) {
+  StreamDigest digest;
+  bool sent = false;
+  Launch launch = launchOf({programPath(), "--capture", "-"});
+  launch.stdoutSink = [&](const char* d, std::size_t n) { digest.add(d, n); };
+  launch.whileRunning = [&](pid_t pid) {
+    if (digest.records().empty()) return false;
+    ::kill(pid, SIGINT);
+    sent = true;
+    return true;
+  };
+  const Outcome o = run(launch);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(o.exitCode, 128 + SIGINT) << o.err;
+  ASSERT_EQ(o.errLines().size(), 1U) << o.err;
+  EXPECT_NE(o.err.find("incomplete"), std::string::npos) << o.err;
+  EXPECT_LT(digest.records().size(), 4229U);
+}
+
+// Recording with a limit on the threads a user may have: wherever the limit falls (before the
+// first encoding thread, between two, inside an encoder), the program ends with one error that
+// names the target, or with a complete video where the limit left enough; never with an abort,
+// and never leaving a temporary behind. The limit counts every process of the user, so the
+// program runs as "nobody", who has none (root is not held to the limit at all).
+class ThreadLimit : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P(ThreadLimit, EndsWithOneErrorOrAWholeVideoNeverAnAbort) {
+  const auto [extension, threads] = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as \"nobody\"";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "there is no user \"nobody\"";
+  Launch probe = launchOf({programPath(), "--version"});
+  probe.uid = nobody->pw_uid;
+  probe.gid = nobody->pw_gid;
+  if (run(probe).exitCode != 0) GTEST_SKIP() << "the user \"nobody\" cannot run " << programPath();
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string target = dir / (std::string("show.") + extension);
+  Launch launch = launchOf({programPath(), "--record", target, "--scale", "1"});
+  launch.uid = nobody->pw_uid;
+  launch.gid = nobody->pw_gid;
+  launch.limits = {{RLIMIT_NPROC, static_cast<rlim_t>(threads)}};
+  // In a sanitizer build the leak check at exit runs on a thread of its own, which the limit
+  // refuses (it then ends the program with SIGABRT); leaks are checked by every other test.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  launch.environment = {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}};
+  const Outcome o = run(launch);
+  ASSERT_EQ(o.termSignal, 0) << "ended by signal " << o.termSignal << ": " << o.err;
+  if (o.exitCode == 0) {
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{std::string("show.") + extension});
+    return;
+  }
+  EXPECT_EQ(o.exitCode, 1) << o.err;
+  ASSERT_FALSE(o.errLines().empty());
+  EXPECT_EQ(o.errLines().back().rfind("intro: cannot record to " + target + ": ", 0), 0U) << o.err;
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{}) << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachVideoKind, ThreadLimit,
+                         ::testing::Combine(::testing::Values("mp4", "webm"),
+                                            ::testing::Values(1, 2, 4, 6, 8, 12)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) + "_" +
+                                  std::to_string(std::get<1>(info.param)) + "_threads";
+                         });
+
+}  // namespace
+}  // namespace hardening

@@ -1,0 +1,130 @@
+// The key map both editions share: which action each key names in each state, where the moves
+// land, the help text, and that the README lists every key as the help does.
+#include "host/player/keymap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/player/messages.hpp"
+#include "show/timeline.hpp"
+
+namespace player {
+namespace {
+
+TEST(KeyMap, EachKeyNamesItsActionInEachStateAndEdition) {
+  struct Case {
+    const char* key;
+    bool alt;
+    bool paused;
+    Edition edition;
+    std::optional<Action> expected;
+  };
+  const Case cases[] = {
+      {"Space", false, false, Edition::window, Action::togglePause},
+      {"K", false, true, Edition::page, Action::togglePause},
+      {"Right", false, false, Edition::both, Action::seekForward},
+      {"Right", false, true, Edition::both, Action::stepForward},
+      {"Left", false, false, Edition::both, Action::seekBack},
+      {"Left", false, true, Edition::both, Action::stepBack},
+      {".", false, false, Edition::window, Action::stepForward},
+      {",", false, false, Edition::window, Action::stepBack},
+      {"Up", false, false, Edition::page, Action::minuteForward},
+      {"Down", false, true, Edition::page, Action::minuteBack},
+      {"PageDown", false, false, Edition::window, Action::nextScene},
+      {"PageUp", false, false, Edition::window, Action::previousScene},
+      {"Home", false, false, Edition::window, Action::toStart},
+      {"End", false, false, Edition::window, Action::toEnd},
+      {"7", false, false, Edition::page, Action::toTenth},
+      {"F", false, false, Edition::window, Action::toggleFullscreen},
+      {"F11", false, false, Edition::page, Action::toggleFullscreen},
+      {"Enter", true, false, Edition::window, Action::toggleFullscreen},
+      {"Enter", false, false, Edition::window, std::nullopt},
+      {"Escape", false, false, Edition::window, Action::leaveFullscreenOrQuit},
+      {"Escape", false, false, Edition::page, Action::leaveFullscreen},
+      {"Q", false, false, Edition::window, Action::quit},
+      {"Q", false, false, Edition::page, std::nullopt},  // a page cannot quit
+      {"F12", false, false, Edition::window, Action::screenshot},
+      {"F12", false, false, Edition::page, std::nullopt},  // the browser's own key
+      {"S", false, false, Edition::page, Action::screenshot},
+      {"H", false, false, Edition::window, Action::toggleHelp},
+      {"?", false, true, Edition::page, Action::toggleHelp},
+      {"F1", false, false, Edition::window, Action::toggleHelp},
+      {"R", false, false, Edition::window, Action::toggleFlashing},
+      {"R", false, true, Edition::page, Action::toggleFlashing},
+      {"X", false, false, Edition::window, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    int digit = -1;
+    EXPECT_EQ(actionFor(c.key, c.alt, c.paused, c.edition, &digit), c.expected)
+        << c.key << (c.alt ? " with Alt" : "") << (c.paused ? ", paused" : "")
+        << (c.edition == Edition::page ? ", page" : ", window");
+    if (c.expected == Action::toTenth) {
+      EXPECT_EQ(digit, c.key[0] - '0');
+    }
+  }
+}
+
+TEST(KeyMap, SceneAndTenthMovesLandOnTheTimelinesRecords) {
+  const std::int64_t orbit = show::sceneByKey("orbit")->firstRecord;
+  const std::int64_t scroller = show::sceneByKey("scroller")->firstRecord;
+  const std::int64_t zoom = show::sceneByKey("zoom")->firstRecord;
+  struct Case {
+    std::int64_t from, next, previous;
+  };
+  const Case cases[] = {
+      {0, scroller, 0},
+      {scroller - 1, scroller, 0},            // in the pause after the title card
+      {scroller, orbit, 0},                   // at a scene's start: the one before
+      {scroller + 10, orbit, 0},              // just past it, too
+      {scroller + 100, orbit, scroller},      // further in: this scene's start
+      {zoom + 50, show::kFinalRecord, zoom},  // the last scene: on to the final picture
+      {show::kFinalRecord, show::kFinalRecord, zoom},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sceneStartAfter(c.from), c.next) << c.from;
+    EXPECT_EQ(sceneStartBefore(c.from), c.previous) << c.from;
+  }
+  EXPECT_EQ(tenthOfTheShow(0), 0);
+  EXPECT_EQ(tenthOfTheShow(5), 2114);
+  EXPECT_EQ(tenthOfTheShow(9), 3805);
+}
+
+TEST(KeyMap, TheMessagesGiveTheTimeTheLengthTheSceneAndTheRetrace) {
+  Status s;
+  s.record = 1268;
+  s.paused = true;
+  EXPECT_EQ(messageFor(Event::paused, s),
+            "Paused 0:18.11 / 1:08.09 - Orbiting blocks - retrace 1268");
+  s.paused = false;
+  EXPECT_EQ(messageFor(Event::seeked, s),
+            "Playing 0:18.11 / 1:08.09 - Orbiting blocks - retrace 1268");
+  EXPECT_EQ(messageFor(Event::held, s), "");
+  EXPECT_EQ(windowTitle(s), "intro - Orbiting blocks");
+  s.record = 520;
+  s.paused = true;
+  EXPECT_EQ(windowTitle(s), "intro - Pause (paused)");
+  s.record = show::kFinalRecord;
+  EXPECT_EQ(stepName(s.record), "Closing delay");
+  s.phase = Phase::ended;
+  EXPECT_EQ(windowTitle(s), "intro - Closing delay (the end)");
+  EXPECT_EQ(timeOf(0), "0:00.00");
+  EXPECT_EQ(timeOf(956), "0:13.66");
+  EXPECT_EQ(timeOf(4228), "1:00.40");
+}
+
+TEST(KeyMap, TheReadmeListsEveryKeyAsTheHelpDoes) {
+  std::ifstream in(std::string(INTRO_SOURCE_DIR) + "/README.md");
+  std::stringstream readme;
+  readme << in.rdbuf();
+  std::istringstream help(keyHelp(Edition::window) + keyHelp(Edition::page));
+  for (std::string line; std::getline(help, line);) {
+    EXPECT_NE(readme.str().find(line + "\n"), std::string::npos)
+        << "README.md does not list the key line \"" << line << "\"";
+  }
+}
+
+}  // namespace
+}  // namespace player

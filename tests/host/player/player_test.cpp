@@ -1,0 +1,480 @@
+// The player's state machine on a fake clock with scripted input: what it presents and when,
+// where seeks and steps land, the closing delay, the end, quitting. The show itself runs (on the
+// player's own retrace host), so every picture presented is compared with the record of the
+// same number from a run on the virtual clock.
+#include "host/player/player.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "show/run.hpp"
+#include "show/timeline.hpp"
+#include "tests/support/show_run.hpp"
+
+namespace player {
+namespace {
+
+constexpr std::uint32_t kFinal = show::kFinalRecord;
+constexpr auto kDelayNs = static_cast<std::int64_t>(show::kClosingDelayNs);
+
+const assets::DataFiles& files() {
+  static const assets::DataFiles f = testing_support::repoDataFiles();
+  return f;
+}
+
+std::uint64_t hashOf(const display::RetraceView& view) {
+  return testing_support::recordHash(view);
+}
+
+// The hash of every record, from a run on the virtual clock.
+const std::vector<std::uint64_t>& recordHashes() {
+  static const std::vector<std::uint64_t> hashes = [] {
+    std::vector<std::uint64_t> h;
+    show::runVirtualShow(files(),
+                         [&](const display::RetraceView& v, bool) { h.push_back(hashOf(v)); });
+    return h;
+  }();
+  return hashes;
+}
+
+struct Shown {
+  std::uint32_t record;
+  bool changed;
+  bool paused;
+  std::int64_t atNs;
+  std::uint64_t hash;
+};
+
+struct Told {
+  Event event;
+  Status status;
+  std::int64_t atNs;
+};
+
+// A front end on a clock that moves only when the player sleeps or waits. Each call of the
+// player to it may run the next cue, once its condition holds; a cue runs in place of the wait.
+class FakeFrontEnd final : public FrontEnd {
+ public:
+  struct Cue {
+    std::function<bool(const FakeFrontEnd&)> when;
+    std::function<void(Player&)> act;
+  };
+
+  std::int64_t nowNs() override {
+    // Running ahead takes a little time, so that input is looked at during a seek.
+    if (player != nullptr && player->status().seeking) t += 1'000'000;
+    return t;
+  }
+  int refreshHz() const override { return hz; }
+  void present(const display::RetraceView& view, const Status& s, bool changed) override {
+    shown.push_back({s.record, changed, s.paused, t, hashOf(view)});
+  }
+  void notify(Event e, const Status& s) override { told.push_back({e, s, t}); }
+  void sleepUntil(std::int64_t deadlineNs) override {
+    if (!cue()) t = std::max(t, deadlineNs);
+  }
+  void waitForInput(std::int64_t deadlineNs) override {
+    if (cue()) return;
+    if (deadlineNs == kForever) {
+      // Nothing scripted is left to wake the player: the test ends it.
+      stuck = true;
+      player->quit();
+      return;
+    }
+    // Input can come at any time: a long wait goes by in steps.
+    t = std::max(t, std::min(deadlineNs, t + 100'000'000));
+  }
+  void pollInput() override { cue(); }
+  bool holdsTheEnd() const override { return keepEnd; }
+
+  // The condition holds: the player has told `e` (with record `r`, or any when r < 0) since the
+  // previous cue ran.
+  static std::function<bool(const FakeFrontEnd&)> after(Event e, std::int64_t r = -1) {
+    return [e, r](const FakeFrontEnd& f) {
+      for (std::size_t i = f.toldAtLastCue; i < f.told.size(); ++i)
+        if (f.told[i].event == e && (r < 0 || f.told[i].status.record == r)) return true;
+      return false;
+    };
+  }
+  // The record `r` is on screen and the show is playing on.
+  static std::function<bool(const FakeFrontEnd&)> playingAt(std::uint32_t r) {
+    return [r](const FakeFrontEnd& f) {
+      const Status s = f.player->status();
+      return !s.seeking && !s.paused && s.record == r;
+    };
+  }
+  static std::function<bool(const FakeFrontEnd&)> phaseIs(Phase p) {
+    return [p](const FakeFrontEnd& f) { return f.player->status().phase == p; };
+  }
+
+  void then(std::function<bool(const FakeFrontEnd&)> when, std::function<void(Player&)> act) {
+    cues.push_back({std::move(when), std::move(act)});
+  }
+
+  // Presented records from the index `from` on.
+  std::vector<std::uint32_t> recordsShownFrom(std::size_t from) const {
+    std::vector<std::uint32_t> r;
+    for (std::size_t i = from; i < shown.size(); ++i) r.push_back(shown[i].record);
+    return r;
+  }
+  const Told* lastTold(Event e) const {
+    for (auto it = told.rbegin(); it != told.rend(); ++it)
+      if (it->event == e) return &*it;
+    return nullptr;
+  }
+
+  Player* player = nullptr;
+  std::int64_t t = 5'000'000'000;
+  int hz = 0;
+  bool keepEnd = false;
+  bool stuck = false;
+  std::deque<Cue> cues;
+  std::vector<Shown> shown;
+  std::vector<Told> told;
+  std::size_t toldAtLastCue = 0;
+  std::size_t shownAtLastCue = 0;
+
+ private:
+  bool cue() {
+    if (cues.empty() || !cues.front().when(*this)) return false;
+    const Cue c = std::move(cues.front());
+    cues.pop_front();
+    toldAtLastCue = told.size();
+    shownAtLastCue = shown.size();
+    c.act(*player);
+    return true;
+  }
+};
+
+// Whether `atNs` is `offsetNs` after `fromNs` on the retrace clock, whose deadlines are each
+// rounded down to the nanosecond from the slot it restarted at.
+::testing::AssertionResult onTheClock(std::int64_t atNs, std::int64_t fromNs,
+                                      std::int64_t offsetNs) {
+  const std::int64_t off = atNs - fromNs - offsetNs;
+  if (off >= -1 && off <= 1) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << atNs << " is " << off << " ns off " << fromNs << " + " << offsetNs;
+}
+
+struct PlayerRun {
+  FakeFrontEnd front;
+  Player player{front, files()};
+  PlayerRun() { front.player = &player; }
+  Outcome play(Start start) { return player.run(start); }
+};
+
+void expectPicturesAreTheRecords(const FakeFrontEnd& f) {
+  for (const Shown& s : f.shown)
+    ASSERT_EQ(s.hash, recordHashes().at(s.record))
+        << "the picture presented as record " << s.record;
+}
+
+TEST(Player, PlaysEveryRecordOnItsRetraceDeadlineThenHoldsTheClosingDelay) {
+  PlayerRun run;
+  const std::int64_t t0 = run.front.t;
+  EXPECT_EQ(run.play({}), Outcome::ended);
+  ASSERT_EQ(run.front.shown.size(), show::kShowRecords);
+  for (std::uint32_t k = 0; k < show::kShowRecords; ++k) {
+    ASSERT_EQ(run.front.shown[k].record, k);
+    ASSERT_TRUE(onTheClock(run.front.shown[k].atNs, t0, retraceOffsetNs(k))) << "record " << k;
+  }
+  expectPicturesAreTheRecords(run.front);
+  // An unchanged picture is presented as a new record, but marked as needing no drawing.
+  EXPECT_FALSE(run.front.shown[513].changed);  // inside the pause after the title card
+  const Told* ended = run.front.lastTold(Event::ended);
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(ended->atNs, run.front.shown.back().atNs + kDelayNs);
+  EXPECT_EQ(run.player.clock().summary().missed, 0u);
+}
+
+TEST(Player, ADisplaySlowerThanSeventyHertzGetsAnEvenShareOfThePictures) {
+  for (const int hz : {60, 50}) {
+    SCOPED_TRACE(hz);
+    PlayerRun run;
+    run.front.hz = hz;
+    run.play({});
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t k = 0; k < kFinal; ++k)
+      if (k == 0 || pictureShown(k, hz)) expected.push_back(k);
+    expected.push_back(kFinal);
+    EXPECT_EQ(run.front.recordsShownFrom(0), expected);
+  }
+}
+
+// Paused at 1000, a command; where the player lands, still paused, and what it tells.
+TEST(Player, PausedSeeksAndStepsLandOnExactlyTheRecordAskedFor) {
+  struct Case {
+    const char* what;
+    std::function<void(Player&)> command;
+    std::uint32_t lands;
+    Event told;
+  };
+  const std::vector<Case> cases = {
+      {"step forward", [](Player& p) { p.step(1); }, 1001, Event::stepped},
+      {"step back", [](Player& p) { p.step(-1); }, 999, Event::stepped},
+      {"ten steps back", [](Player& p) { p.step(-10); }, 990, Event::stepped},
+      {"seek 5 s on", [](Player& p) { p.seekBy(350); }, 1350, Event::seeked},
+      {"seek 5 s back", [](Player& p) { p.seekBy(-350); }, 650, Event::seeked},
+      {"seek to 3210", [](Player& p) { p.seekTo(3210); }, 3210, Event::seeked},
+      {"seek to 0", [](Player& p) { p.seekTo(0); }, 0, Event::seeked},
+      {"seek before the start", [](Player& p) { p.seekBy(-5000); }, 0, Event::seeked},
+      {"seek past the end", [](Player& p) { p.seekTo(99999); }, kFinal, Event::seeked},
+      {"two seeks, the second from where the first lands",
+       [](Player& p) {
+         p.seekBy(700);
+         p.seekBy(700);
+       },
+       2400, Event::seeked},
+      {"a seek back then on before the first lands",
+       [](Player& p) {
+         p.seekBy(-700);
+         p.seekBy(100);
+       },
+       400, Event::seeked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerRun run;
+    run.front.then(FakeFrontEnd::after(Event::held, 1000), c.command);
+    run.front.then(FakeFrontEnd::after(Event::held), [](Player& p) { p.quit(); });
+    EXPECT_EQ(run.play({1000, true}), Outcome::quit);
+    EXPECT_FALSE(run.front.stuck);
+    // The picture of 1000, then that of the landing record and nothing in between.
+    EXPECT_EQ(run.front.recordsShownFrom(0), (std::vector<std::uint32_t>{1000, c.lands}));
+    ASSERT_EQ(run.front.shown.size(), 2u);
+    EXPECT_TRUE(run.front.shown[1].changed || run.front.shown[1].hash == run.front.shown[0].hash);
+    EXPECT_TRUE(run.front.shown[1].paused);
+    expectPicturesAreTheRecords(run.front);
+    const Told* landed = run.front.lastTold(c.told);
+    ASSERT_NE(landed, nullptr);
+    EXPECT_EQ(landed->status.record, c.lands);
+    EXPECT_EQ(run.front.lastTold(Event::held)->status.record, c.lands);
+  }
+}
+
+TEST(Player, WhilePlayingASeekLandsExactlyAndPlaysOnFromThereOnTheClock) {
+  for (const std::int64_t by : {-700, 700}) {
+    SCOPED_TRACE(by);
+    PlayerRun run;
+    run.front.then(FakeFrontEnd::playingAt(2000), [by](Player& p) { p.seekBy(by); });
+    run.front.then(FakeFrontEnd::after(Event::seeked), [](Player&) {});
+    run.front.then(FakeFrontEnd::playingAt(static_cast<std::uint32_t>(2000 + by + 70)),
+                   [](Player& p) { p.quit(); });
+    EXPECT_EQ(run.play({2000, false}), Outcome::quit);
+    const auto& shown = run.front.shown;
+    ASSERT_GE(shown.size(), 72u);
+    EXPECT_EQ(shown[0].record, 2000u);
+    const std::uint32_t landing = static_cast<std::uint32_t>(2000 + by);
+    // Then every record from the landing on, one retrace period apart.
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+      ASSERT_EQ(shown[i].record, landing + i - 1);
+      if (i > 1) {
+        ASSERT_TRUE(onTheClock(shown[i].atNs, shown[1].atNs,
+                               retraceOffsetNs(static_cast<std::int64_t>(i - 1))));
+      }
+    }
+    expectPicturesAreTheRecords(run.front);
+  }
+}
+
+TEST(Player, PausingDuringASeekLandsThereAndStaysPaused) {
+  PlayerRun run;
+  run.front.then(FakeFrontEnd::playingAt(100), [](Player& p) { p.seekTo(3000); });
+  run.front.then(
+      [](const FakeFrontEnd& f) {
+        const Status s = f.player->status();
+        return s.seeking && s.record > 1500;
+      },
+      [](Player& p) { p.togglePause(); });
+  run.front.then(FakeFrontEnd::after(Event::held, 3000), [](Player& p) { p.quit(); });
+  EXPECT_EQ(run.play({100, false}), Outcome::quit);
+  EXPECT_FALSE(run.front.stuck);
+  EXPECT_EQ(run.front.recordsShownFrom(0), (std::vector<std::uint32_t>{100, 3000}));
+  expectPicturesAreTheRecords(run.front);
+}
+
+TEST(Player, PausedTimeIsNotCaughtUpAfterResuming) {
+  PlayerRun run;
+  std::int64_t resumedAt = 0;
+  run.front.then(FakeFrontEnd::playingAt(500), [](Player& p) { p.togglePause(); });
+  run.front.then(FakeFrontEnd::after(Event::held, 500), [&](Player& p) {
+    run.front.t += 3'000'000'000;  // three seconds paused
+    resumedAt = run.front.t;
+    p.togglePause();
+  });
+  run.front.then(FakeFrontEnd::playingAt(510), [](Player& p) { p.quit(); });
+  run.play({500, false});
+  const auto& shown = run.front.shown;
+  ASSERT_EQ(run.front.recordsShownFrom(0),
+            (std::vector<std::uint32_t>{500, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510}));
+  // The next record at the resume, then one a period on the clock.
+  for (std::size_t i = 1; i < shown.size(); ++i)
+    EXPECT_TRUE(
+        onTheClock(shown[i].atNs, resumedAt, retraceOffsetNs(static_cast<std::int64_t>(i - 1))))
+        << i;
+  const Told* paused = run.front.lastTold(Event::paused);
+  const Told* resumed = run.front.lastTold(Event::resumed);
+  ASSERT_TRUE(paused != nullptr && resumed != nullptr);
+  EXPECT_EQ(paused->status.record, 500u);
+}
+
+TEST(Player, TheClosingDelayIsPausableAndASeekForwardEndsIt) {
+  // Playing into the delay; paused two seconds in for four seconds: the end comes four seconds
+  // late.
+  {
+    PlayerRun run;
+    std::int64_t delayStart = 0;
+    run.front.then(FakeFrontEnd::phaseIs(Phase::closingDelay),
+                   [&](Player&) { delayStart = run.front.t; });
+    run.front.then([&](const FakeFrontEnd& f) { return f.t >= delayStart + 2'000'000'000; },
+                   [](Player& p) { p.togglePause(); });
+    run.front.then(FakeFrontEnd::after(Event::held, kFinal), [&](Player& p) {
+      run.front.t += 4'000'000'000;
+      p.togglePause();
+    });
+    EXPECT_EQ(run.play({kFinal - 10, false}), Outcome::ended);
+    const Told* ended = run.front.lastTold(Event::ended);
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(ended->atNs - delayStart, kDelayNs + 4'000'000'000);
+  }
+  // From the paused delay: a seek or step forward ends the show at once; a seek back replays.
+  struct Case {
+    const char* what;
+    std::function<void(Player&)> command;
+    Outcome outcome;
+    std::int64_t lands;  // -1: ends
+  };
+  const std::vector<Case> cases = {
+      {"seek on", [](Player& p) { p.seekBy(350); }, Outcome::ended, -1},
+      {"step on", [](Player& p) { p.step(1); }, Outcome::ended, -1},
+      {"End", [](Player& p) { p.seekTo(kFinal); }, Outcome::ended, -1},
+      {"seek back", [](Player& p) { p.seekBy(-350); }, Outcome::quit, kFinal - 350},
+      {"step back", [](Player& p) { p.step(-1); }, Outcome::quit, kFinal - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerRun run;
+    std::int64_t heldAt = 0;
+    run.front.then(FakeFrontEnd::after(Event::held, kFinal), [&](Player& p) {
+      heldAt = run.front.t;
+      c.command(p);
+    });
+    run.front.then(FakeFrontEnd::after(Event::held), [](Player& p) { p.quit(); });
+    EXPECT_EQ(run.play({kFinal, true}), c.outcome);
+    EXPECT_FALSE(run.front.stuck);
+    if (c.lands < 0) {
+      ASSERT_NE(run.front.lastTold(Event::ended), nullptr);
+      EXPECT_EQ(run.front.lastTold(Event::ended)->atNs, heldAt);
+    } else {
+      EXPECT_EQ(run.front.recordsShownFrom(0),
+                (std::vector<std::uint32_t>{kFinal, static_cast<std::uint32_t>(c.lands)}));
+      expectPicturesAreTheRecords(run.front);
+    }
+  }
+}
+
+TEST(Player, AFrontEndThatKeepsTheEndPlaysAgainOrSeeksBackFromIt) {
+  struct Case {
+    const char* what;
+    std::function<void(Player&)> command;
+    std::uint32_t lands;
+    bool paused;
+  };
+  const std::vector<Case> cases = {
+      {"Space plays it again", [](Player& p) { p.togglePause(); }, 0, false},
+      {"a seek back", [](Player& p) { p.seekBy(-350); }, kFinal - 350, false},
+      {"Home", [](Player& p) { p.seekTo(0); }, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerRun run;
+    run.front.keepEnd = true;
+    run.front.then(FakeFrontEnd::phaseIs(Phase::ended), c.command);
+    run.front.then(FakeFrontEnd::playingAt(c.lands), [](Player& p) { p.quit(); });
+    EXPECT_EQ(run.play({kFinal, false}), Outcome::quit);
+    EXPECT_FALSE(run.front.stuck);
+    EXPECT_EQ(run.front.recordsShownFrom(0), (std::vector<std::uint32_t>{kFinal, c.lands}));
+    expectPicturesAreTheRecords(run.front);
+  }
+  // Without a command it stays in the end state: nothing more is presented.
+  PlayerRun idle;
+  idle.front.keepEnd = true;
+  EXPECT_EQ(idle.play({kFinal, false}), Outcome::quit);
+  EXPECT_TRUE(idle.front.stuck);
+  EXPECT_EQ(idle.front.recordsShownFrom(0), (std::vector<std::uint32_t>{kFinal}));
+}
+
+TEST(Player, QuitEndsTheRunAtOnceInEveryState) {
+  struct Case {
+    const char* what;
+    Start start;
+    std::function<void(FakeFrontEnd&)> arrange;
+  };
+  auto quitWhen = [](std::function<bool(const FakeFrontEnd&)> when) {
+    return [when](FakeFrontEnd& f) { f.then(when, [](Player& p) { p.quit(); }); };
+  };
+  const std::vector<Case> cases = {
+      {"playing", {200, false}, quitWhen(FakeFrontEnd::playingAt(201))},
+      {"paused", {200, true}, quitWhen(FakeFrontEnd::after(Event::held, 200))},
+      {"running ahead",
+       {200, false},
+       [](FakeFrontEnd& f) {
+         f.then(FakeFrontEnd::playingAt(200), [](Player& p) { p.seekTo(4000); });
+         f.then([](const FakeFrontEnd& g) { return g.player->status().seeking; },
+                [](Player& p) { p.quit(); });
+       }},
+      {"in the closing delay",
+       {kFinal, false},
+       quitWhen(FakeFrontEnd::phaseIs(Phase::closingDelay))},
+      {"in the end state",
+       {kFinal, false},
+       [&](FakeFrontEnd& f) {
+         f.keepEnd = true;
+         quitWhen(FakeFrontEnd::phaseIs(Phase::ended))(f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerRun run;
+    c.arrange(run.front);
+    EXPECT_EQ(run.play(c.start), Outcome::quit);
+    EXPECT_FALSE(run.front.stuck);
+    EXPECT_TRUE(run.front.cues.empty());
+    EXPECT_EQ(run.front.shown.size(), run.front.shownAtLastCue) << "presented after the quit";
+    EXPECT_EQ(run.front.lastTold(Event::ended) != nullptr,
+              std::string(c.what) == "in the end state");
+  }
+}
+
+TEST(Player, ARedrawPresentsTheHeldPictureAgain) {
+  PlayerRun run;
+  run.front.then(FakeFrontEnd::after(Event::held, 1234), [](Player& p) { p.redraw(); });
+  run.front.then([](const FakeFrontEnd& f) { return f.shown.size() == 2; },
+                 [](Player& p) { p.quit(); });
+  run.play({1234, true});
+  ASSERT_EQ(run.front.recordsShownFrom(0), (std::vector<std::uint32_t>{1234, 1234}));
+  EXPECT_TRUE(run.front.shown[1].changed);
+}
+
+TEST(Player, AHeldPlayerDoesNotPlayAndTellsNoPause) {
+  PlayerRun run;
+  run.front.then(FakeFrontEnd::playingAt(300), [](Player& p) { p.setHeld(true); });
+  run.front.then([](const FakeFrontEnd&) { return true; },
+                 [&](Player& p) {
+                   run.front.t += 1'000'000'000;
+                   p.setHeld(false);
+                 });
+  run.front.then(FakeFrontEnd::playingAt(303), [](Player& p) { p.quit(); });
+  run.play({300, false});
+  EXPECT_EQ(run.front.recordsShownFrom(0), (std::vector<std::uint32_t>{300, 301, 302, 303}));
+  EXPECT_EQ(run.front.lastTold(Event::paused), nullptr);
+  // The second of hold is not made up: the records after it come one period apart.
+  EXPECT_EQ(run.front.shown[3].atNs - run.front.shown[2].atNs, retraceOffsetNs(1));
+}
+
+}  // namespace
+}  // namespace player

@@ -1,0 +1,134 @@
+// Browser tests of the installable, offline site: after one visit the page plays with no server
+// and no network, the pictures exactly the native build's; and a new build of the site on the
+// server replaces the kept one: the open page says so, the next load plays the new one, and the
+// old copy is gone from the browser.
+//
+//   INTRO_WEB_SITE=build-web/site INTRO_NATIVE_BUILD=build node --test tests/host/web/
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import {
+  assertSamePicture, canvasPixels, nativeRecords, serveSite, status, waitForStatus,
+} from './support.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+// playwright-core is installed with the page's npm packages (web/package.json).
+const { chromium } = createRequire(path.join(repo, 'web/package.json'))('playwright-core');
+const siteDir = path.resolve(process.env.INTRO_WEB_SITE ?? path.join(repo, 'build-web/site'));
+const nativeDir = path.resolve(process.env.INTRO_NATIVE_BUILD ?? path.join(repo, 'build'));
+
+let browser;
+let records;
+let scratch;
+
+before(async () => {
+  records = await nativeRecords(nativeDir, siteDir, [...Array(120).keys()]);
+  scratch = await mkdtemp(path.join(tmpdir(), 'intro-offline-test-'));
+  browser = await chromium.launch({
+    executablePath: process.env.INTRO_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  if (scratch) await rm(scratch, { recursive: true, force: true });
+});
+
+async function openContext() {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  const messages = [];
+  page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
+  page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e) }));
+  return { context, page, messages };
+}
+
+const problems = (messages) => messages.filter((m) => ['error', 'warning', 'pageerror'].includes(m.type));
+const cacheNames = (page) => page.evaluate(() => caches.keys());
+async function waitForCaches(page, want, timeoutMs = 10000) {
+  const start = Date.now();
+  for (;;) {
+    const names = await cacheNames(page);
+    if (JSON.stringify(names) === JSON.stringify(want)) return;
+    if (Date.now() - start > timeoutMs) assert.deepEqual(names, want, 'the caches the browser keeps');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+const versionOf = async (dir) =>
+  (await readFile(path.join(dir, 'service-worker.js'), 'utf8')).match(/const kVersion = '([0-9a-f]+)'/)[1];
+
+test('after one visit the page plays with no server and no network', async () => {
+  const root = { dir: siteDir };
+  const site = await serveSite(root);
+  const { context, page, messages } = await openContext();
+  await page.goto(`${site.url}?flashing=full`);
+  await waitForStatus(page, (s) => s.offlineReady && s.record >= 1, 'the site to be kept for offline use');
+  assert.deepEqual(await cacheNames(page), [`intro-${await versionOf(siteDir)}`]);
+
+  await context.setOffline(true);
+  await site.stop();
+  await page.reload();
+  await waitForStatus(page, (s) => s.phase === 'playing' && s.record >= 5, 'the show to play offline');
+  await page.keyboard.press('Space');
+  const s = await waitForStatus(page, (x) => x.paused, 'the pause');
+  assert.ok(s.record < 120, `paused at record ${s.record}`);
+  // The data files came from the kept copy: the title card's text is there, pixel for pixel.
+  assertSamePicture(await canvasPixels(page), records.get(s.record), s.record);
+  assert.deepEqual(problems(messages), []);
+  await context.close();
+});
+
+test('a new build on the server replaces the kept site: the open page says so, the next load plays it', async () => {
+  // Two builds of the site: B differs from A in its page and so in its service worker's version.
+  const a = path.join(scratch, 'a');
+  const b = path.join(scratch, 'b');
+  await cp(siteDir, a, { recursive: true });
+  await cp(siteDir, b, { recursive: true });
+  const indexB = (await readFile(path.join(b, 'index.html'), 'utf8'))
+    .replace('<title>', '<meta name="intro-test-build" content="B">\n<title>');
+  await writeFile(path.join(b, 'index.html'), indexB);
+  const versionA = await versionOf(a);
+  const versionB = versionA.split('').reverse().join('');
+  const workerB = (await readFile(path.join(b, 'service-worker.js'), 'utf8')).replace(versionA, versionB);
+  await writeFile(path.join(b, 'service-worker.js'), workerB);
+
+  const root = { dir: a };
+  const site = await serveSite(root);
+  const { context, page, messages } = await openContext();
+  const build = () => page.evaluate(() => document.querySelector('meta[name="intro-test-build"]')?.content ?? 'A');
+  await page.goto(`${site.url}?flashing=full`);
+  await waitForStatus(page, (s) => s.offlineReady && s.record >= 1, 'the site to be kept for offline use');
+  assert.equal((await status(page)).updateReady, false, 'the first visit is no update');
+
+  root.dir = b;
+  await page.reload();
+  // This load is still the kept build A; meanwhile B is fetched and takes over.
+  await waitForStatus(page, (s) => s.updateReady, 'the new build to take over', 15000);
+  assert.equal(await build(), 'A');
+  // The page switches to the new worker as it activates, and the worker then removes the old
+  // copy (which takes a moment while the old one is still in use).
+  await waitForCaches(page, [`intro-${versionB}`]);
+  await page.keyboard.press('Space');
+  await waitForStatus(page, (x) => x.paused, 'the pause');
+  assert.match(await page.textContent('#status'), /new version is ready: reload/);
+
+  await page.reload();
+  await waitForStatus(page, (s) => s.offlineReady && s.record >= 1, 'the new build to play');
+  assert.equal(await build(), 'B');
+  assert.equal((await status(page)).updateReady, false);
+  // And B is what is kept: offline, without the server, it is B that plays.
+  await context.setOffline(true);
+  await site.stop();
+  await page.reload();
+  await waitForStatus(page, (s) => s.phase === 'playing' && s.record >= 1, 'build B to play offline');
+  assert.equal(await build(), 'B');
+  assert.deepEqual(problems(messages), []);
+  await context.close();
+});

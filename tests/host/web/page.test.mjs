@@ -1,0 +1,497 @@
+// Browser tests of the web page: Debian's chromium driven by playwright-core, against the built
+// site (build-web/site) served on 127.0.0.1 by the test itself. The pictures on the canvas are
+// compared with records of the native build's capture (`intro --capture -`) expanded to RGB.
+//
+//   INTRO_WEB_SITE=build-web/site INTRO_NATIVE_BUILD=build node --test tests/host/web/
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+// playwright-core is the web page's own dependency, in web/node_modules.
+const { chromium } = createRequire(path.join(repo, 'web/package.json'))('playwright-core');
+const siteDir = path.resolve(process.env.INTRO_WEB_SITE ?? path.join(repo, 'build-web/site'));
+const nativeDir = path.resolve(process.env.INTRO_NATIVE_BUILD ?? path.join(repo, 'build'));
+const kRecordBytes = 64000 + 768;
+const kPictureBytes = 64000;
+// Records the stepping test stops at: a two-colour text picture and a many-coloured one.
+const kStepTargets = [1000, 2500];
+// The record a #t=35.7 link opens.
+const kLinkRecord = 2499;
+
+const expand6 = (v) => ((v & 63) << 2) | ((v & 63) >> 4);
+
+// The native record as the page should show it: RGBA, alpha 255.
+function expandRecord(record) {
+  const rgba = Buffer.alloc(kPictureBytes * 4);
+  for (let p = 0; p < kPictureBytes; p += 1) {
+    const c = record[p];
+    rgba[4 * p] = expand6(record[kPictureBytes + 3 * c]);
+    rgba[4 * p + 1] = expand6(record[kPictureBytes + 3 * c + 1]);
+    rgba[4 * p + 2] = expand6(record[kPictureBytes + 3 * c + 2]);
+    rgba[4 * p + 3] = 255;
+  }
+  return rgba;
+}
+
+// Reads the native capture as far as the last wanted record and keeps those records.
+function nativeRecords(wanted) {
+  const last = Math.max(...wanted);
+  const intro = path.join(nativeDir, 'intro');
+  if (!existsSync(intro)) throw new Error(`${intro} is missing: build the native program first`);
+  return new Promise((resolve, reject) => {
+    const child = spawn(intro, ['--capture', '-', '--data', siteDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const kept = new Map();
+    let pending = Buffer.alloc(0);
+    let index = 0;
+    let done = false;
+    child.stdout.on('data', (chunk) => {
+      if (done) return;
+      pending = Buffer.concat([pending, chunk]);
+      while (pending.length >= kRecordBytes && !done) {
+        if (wanted.includes(index)) kept.set(index, Buffer.from(pending.subarray(0, kRecordBytes)));
+        pending = pending.subarray(kRecordBytes);
+        if (index === last) {
+          done = true;
+          child.kill();
+          resolve(kept);
+        }
+        index += 1;
+      }
+    });
+    child.on('error', reject);
+    child.on('exit', () => {
+      if (!done) reject(new Error(`the native capture ended after ${index} records`));
+    });
+  });
+}
+
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
+  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
+
+// Serves the site; names in `hidden` answer 404, as if the file had been taken away.
+function serve(hidden = new Set()) {
+  const server = createServer(async (req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(siteDir, name);
+    if (hidden.has(name) || !file.startsWith(siteDir + path.sep)) {
+      res.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'Content-Type': kTypes[path.extname(name)] ?? 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
+  });
+}
+
+let browser;
+let site;
+let records;
+
+before(async () => {
+  records = await nativeRecords([...Array(70).keys(), ...kStepTargets, kLinkRecord]);
+  site = await serve();
+  browser = await chromium.launch({
+    executablePath: process.env.INTRO_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+});
+
+// A page with every console message and page error collected. The link chooses the show as made,
+// as a kiosk's does, so that it starts without the notice card (flashing.test.mjs tests the card).
+const kiosk = (url) => `${url}?flashing=full`;
+async function openPage(options = {}, url = kiosk(site.url)) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, ...options });
+  const page = await context.newPage();
+  const messages = [];
+  page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
+  page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e) }));
+  const t0 = Date.now();
+  await page.goto(url);
+  return { page, context, messages, t0 };
+}
+
+const status = (page) => page.evaluate(() => window.introPage.status());
+
+// The canvas after the next two animation frames, as RGBA bytes.
+async function canvasPixels(page) {
+  const bytes = await page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const c = document.getElementById('screen');
+    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+  });
+  return Buffer.from(bytes);
+}
+
+function assertSamePicture(actual, record, index) {
+  const expected = expandRecord(record);
+  assert.equal(actual.length, expected.length);
+  const first = actual.findIndex((v, i) => v !== expected[i]);
+  assert.equal(first, -1, first < 0 ? '' :
+    `record ${index}: pixel (${(first >> 2) % 320}, ${Math.floor((first >> 2) / 320)}) channel ${first & 3} ` +
+    `is ${actual[first]} on the canvas, ${expected[first]} in the native record`);
+}
+
+const errorsIn = (messages) => messages.filter((m) => m.type === 'error' || m.type === 'pageerror');
+
+async function waitForRecord(page, predicate, what, timeoutMs = 10000) {
+  const start = Date.now();
+  for (;;) {
+    const s = await status(page);
+    if (predicate(s)) return s;
+    if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(s)}`);
+    await new Promise((r) => setTimeout(r, 5));
+  }
+}
+
+test('the page starts and shows the title card within a second, without console errors', async () => {
+  const { page, context, messages, t0 } = await openPage();
+  await page.waitForFunction(() => {
+    const s = window.introPage.status();
+    if (s.phase !== 'playing' || s.record < 0) return false;
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    for (let i = 0; i < d.length; i += 4) if (d[i] | d[i + 1] | d[i + 2]) return true;
+    return false;
+  }, null, { timeout: 1000, polling: 'raf' });
+  const elapsedMs = Date.now() - t0;
+  assert.equal(await page.isHidden('#status'), true, 'the status line shows over the running show');
+  await page.keyboard.press('Space');
+  const s = await waitForRecord(page, (x) => x.paused, 'the pause');
+  assert.ok(elapsedMs <= 1000, `the first picture took ${elapsedMs} ms`);
+  assert.ok(s.record < 70, `paused at record ${s.record}, past the first second`);
+  assertSamePicture(await canvasPixels(page), records.get(s.record), s.record);
+  // Paused, the line says so; before that it was hidden over the show.
+  assert.match(await page.textContent('#status'), /Paused/);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('the show clock runs at 70 retraces a second of wall clock, whatever the frame rate', async () => {
+  // The browser's own animation frames, then frames replaced by 144 Hz and 30 Hz timers: the
+  // show's pace must not follow them.
+  for (const frameHz of [0, 144, 30]) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    if (frameHz) {
+      await context.addInitScript((hz) => {
+        window.requestAnimationFrame = (f) => setTimeout(() => f(performance.now()), 1000 / hz);
+      }, frameHz);
+    }
+    const page = await context.newPage();
+    const messages = [];
+    page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
+    await page.goto(kiosk(site.url));
+    await waitForRecord(page, (s) => s.record >= 10, 'the show to run');
+    const { retraces, elapsedMs } = await page.evaluate(async () => {
+      const r0 = window.introPage.status().record;
+      const t0 = performance.now();
+      await new Promise((r) => setTimeout(r, 5000));
+      return { retraces: window.introPage.status().record - r0, elapsedMs: performance.now() - t0 };
+    });
+    const label = frameHz ? `with frames at ${frameHz} Hz` : 'with the browser\'s frames';
+    assert.ok(Math.abs(elapsedMs - 5000) < 50, `${label}: the 5 s wait took ${elapsedMs} ms`);
+    assert.ok(Math.abs(retraces - 350) <= 3.5, `${label}: ${retraces} retraces in ${elapsedMs.toFixed(1)} ms`);
+    assert.deepEqual(errorsIn(messages), []);
+    await context.close();
+  }
+});
+
+test('paused, the right arrow steps one retrace and the canvas shows exactly that record', async () => {
+  const { page, context, messages } = await openPage();
+  await waitForRecord(page, (s) => s.record >= 5, 'the show to run');
+  await page.keyboard.press('Space');
+  let s = await waitForRecord(page, (x) => x.paused, 'the pause');
+  const pausedAt = s.record;
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal((await status(page)).record, pausedAt, 'the show went on while paused');
+  for (let i = 1; i <= 3; i += 1) {
+    await page.keyboard.press('ArrowRight');
+    s = await waitForRecord(page, (x) => x.record === pausedAt + i, `step ${i}`);
+  }
+  for (const target of kStepTargets) {
+    assert.ok(s.record < target, `paused too late (record ${s.record})`);
+    await page.evaluate((n) => window.introPage.step(n), target - s.record);
+    s = await waitForRecord(page, (x) => x.record === target, `record ${target}`);
+    await new Promise((r) => setTimeout(r, 100));
+    assert.equal((await status(page)).record, target, 'stepping went past its target');
+    assertSamePicture(await canvasPixels(page), records.get(target), target);
+  }
+  await page.keyboard.press('Space');
+  await waitForRecord(page, (x) => !x.paused && x.record > kStepTargets.at(-1) + 5, 'the show to go on');
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('a hidden tab pauses the show, which resumes where it was', async () => {
+  const { page, context, messages } = await openPage();
+  await waitForRecord(page, (s) => s.record >= 5, 'the show to run');
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  const hiddenAt = (await status(page)).record;
+  await new Promise((r) => setTimeout(r, 700));
+  assert.ok((await status(page)).record <= hiddenAt + 1, 'the show went on while hidden');
+  await setHidden(false);
+  const before = (await status(page)).record;
+  await new Promise((r) => setTimeout(r, 300));
+  const resumed = (await status(page)).record;
+  // 300 ms is 21 retraces: the show goes on from where it stopped, without making up the 700 ms.
+  assert.ok(resumed > before + 10 && resumed < before + 30, `from ${before} to ${resumed} in 300 ms`);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('fullscreen toggles by key, button and double-click, and falls back without the API', async () => {
+  for (const withApi of [true, false]) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    if (!withApi) {
+      await context.addInitScript(() => {
+        delete Element.prototype.requestFullscreen;
+        delete Element.prototype.webkitRequestFullscreen;
+        Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false });
+      });
+    }
+    const page = await context.newPage();
+    const messages = [];
+    page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
+    page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e) }));
+    await page.goto(kiosk(site.url));
+    await waitForRecord(page, (s) => s.record >= 1, 'the show to run');
+    const toggles = [
+      ['the F key', () => page.keyboard.press('f')],
+      ['the button', () => page.click('#fullscreen', { force: true })],
+      ['a double-click', () => page.dblclick('#screen')],
+    ];
+    for (const [how, toggle] of toggles) {
+      for (const want of [true, false]) {
+        await toggle();
+        const s = await waitForRecord(page, (x) => x.fullscreen === want, `${how} to turn fullscreen ${want ? 'on' : 'off'}`, 3000);
+        assert.equal(s.apiFullscreen, withApi && want, `${how}: the Fullscreen API ${withApi ? 'was' : 'was not'} to be used`);
+        // The controls hide in fullscreen and come back after it.
+        await page.waitForFunction((w) => document.body.classList.contains('full') === w, want, { timeout: 3000 });
+      }
+    }
+    assert.deepEqual(errorsIn(messages), []);
+    await context.close();
+  }
+});
+
+test('the picture is 4:3 on whole device pixels, centred, as large as fits', async () => {
+  const cases = [
+    { width: 1280, height: 720, deviceScaleFactor: 1, w: 960, h: 720 },
+    { width: 1000, height: 700, deviceScaleFactor: 2, w: 1864, h: 1398 },
+    { width: 801, height: 1000, deviceScaleFactor: 1.5, w: 1200, h: 900 },
+    { width: 333, height: 250, deviceScaleFactor: 1, w: 332, h: 249 },
+  ];
+  for (const c of cases) {
+    const { page, context } = await openPage({ viewport: { width: c.width, height: c.height }, deviceScaleFactor: c.deviceScaleFactor });
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      const dpr = window.devicePixelRatio;
+      return { x: r.x * dpr, y: r.y * dpr, w: r.width * dpr, h: r.height * dpr,
+        rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
+    });
+    const label = `${c.width}x${c.height}@${c.deviceScaleFactor}`;
+    assert.equal(Math.round(box.w), c.w, label);
+    assert.equal(Math.round(box.h), c.h, label);
+    for (const v of [box.x, box.y, box.w, box.h]) assert.ok(Math.abs(v - Math.round(v)) < 1e-6, `${label}: ${v} is not whole`);
+    assert.ok(Math.abs(box.x - Math.floor((Math.floor(c.width * c.deviceScaleFactor) - c.w) / 2)) < 1e-6, label);
+    assert.ok(Math.abs(box.y - Math.floor((Math.floor(c.height * c.deviceScaleFactor) - c.h) / 2)) < 1e-6, label);
+    assert.equal(box.rendering, 'pixelated');
+    await context.close();
+  }
+});
+
+test('a missing data file gives one warning in the console and the show goes on', async () => {
+  const partial = await serve(new Set(['off.sin']));
+  try {
+    const { page, context, messages } = await openPage({}, kiosk(partial.url));
+    await waitForRecord(page, (s) => s.record >= 20, 'the show to run without off.sin');
+    const warnings = messages.filter((m) => m.type === 'warning');
+    assert.equal(warnings.length, 1, JSON.stringify(warnings));
+    assert.match(warnings[0].text, /^intro: warning: data file "off\.sin" was not found at http:\/\/127\.0\.0\.1:\d+\/off\.sin \(HTTP 404\); the show goes on without it$/);
+    // The browser's own report of the failed request is the only error.
+    const errors = errorsIn(messages).filter((m) => !/Failed to load resource.*404/.test(m.text));
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    partial.server.close();
+  }
+});
+
+test('at the end of the show the page says so, and Space plays it again from the start', async () => {
+  const { page, context, messages } = await openPage();
+  await waitForRecord(page, (s) => s.record >= 1, 'the show to run');
+  await page.keyboard.press('Space');
+  const s = await waitForRecord(page, (x) => x.paused, 'the pause');
+  // Through the remaining retraces to the final picture (record 4228), paused in the closing
+  // delay, which plays out once the show goes on.
+  await page.evaluate((n) => window.introPage.step(n), 4228 - s.record);
+  await waitForRecord(page, (x) => x.record === 4228 && x.phase === 'closing' && x.paused, 'the final picture');
+  await page.keyboard.press('Space');
+  await waitForRecord(page, (x) => x.phase === 'ended', 'the end', 30000);
+  assert.equal((await status(page)).record, 4228);
+  assert.match(await page.textContent('#status'), /end/);
+  await page.keyboard.press('Space');
+  const again = await waitForRecord(page, (x) => x.phase === 'playing' && x.record >= 0 && x.record < 70, 'the show to start again');
+  assert.equal(again.paused, false);
+  assert.equal(await page.isHidden('#status'), true);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+// Opens the page paused at `record` through a #r= link.
+async function openPausedAt(record, options = {}) {
+  const opened = await openPage(options, `${kiosk(site.url)}#r=${record}`);
+  await waitForRecord(opened.page, (x) => x.paused && x.record === record && x.phase !== 'loading', `the page paused at ${record}`);
+  return opened;
+}
+
+test('a #t= link opens that moment paused, and the picture is that record', async () => {
+  const { page, context, messages } = await openPage({}, `${kiosk(site.url)}#t=35.7`);
+  const s = await waitForRecord(page, (x) => x.paused && x.record === kLinkRecord, 'the moment of the link');
+  assertSamePicture(await canvasPixels(page), records.get(kLinkRecord), s.record);
+  // Paused, the bar shows where the show is.
+  assert.equal(await page.getAttribute('#track', 'aria-valuenow'), String(kLinkRecord));
+  assert.match(await page.textContent('#time'), /^0:35\.70 \/ 1:08\.09$/);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('the bar marks the seven scenes, and a click or a drag seeks to the retrace under the pointer', async () => {
+  const { page, context, messages } = await openPausedAt(100);
+  const timeline = await page.evaluate(() => window.introPage.timeline());
+  const marks = await page.$$eval('.mark', (m) => m.map((e) => ({ first: Number(e.dataset.first), name: e.textContent })));
+  assert.deepEqual(marks, timeline.scenes.map((sc) => ({ first: sc.first, name: sc.name })));
+  assert.equal(marks.length, 7);
+  assert.deepEqual(marks.map((m) => m.name), ['Title card', 'Wave scroller', 'Orbiting blocks', 'Palette cycling', 'Rotating dot grid', 'Point-light logo', 'Zoom']);
+  const box = await page.locator('#track').boundingBox();
+  const xOf = (record) => box.x + ((record + 0.5) / timeline.records) * box.width;
+  const y = box.y + box.height / 2;
+  // A click.
+  await page.mouse.click(xOf(kStepTargets[1]), y);
+  let s = await waitForRecord(page, (x) => x.record === kStepTargets[1] && !x.seeking, 'the click to land');
+  assert.equal(s.paused, true);
+  assertSamePicture(await canvasPixels(page), records.get(kStepTargets[1]), kStepTargets[1]);
+  // A drag from the start to 1000.
+  await page.mouse.move(xOf(10), y);
+  await page.mouse.down();
+  for (const r of [400, 700, 900]) await page.mouse.move(xOf(r), y);
+  await page.mouse.move(xOf(kStepTargets[0]), y);
+  await page.mouse.up();
+  s = await waitForRecord(page, (x) => x.record === kStepTargets[0] && !x.seeking, 'the drag to land');
+  assertSamePicture(await canvasPixels(page), records.get(kStepTargets[0]), kStepTargets[0]);
+  // The bar does not pause or resume the show.
+  assert.equal(s.paused, true);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('each key of the key map moves the player where it says', async () => {
+  const tenth = (n) => Math.floor((4228 * n) / 10);
+  // From record 1000, paused (in the wave scroller; the orbiting blocks start at 1252).
+  const cases = [
+    ['ArrowRight', 1001], ['ArrowLeft', 999], ['.', 1001], [',', 999],
+    ['ArrowUp', 4228], ['ArrowDown', 0], ['PageDown', 1252], ['PageUp', 532],
+    ['Home', 0], ['End', 4228], ['5', tenth(5)], ['0', 0], ['9', tenth(9)],
+  ];
+  const { page, context, messages } = await openPausedAt(1000);
+  for (const [key, want] of cases) {
+    await page.evaluate(() => window.introPage.seekTo(1000));
+    await waitForRecord(page, (x) => x.record === 1000 && !x.seeking, 'back at 1000');
+    await page.keyboard.press(key);
+    const s = await waitForRecord(page, (x) => x.record === want && !x.seeking, `${key} to land at ${want}`);
+    assert.equal(s.paused, true, `${key} resumed the show`);
+  }
+  // Space and K pause and resume; a message says so.
+  for (const key of ['Space', 'k']) {
+    await page.keyboard.press(key);
+    const s = await waitForRecord(page, (x) => !x.paused, `${key} to resume`);
+    assert.match(s.message, /^Playing \d:\d\d\.\d\d \/ 1:08\.09 - .+ - retrace \d+$/);
+    await page.keyboard.press(key);
+    await waitForRecord(page, (x) => x.paused, `${key} to pause`);
+  }
+  // H (and ?) show the keys.
+  assert.equal(await page.isHidden('#help'), true);
+  await page.keyboard.press('h');
+  assert.equal(await page.isVisible('#help'), true);
+  assert.match(await page.textContent('#help'), /PageDown\s*next scene/);
+  await page.keyboard.press('Shift+Slash');
+  assert.equal(await page.isHidden('#help'), true);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('on a touch screen a tap pauses and resumes, a double tap goes fullscreen', async () => {
+  const { page, context, messages } = await openPage({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+  await waitForRecord(page, (x) => x.record >= 5, 'the show to run');
+  await page.tap('#screen');
+  await waitForRecord(page, (x) => x.paused, 'a tap to pause');
+  await page.tap('#screen');
+  await waitForRecord(page, (x) => !x.paused, 'a tap to resume');
+  await page.tap('#screen');
+  await page.tap('#screen');
+  await waitForRecord(page, (x) => x.fullscreen, 'a double tap to go fullscreen');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal((await status(page)).paused, false, 'the double tap paused the show');
+  // The bar works with a finger.
+  await page.tap('#screen');
+  await waitForRecord(page, (x) => x.paused, 'a tap to pause');
+  const box = await page.locator('#track').boundingBox();
+  await page.touchscreen.tap(box.x + ((kStepTargets[0] + 0.5) / 4229) * box.width, box.y + box.height / 2);
+  await waitForRecord(page, (x) => x.record === kStepTargets[0] && !x.seeking, 'a tap on the bar to land');
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('opened from disk, the page says why it cannot run and how to serve it', async () => {
+  const { page, context } = await openPage({}, `file://${siteDir}/index.html`);
+  await page.waitForSelector('#notice');
+  const text = await page.textContent('#notice');
+  assert.match(text, /cannot run from a file/);
+  assert.ok(text.includes(`python3 -m http.server 8000 --directory '${siteDir}'`), text);
+  assert.equal(await page.isHidden('#status'), true, 'the page still says it is loading');
+  assert.equal(await page.isHidden('#flashing-card'), true, 'the flashing card asks how to play what cannot run');
+  await context.close();
+});
+
+test('the final picture is held for the closing delay, pausably, then the end', async () => {
+  const { page, context, messages } = await openPausedAt(4228);
+  // Paused, the delay does not run out.
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal((await status(page)).phase, 'closing');
+  const resumedAt = await page.evaluate(() => performance.now());
+  await page.keyboard.press('Space');
+  const s = await waitForRecord(page, (x) => x.phase === 'ended', 'the end', 20000);
+  const heldMs = s.phaseSinceMs - resumedAt;
+  // 7.69 s on the page's clock from the resume (how much longer depends on the machine).
+  assert.ok(heldMs >= 7689, `the closing delay was ${heldMs.toFixed(1)} ms`);
+  assert.match(await page.textContent('#status'), /end/);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
