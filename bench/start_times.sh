@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up and capture times of the program, against their targets:
-#   intro --version                 under 10 ms (the program alone, no window or video library)
+#   intro --help                    under 10 ms (the program alone, no window or video library)
 #   intro --capture /dev/null       under 0.12 s (the whole show on the virtual clock)
+# and, with no target, intro --version, which loads the window's and the video's modules (and so
+# SDL and FFmpeg) on purpose, to name the versions of the libraries it runs with.
 # Each is run RUNS times (default 20, after one warm-up run); the median and the fastest run are
 # printed, with the number of libraries the program loads at start-up. On a machine shared with
 # other work the times vary; with INSTRUCTIONS=1 each is also run once under valgrind's callgrind,
@@ -36,12 +38,16 @@ def measure(args):
 def libraries():
     out = subprocess.run(['ldd', program], check=True, capture_output=True, text=True).stdout
     return len([l for l in out.splitlines() if l.strip()])
-for label, args, target in (('--version', ['--version'], 0.010),
-                            ('--capture /dev/null', ['--capture', '/dev/null'], 0.120)):
+for label, args, target in (('--help', ['--help'], 0.010),
+                            ('--capture /dev/null', ['--capture', '/dev/null'], 0.120),
+                            ('--version', ['--version'], None)):
     median, fastest = measure(args)
-    verdict = 'within' if median <= target else 'OVER'
+    if target is None:
+        verdict = 'no target: loads the modules to name their libraries\' versions'
+    else:
+        verdict = f'target {target * 1000:.0f} ms: ' + ('within' if median <= target else 'OVER')
     print(f'intro {label:22} median {median * 1000:7.1f} ms, fastest {fastest * 1000:7.1f} ms '
-          f'({runs} runs; target {target * 1000:.0f} ms: {verdict})', flush=True)
+          f'({runs} runs; {verdict})', flush=True)
     if instructions:
         print(f'intro {label:22} {executed(args) / 1e6:9.1f} million instructions', flush=True)
 print(f'libraries the program loads at start-up: {libraries()} (ldd {program})')

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <system_error>
 
 #include "host/common/modules.hpp"
@@ -75,13 +74,6 @@ std::string keyName(const SDL_Keysym& k) {
   }
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 }  // namespace
 
 WindowFrontEnd::WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay,
@@ -97,8 +89,11 @@ std::int64_t WindowFrontEnd::nowNs() {
 }
 
 bool WindowFrontEnd::overlayNow() {
-  overlay_.help = helpShown_ ? lines("Keys\n" + player::keyHelp(player::Edition::window))
-                             : std::vector<std::string>{};
+  overlay_.helpTitle = "Keys";
+  overlay_.help.clear();
+  if (helpShown_)
+    for (const player::KeyRow& row : player::keyRows(player::Edition::window))
+      overlay_.help.push_back({row.keys, row.what});
   int opacity = 0;
   if (!overlay_.message.empty()) {
     const player::Status s = player_->status();

@@ -76,7 +76,72 @@ struct Canvas {
   }
 };
 
+// Greedy wrapping at spaces into lines of at most `width` characters; a word longer than that is
+// cut.
+std::vector<std::string> wrapWords(const std::string& text, std::size_t width) {
+  std::vector<std::string> out;
+  std::string line;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t end = text.find(' ', i);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(i, end - i);
+    i = end;
+    while (word.size() > width) {
+      if (!line.empty()) out.push_back(std::move(line));
+      line.clear();
+      out.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (word.empty()) continue;
+    if (line.empty())
+      line = std::move(word);
+    else if (line.size() + 1 + word.size() <= width)
+      line += ' ' + word;
+    else {
+      out.push_back(std::move(line));
+      line = std::move(word);
+    }
+  }
+  if (!line.empty() || out.empty()) out.push_back(std::move(line));
+  return out;
+}
+
 }  // namespace
+
+std::vector<std::string> helpLines(const std::string& title, const std::vector<HelpRow>& rows,
+                                   int columns) {
+  constexpr std::size_t kIndent = 2, kGap = 2, kNarrowest = 16;
+  const std::size_t width = static_cast<std::size_t>(std::max(columns, 8));
+  std::size_t keysW = 0, whatW = 0;
+  for (const HelpRow& r : rows) {
+    keysW = std::max(keysW, r.keys.size());
+    whatW = std::max(whatW, r.what.size());
+  }
+  std::vector<std::string> out;
+  if (!title.empty()) out.push_back(title.substr(0, width));
+  const std::size_t besideAt = kIndent + keysW + kGap;
+  const bool beside = besideAt + kNarrowest <= width;
+  for (const HelpRow& r : rows) {
+    if (beside) {
+      const std::vector<std::string> what = wrapWords(r.what, width - besideAt);
+      for (std::size_t i = 0; i < what.size(); ++i) {
+        std::string line(kIndent, ' ');
+        line += i == 0 ? r.keys : std::string();
+        line.resize(besideAt, ' ');
+        out.push_back(line + what[i]);
+      }
+    } else {
+      for (const std::string& k : wrapWords(r.keys, width > kIndent ? width - kIndent : width))
+        out.push_back(std::string(kIndent, ' ') + k);
+      for (const std::string& w :
+           wrapWords(r.what, width > 2 * kIndent ? width - 2 * kIndent : width))
+        out.push_back(std::string(2 * kIndent, ' ') + w);
+    }
+  }
+  return out;
+}
 
 const FontBytes& overlayFont(const FontBytes& font) {
   for (unsigned char c = '0'; c <= 'z'; ++c) {
@@ -99,30 +164,40 @@ Scaler::Rows drawOverlay(const Overlay& overlay, const FontBytes& font, std::uin
     for (const std::string& l : lines) n = std::max(n, l.size());
     return static_cast<int>(n);
   };
-  // As large as the height asks, as long as the longest line fits the width.
-  const int longest = std::max(chars(overlay.message), chars(overlay.help));
-  const int scale = std::max(1, std::min(glyphScale(area.h), area.w / ((longest + 2) * 8)));
-  const int lineH = 16 * scale + 2 * scale;
-  const int pad = 6 * scale;
-  auto widest = [&](const std::vector<std::string>& lines) { return chars(lines) * 8 * scale; };
-  if (!overlay.message.empty()) {
-    const int h = static_cast<int>(overlay.message.size()) * lineH + 2 * pad;
-    const int x = area.x + pad;
-    const int y = area.y + area.h - h - pad;
-    canvas.box(x, y, widest(overlay.message) + 2 * pad, h, overlay.opacity256);
-    for (std::size_t i = 0; i < overlay.message.size(); ++i)
-      canvas.text(font, overlay.message[i], x + pad, y + pad + static_cast<int>(i) * lineH, scale,
+  auto drawBox = [&](const std::vector<std::string>& lines, int scale, int lineH, bool middle) {
+    const int pad = 6 * scale;
+    const int w = chars(lines) * 8 * scale + 2 * pad;
+    const int h = static_cast<int>(lines.size()) * lineH + 2 * pad;
+    const int x = middle ? area.x + std::max(0, (area.w - w) / 2) : area.x + pad;
+    const int y = middle ? area.y + std::max(0, (area.h - h) / 2) : area.y + area.h - h - pad;
+    canvas.box(x, y, w, h, overlay.opacity256);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      canvas.text(font, lines[i], x + pad, y + pad + static_cast<int>(i) * lineH, scale,
                   overlay.opacity256);
+  };
+  if (!overlay.message.empty()) {
+    // As large as the height asks, as long as the longest line fits the width.
+    const int longest = chars(overlay.message);
+    const int scale = std::max(1, std::min(glyphScale(area.h), area.w / ((longest + 2) * 8)));
+    drawBox(overlay.message, scale, 18 * scale, false);
   }
   if (!overlay.help.empty()) {
-    const int w = widest(overlay.help) + 2 * pad;
-    const int h = static_cast<int>(overlay.help.size()) * lineH + 2 * pad;
-    const int x = area.x + std::max(0, (area.w - w) / 2);
-    const int y = area.y + std::max(0, (area.h - h) / 2);
-    canvas.box(x, y, w, h, overlay.opacity256);
-    for (std::size_t i = 0; i < overlay.help.size(); ++i)
-      canvas.text(font, overlay.help[i], x + pad, y + pad + static_cast<int>(i) * lineH, scale,
-                  overlay.opacity256);
+    // The largest enlargement at which the help, laid out in the width, fits the height too; at
+    // the smallest, the lines close up, and what still does not fit is cut at the bottom.
+    int scale = glyphScale(area.h);
+    std::vector<std::string> lines;
+    int lineH = 0;
+    for (;; --scale) {
+      lines = helpLines(overlay.helpTitle, overlay.help, area.w / (8 * scale) - 3);
+      lineH = 18 * scale;
+      const int h = static_cast<int>(lines.size()) * lineH + 12 * scale;
+      if (h <= area.h) break;
+      if (scale == 1) {
+        lineH = 16;
+        break;
+      }
+    }
+    drawBox(lines, scale, lineH, true);
   }
   if (canvas.first >= canvas.last) return {};
   return {canvas.first, canvas.last};

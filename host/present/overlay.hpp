@@ -23,13 +23,26 @@ using FontBytes = std::array<std::uint8_t, 4096>;
 // `font` when it has a glyph for every printable ASCII letter and digit, else the built-in copy.
 const FontBytes& overlayFont(const FontBytes& font);
 
+// One entry of the key help: the keys, and what they do.
+struct HelpRow {
+  std::string keys;
+  std::string what;
+};
+
 struct Overlay {
   std::vector<std::string> message;  // lines at the bottom left
-  std::vector<std::string> help;     // lines in the middle (the key help), when not empty
-  int opacity256 = 0;                // 0: nothing is drawn; 256: fully drawn
+  std::string helpTitle;             // the key help in the middle, when `help` is not empty
+  std::vector<HelpRow> help;
+  int opacity256 = 0;  // 0: nothing is drawn; 256: fully drawn
 
   bool visible() const { return opacity256 > 0 && (!message.empty() || !help.empty()); }
 };
+
+// The lines of the key help laid out in at most `columns` characters: the keys in a column and
+// what they do beside them when both fit on one line; otherwise what they do wraps at spaces
+// beside the keys, or, when the column left beside them is too narrow, on the lines under them.
+std::vector<std::string> helpLines(const std::string& title, const std::vector<HelpRow>& rows,
+                                   int columns);
 
 // The enlargement of the 8x16 glyphs for an output `height` pixels high.
 int glyphScale(int height);

@@ -1,6 +1,7 @@
-// Takes the screenshot of the page for the documentation: the site served on 127.0.0.1, the show
-// paused at a given record, 1280x720.
-//   node tests/host/web/screenshot.mjs SITE_DIR RECORD OUT.png
+// Takes the screenshots of the page for the documentation: the site served on 127.0.0.1, the show
+// paused at a given record, in a 1280x720 window or, with a size like 390x844, as a phone (touch,
+// a device pixel ratio of 3). The link skips the flashing notice, as a kiosk's would.
+//   node tests/host/web/screenshot.mjs SITE_DIR RECORD OUT.png [WIDTHxHEIGHT]
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
@@ -11,7 +12,9 @@ import { fileURLToPath } from 'node:url';
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const { chromium } = createRequire(path.join(repo, 'web/package.json'))('playwright-core');
 
-const [siteDir, recordText, out] = process.argv.slice(2);
+const [siteDir, recordText, out, sizeText] = process.argv.slice(2);
+const phone = sizeText !== undefined;
+const [width, height] = phone ? sizeText.split('x').map(Number) : [1280, 720];
 const record = Number(recordText);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 const server = createServer(async (req, res) => {
@@ -28,7 +31,10 @@ const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
 });
-const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+const page = await browser.newPage({
+  viewport: { width, height },
+  ...(phone ? { isMobile: true, hasTouch: true, deviceScaleFactor: 3 } : {}),
+});
 await page.goto(`http://127.0.0.1:${server.address().port}/?flashing=full`);
 await page.waitForFunction(() => window.introPage.status().record >= 0);
 await page.keyboard.press('Space');
