@@ -58,7 +58,6 @@
   // how far its plan is made while the player makes it ({ done, total }), or null.
   let reduced = false;
   let preparing = null;
-  let flashingNoticeShown = false;
 
   // The commands waiting for the player, and the player's wait under way: { resolve, timer }.
   const commands = [];
@@ -145,12 +144,10 @@
       });
     },
     // The mode now on; the notice is what the display says about it (at the start: that the show
-    // flashes and which key switches).
-    flashing(on, notice) {
+    // flashes and which key switches, for longer).
+    flashing(on, notice, atStart) {
       reduced = on;
-      if (!notice) return;
-      say(notice, flashingNoticeShown ? kMessageMs : kFlashingNoticeMs);
-      flashingNoticeShown = true;
+      if (notice) say(notice, atStart ? kFlashingNoticeMs : kMessageMs);
     },
   };
 

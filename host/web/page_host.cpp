@@ -73,9 +73,10 @@ EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int pha
 EM_ASYNC_JS(void, introPreparingPlan, (std::uint32_t done, std::uint32_t total), {
   await Module.introPage.preparing(done, total);
 });
-// The mode now on, and what to say about it (nothing when empty).
-EM_JS(void, introFlashingChanged, (int reduced, const char* notice), {
-  Module.introPage.flashing(reduced !== 0, UTF8ToString(notice));
+// The mode now on, and what to say about it (nothing when empty): the notice at the start, or
+// the mode a switch turned on.
+EM_JS(void, introFlashingChanged, (int reduced, const char* notice, int atStart), {
+  Module.introPage.flashing(reduced !== 0, UTF8ToString(notice), atStart !== 0);
 });
 // clang-format on
 
@@ -128,10 +129,10 @@ class PageFrontEnd final : public player::FrontEnd {
         }) {}
   void attach(player::Player& p) { player_ = &p; }
 
-  // Switches reduced flashing on or off and has the page say `notice`.
-  void setFlashing(bool reduced, const std::string& notice) {
+  // Switches reduced flashing on or off and has the page say `notice` (at the start, for longer).
+  void setFlashing(bool reduced, const std::string& notice, bool atStart) {
     flashing_.set(reduced);
-    introFlashingChanged(reduced ? 1 : 0, notice.c_str());
+    introFlashingChanged(reduced ? 1 : 0, notice.c_str(), atStart ? 1 : 0);
   }
 
   std::int64_t nowNs() override { return static_cast<std::int64_t>(introNowMs() * 1e6); }
@@ -190,7 +191,7 @@ class PageFrontEnd final : public player::FrontEnd {
           if (player::perform(*player_, action, static_cast<int>(v / 100))) break;
           if (action == player::Action::toggleFlashing) {
             const bool reduced = !flashing_.reduced();
-            setFlashing(reduced, std::string(present::flashingNoticeSwitched(reduced)));
+            setFlashing(reduced, std::string(present::flashingNoticeSwitched(reduced)), false);
             player_->redraw();
           }
           break;
@@ -258,8 +259,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused, int reduc
   start.paused = paused != 0;
   // The display says so at the start while the title card's flashing is still to come.
   const bool flashingAhead = start.record < show::sceneByKey("title")->endRecord();
-  front->setFlashing(reduced != 0, flashingAhead
-                                       ? std::string(present::flashingNoticeAtStart(reduced != 0))
-                                       : std::string());
+  front->setFlashing(
+      reduced != 0,
+      flashingAhead ? std::string(present::flashingNoticeAtStart(reduced != 0)) : std::string(),
+      true);
   player->run(start);
 }

@@ -150,8 +150,10 @@ test('the link parameter chooses without the card, before the preference', async
   const cases = [
     { query: '?flashing=reduced', options: {}, flashing: 'reduced' },
     { query: '?flashing=full', options: { reducedMotion: 'reduce' }, flashing: 'full' },
-    // With a link to a moment as well: it opens paused there, in the mode asked for.
-    { query: '?flashing=reduced#r=300', options: {}, flashing: 'reduced', paused: 300 },
+    // With a link to a moment as well: it opens paused there, in the mode asked for; the display
+    // says that the show flashes only while the title card is still to come.
+    { query: '?flashing=reduced#r=300', options: {}, flashing: 'reduced', paused: 300, notice: /^Reduced flashing is on/ },
+    { query: '?flashing=full#r=1000', options: {}, flashing: 'full', paused: 1000, notice: /^$/ },
   ];
   for (const c of cases) {
     const { page, context, messages } = await openPage(c.query, c.options);
@@ -161,7 +163,8 @@ test('the link parameter chooses without the card, before the preference', async
     assert.equal(s.flashing, c.flashing, c.query);
     assert.equal(s.card, false, c.query);
     assert.equal(await page.isHidden('#flashing-card'), true, c.query);
-    if (c.paused !== undefined) assert.deepEqual(await pixel(page, 5, 5), kSteadyGrey, c.query);
+    if (c.paused === 300) assert.deepEqual(await pixel(page, 5, 5), kSteadyGrey, c.query);
+    if (c.notice) assert.match(s.message, c.notice, c.query);
     assert.deepEqual(errorsIn(messages), [], c.query);
     await context.close();
   }
