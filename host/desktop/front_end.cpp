@@ -77,8 +77,12 @@ std::string keyName(const SDL_Keysym& k) {
 }  // namespace
 
 WindowFrontEnd::WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay,
-                               present::FlashingSwitch::PlanMaker makePlan)
-    : window_(window), flashing_(pipeline_, std::move(makePlan)), osd_(onScreenDisplay) {
+                               present::FlashingSwitch::PlanMaker makePlan,
+                               std::function<bool()> planReady)
+    : window_(window),
+      flashing_(pipeline_, std::move(makePlan)),
+      planReady_(std::move(planReady)),
+      osd_(onScreenDisplay) {
   std::copy_n(files.font.begin(), std::min(files.font.size(), fontBytes_.size()),
               fontBytes_.begin());
   font_ = &present::overlayFont(fontBytes_);
@@ -154,8 +158,13 @@ void WindowFrontEnd::notify(player::Event event, const player::Status& status) {
   say(player::messageFor(event, status));
 }
 
-// Between pictures: the fade of a message while paused pictures do not come, the pointer.
+// Between pictures: reduced flashing once its plan is made, the fade of a message while paused
+// pictures do not come, the pointer.
 void WindowFrontEnd::tick() {
+  if (reducedWanted_ && planReady_()) {
+    reducedWanted_ = false;
+    switchFlashing(true);
+  }
   const bool wasOnScreen = overlayOnScreen_;
   if (wasOnScreen && !overlayNow()) player_->redraw();
   if (window_.fullscreen() && cursorShown_ && nowNs() - lastMotionNs_ > kCursorIdleNs) {
@@ -299,8 +308,21 @@ void WindowFrontEnd::fullscreen() {
 }
 
 void WindowFrontEnd::toggleFlashing() {
-  flashing_.toggle();
-  const std::string note(present::flashingNoticeSwitched(flashing_.reduced()));
+  if (reducedWanted_) {
+    // Asked for again before the plan was made: the flashing as made stays.
+    reducedWanted_ = false;
+    switchFlashing(false);
+  } else if (!flashing_.reduced() && !planReady_()) {
+    reducedWanted_ = true;
+    say("Preparing reduced flashing...");
+  } else {
+    switchFlashing(!flashing_.reduced());
+  }
+}
+
+void WindowFrontEnd::switchFlashing(bool reduced) {
+  flashing_.set(reduced);
+  const std::string note(present::flashingNoticeSwitched(reduced));
   std::printf("intro: %s\n", note.c_str());
   std::fflush(stdout);
   say(note);  // and shows the picture again, in the mode now on

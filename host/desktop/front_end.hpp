@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "assets/data_files.hpp"
@@ -22,9 +23,10 @@ namespace desktop {
 class WindowFrontEnd final : public player::FrontEnd {
  public:
   // `onScreenDisplay`: whether messages and help are drawn over the picture; `makePlan` gives
-  // the plan of reduced flashing the first time it is switched on.
+  // the plan of reduced flashing the first time it is switched on, and `planReady` says whether
+  // it can do so at once (R waits for the plan without holding the show).
   WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay,
-                 present::FlashingSwitch::PlanMaker makePlan);
+                 present::FlashingSwitch::PlanMaker makePlan, std::function<bool()> planReady);
   void attach(player::Player& p) { player_ = &p; }
   present::FlashingSwitch& flashing() { return flashing_; }
   // Says `message` on the display for `forNs` while playing (paused, it stays), then fades it.
@@ -49,6 +51,8 @@ class WindowFrontEnd final : public player::FrontEnd {
   void fullscreen();
   void screenshot();
   void toggleFlashing();
+  // Switches reduced flashing on or off now, and says which mode is on.
+  void switchFlashing(bool reduced);
   void say(const std::string& message);
   // The overlay as it is now; false when nothing is to be drawn.
   bool overlayNow();
@@ -59,6 +63,8 @@ class WindowFrontEnd final : public player::FrontEnd {
   player::Player* player_ = nullptr;
   present::Pipeline pipeline_;
   present::FlashingSwitch flashing_;
+  std::function<bool()> planReady_;
+  bool reducedWanted_ = false;     // R asked for reduced flashing before its plan was made
   bool filteredOnScreen_ = false;  // the picture on screen is one a filter changed
   present::FontBytes fontBytes_{};
   const present::FontBytes* font_ = nullptr;

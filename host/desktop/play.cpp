@@ -4,6 +4,7 @@
 // at each retrace wait it presents the picture of the interval that just ended through the
 // window's front end, which handles the window's events and sleeps to the retrace's deadline.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -81,8 +82,9 @@ int play(const host::Options& options) {
       ~Closing() { flag.store(true); }
     } closeFirst{closing};
     // INTRO_OSD=0: no on-screen display (tests that compare the window's pixels use it).
-    WindowFrontEnd front(window, files, environmentNumber("INTRO_OSD") != 0,
-                         [plan] { return plan.get(); });
+    WindowFrontEnd front(
+        window, files, environmentNumber("INTRO_OSD") != 0, [plan] { return plan.get(); },
+        [plan] { return plan.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     const bool reduced = options.flashing == host::Flashing::reduced;
     front.flashing().set(reduced);
     const std::string notice(present::flashingNoticeAtStart(reduced));
