@@ -182,8 +182,16 @@ void WindowFrontEnd::waitForInput(std::int64_t deadlineNs) {
   const std::int64_t leftNs = deadlineNs == player::kForever ? kEventPollNs : deadlineNs - nowNs();
   const int ms =
       static_cast<int>(std::clamp<std::int64_t>(leftNs / 1'000'000, 1, kEventPollNs / 1'000'000));
+  // Polled, not waited for: SDL's wait wakes itself with an event sent to the window over a second
+  // connection to the X server, which the server may take after the window is gone when the key
+  // that quits comes during the wait; the X error that follows ends the program with exit code 1.
   SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, ms) != 0) {
+  bool any = SDL_PollEvent(&e) != 0;
+  if (!any) {
+    SDL_Delay(static_cast<Uint32>(ms));
+    any = SDL_PollEvent(&e) != 0;
+  }
+  if (any) {
     handle(e);
     while (SDL_PollEvent(&e) != 0) handle(e);
   }

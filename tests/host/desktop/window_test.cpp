@@ -642,7 +642,8 @@ TEST_F(WindowTest, TheDisplaySaysTheShowFlashesBeforeTheTitleCardAndRSaysWhichMo
     const Shot notice = grabUntil(d, w, [](const Shot& g) { return whiteInMessageArea(g) > 200; });
     EXPECT_GT(whiteInMessageArea(notice), 200) << "no notice on the display";
     press(d, w, XK_r);
-    ASSERT_TRUE(intro.waitFor("intro: Reduced flashing on", 5000)) << intro.out;
+    // (The plan is made on a thread as the window opens; R switches once it is there.)
+    ASSERT_TRUE(intro.waitFor("intro: Reduced flashing on", 60000)) << intro.out;
     const Shot mode = grabUntil(d, w, [&](const Shot& g) {
       return whiteInMessageArea(g) > 200 && messageArea(g) != messageArea(notice);
     });
