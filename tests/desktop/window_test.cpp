@@ -49,8 +49,9 @@ const fs::path kIntro = INTRO_EXECUTABLE;
 // A started program with its output read through pipes.
 class Child {
  public:
+  // `closed`: descriptors closed when the program starts (1: stdout, as after ">&-").
   Child(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-        const fs::path& cwd = fs::current_path()) {
+        const fs::path& cwd = fs::current_path(), const std::vector<int>& closed = {}) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> envStrings;
@@ -70,6 +71,7 @@ class Child {
       close(out[0]);
       close(err[0]);
       if (chdir(cwd.c_str()) != 0) _exit(126);
+      for (const int fd : closed) close(fd);
       std::vector<char*> argv, envp;
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -555,6 +557,45 @@ TEST_F(WindowTest, F12SavesTheShownRetraceInTheCurrentDirectory) {
   EXPECT_EQ(std::string(sig.data(), 8), "\x89PNG\r\n\x1a\n");
   press(d, w, XK_Escape);
   EXPECT_EQ(intro.waitExit(5000), 0);
+  fs::remove_all(dir);
+}
+
+// With stdout or stderr closed, the window's status lines and warnings must not reach the window
+// system's connection (which would then take the first free descriptor): the window answers its
+// keys and Esc ends it. The data folder is empty, so that there are warnings for stderr; with
+// stderr open, the pause line on stdout says the first picture is up, and with stdout open, the
+// warnings say the show has started.
+TEST_F(WindowTest, AClosedStdoutOrStderrLeavesTheWindowWorking) {
+  const fs::path data = fs::temp_directory_path() / ("intro-nodata-" + std::to_string(getpid()));
+  fs::create_directories(data);
+  for (const int closed : {1, 2}) {
+    SCOPED_TRACE(closed == 1 ? "stdout closed" : "stderr closed");
+    Child intro({kIntro.string(), "--scale", "1", "--data", data.string()}, env(100),
+                fs::current_path(), {closed});
+    ASSERT_TRUE(intro.waitFor(closed == 1 ? "intro: warning" : pausedAt(100), 15000))
+        << intro.out << intro.err;
+    const Window w = findWindow(d, "intro", 5000);
+    ASSERT_NE(w, 0u);
+    press(d, w, XK_Right);  // a step: one more status line
+    press(d, w, XK_Escape);
+    EXPECT_EQ(intro.waitExit(10000), 0) << "the window did not end on Esc: " << intro.err;
+  }
+  fs::remove_all(data);
+}
+
+// A video driver named in SDL_VIDEODRIVER that cannot start is named as the cause, even with a
+// display there to use: the program does not pretend there is no display and record instead.
+TEST_F(WindowTest, ADriverThatCannotStartIsNamed) {
+  const fs::path dir = fs::temp_directory_path() / ("intro-driver-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto e = env();
+  e["SDL_VIDEODRIVER"] = "no-such-driver";
+  Child intro({kIntro.string(), "--scale", "1"}, e, dir);
+  EXPECT_EQ(intro.waitExit(15000), 1) << intro.err;
+  EXPECT_NE(intro.err.find("\"no-such-driver\""), std::string::npos) << intro.err;
+  EXPECT_NE(intro.err.find("SDL_VIDEODRIVER"), std::string::npos) << intro.err;
+  EXPECT_EQ(intro.err.find("no display"), std::string::npos) << intro.err;
+  EXPECT_TRUE(fs::is_empty(dir));
   fs::remove_all(dir);
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string_view>
 
 #include "host/capture/capture.hpp"
+#include "program.hpp"
 
 namespace hardening {
 
@@ -64,6 +66,26 @@ std::vector<std::uint64_t> referenceRecords(const std::vector<std::uint8_t>& fon
       },
       false);
   return hashes;
+}
+
+StreamDigest fileDigest(const std::string& path) {
+  StreamDigest digest;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+    digest.add(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  return digest;
+}
+
+const std::vector<std::uint64_t>& realShowRecords() {
+  static const auto records = referenceRecords(readFile(sourceDir() + "/data/font.fnt"),
+                                               readFile(sourceDir() + "/data/off.sin"));
+  return records;
+}
+
+const std::vector<std::uint64_t>& emptyTableRecords() {
+  static const auto records = referenceRecords({}, {});
+  return records;
 }
 
 std::string firstDifference(const std::vector<std::uint64_t>& expected,

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,12 +50,17 @@ Outcome run(const Launch& launch) {
   if (pid == 0) {
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
-    ::dup2(outPipe[1], STDOUT_FILENO);
+    ::dup2(launch.stdoutDescriptor >= 0 ? launch.stdoutDescriptor : outPipe[1], STDOUT_FILENO);
     ::dup2(errPipe[1], STDERR_FILENO);
+    if (launch.nonBlockingStdout) {
+      ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+      ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096);
+    }
     // The test runner may have left these ignored or blocked; the program starts as from a shell.
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
+    for (const int sig : launch.ignoredSignals) ::signal(sig, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -62,28 +68,45 @@ Outcome run(const Launch& launch) {
     if (launch.gid && (::setgroups(0, nullptr) != 0 || ::setgid(*launch.gid) != 0)) _exit(126);
     if (launch.uid && ::setuid(*launch.uid) != 0) _exit(126);
     for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& name : launch.unsetEnvironment) ::unsetenv(name.c_str());
+    if (launch.umask) ::umask(*launch.umask);
     for (const auto& [resource, value] : launch.limits) {
       const rlimit limit{value, value};
       if (::setrlimit(resource, &limit) != 0) _exit(124);
     }
+    for (const int fd : launch.closedDescriptors) ::close(fd);
     ::execv(args[0], args.data());
     _exit(127);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   Outcome outcome;
+  // A descriptor of the test's own takes the child's stdout: there is nothing to read here.
+  if (launch.stdoutDescriptor >= 0) {
+    ::close(outPipe[0]);
+    outPipe[0] = -1;
+  }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(launch.watchdogSeconds);
-  bool outOpen = true;
+  bool outOpen = outPipe[0] >= 0;
   bool errOpen = true;
+  if (launch.stderrReaderGone) {
+    ::close(errPipe[0]);
+    errPipe[0] = -1;
+    errOpen = false;
+  }
   bool watching = static_cast<bool>(launch.whileRunning);
   std::vector<char> buffer(1 << 16);
-  while (outOpen || errOpen) {
+  int status = 0;
+  rusage usage{};
+  // Until the child has ended: its output is read as it comes, and once both pipes are closed
+  // (or were never there) the watch and the watchdog go on until it exits.
+  for (bool ended = false; !ended;) {
     pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0},
                      {errOpen ? errPipe[0] : -1, POLLIN, 0}};
     const int n = ::poll(fds, 2, 1);
-    if (n < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
+    if (n < 0 && errno != EINTR) throw std::runtime_error("poll failed");
+    for (int i = 0; i < 2 && n > 0; ++i) {
       if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       const ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
       if (got <= 0) {
@@ -103,21 +126,30 @@ Outcome run(const Launch& launch) {
       outcome.killedByWatchdog = true;
       ::kill(pid, SIGKILL);
     }
+    if (!outOpen && !errOpen) ended = ::wait4(pid, &status, WNOHANG, &usage) == pid;
   }
-  ::close(outPipe[0]);
-  ::close(errPipe[0]);
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
+  if (outPipe[0] >= 0) ::close(outPipe[0]);
+  if (errPipe[0] >= 0) ::close(errPipe[0]);
   if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.termSignal = WTERMSIG(status);
   outcome.maxRssKiB = usage.ru_maxrss;
   return outcome;
 }
 
+std::string oneLineSaying(const Outcome& o, const std::vector<std::string>& pieces) {
+  const auto lines = o.errLines();
+  if (lines.size() != 1) return std::to_string(lines.size()) + " lines on stderr: " + o.err;
+  if (lines[0].rfind("intro: ", 0) != 0)
+    return "the line does not start with \"intro: \": " + o.err;
+  for (const auto& piece : pieces)
+    if (lines[0].find(piece) == std::string::npos)
+      return "the line does not say \"" + piece + "\": " + o.err;
+  return {};
+}
+
 std::string programPath() {
-  return INTRO_PROGRAM;
+  const char* other = std::getenv("INTRO_TEST_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : INTRO_PROGRAM;
 }
 std::string sourceDir() {
   return INTRO_SOURCE_DIR;

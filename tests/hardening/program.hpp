@@ -44,8 +44,23 @@ struct Launch {
   std::string workingDir;
   // Resource limits set in the child before it starts (resource, soft and hard limit).
   std::vector<std::pair<int, rlim_t>> limits;
-  // Environment variables set (or replaced) in the child.
+  // Environment variables set (or replaced) in the child, and those taken out of it.
   std::vector<std::pair<std::string, std::string>> environment;
+  std::vector<std::string> unsetEnvironment;
+  // The child's file-mode creation mask; unset: the test's own.
+  std::optional<mode_t> umask;
+  // Descriptors closed in the child before it starts (1: a closed stdout, as after ">&-").
+  std::vector<int> closedDescriptors;
+  // Signals the child starts with ignored (as a shell starts a background job with SIGINT).
+  std::vector<int> ignoredSignals;
+  // The child's stdout is this descriptor of the test instead of a pipe that run() reads.
+  int stdoutDescriptor = -1;
+  // The pipe of the child's stdout does not block the child (O_NONBLOCK on its end) and holds
+  // one page, so that the child's writes meet a full pipe again and again.
+  bool nonBlockingStdout = false;
+  // The test closes its end of the child's stderr pipe at once: whatever the child writes there
+  // meets a pipe without a reader (EPIPE, SIGPIPE).
+  bool stderrReaderGone = false;
 };
 
 inline Launch launchOf(std::vector<std::string> argv) {
@@ -56,7 +71,12 @@ inline Launch launchOf(std::vector<std::string> argv) {
 
 Outcome run(const Launch& launch);
 
-// The program under test and the repository, as the build set them.
+// Empty when stderr is exactly one line that starts with "intro: " and holds every one of
+// `pieces`; otherwise what is wrong with it.
+std::string oneLineSaying(const Outcome& o, const std::vector<std::string>& pieces);
+
+// The program under test and the repository, as the build set them; INTRO_TEST_PROGRAM names
+// another build of the program to run the same tests against.
 std::string programPath();
 std::string sourceDir();
 
