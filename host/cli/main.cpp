@@ -4,6 +4,7 @@
 
 #include "host/capture/capture.hpp"
 #include "host/common/options.hpp"
+#include "host/common/startup.hpp"
 #if INTRO_WITH_WINDOW_AND_EXPORT
 #include "host/desktop/desktop.hpp"
 #include "host/export/export.hpp"
@@ -35,6 +36,7 @@ int contactSheet(const host::Options&) {
 #endif
 
 int main(int argc, char** argv) {
+  host::prepareProcess();
   int exitCode = 0;
   const auto options = host::parseOptions(argc, argv, exitCode);
   if (!options) return exitCode;

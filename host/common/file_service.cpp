@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/common/output_file.hpp"
+
 namespace host {
 
 std::optional<std::filesystem::path> executableDirectory() {
@@ -72,6 +74,11 @@ void DiskFileService::readInto(std::string_view name, std::span<std::uint8_t> de
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       if (errno == ENOENT) continue;  // not there: try the next place
+      // Without a free descriptor nothing can be known of the file, here or elsewhere: a limit of
+      // the program's, not a fault of the file, so it is an error rather than a warning.
+      if (errno == EMFILE || errno == ENFILE)
+        throw UserError("cannot open the data file \"" + std::string(name) +
+                        "\": " + describeError(errno));
       warn("cannot be opened at " + describe(place) + ": " + std::strerror(errno) + kWithout);
       return;
     }

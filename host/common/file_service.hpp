@@ -15,8 +15,9 @@ namespace host {
 // Looks for each file in `dataDir` alone when one is given; otherwise in the current directory
 // and, where the name is not there, beside the executable. Only regular files are read (opened
 // without blocking, so a FIFO or device never hangs the show); at most the table's size is read.
-// Every problem is one warning line on `warnings` that names the file and the places tried; the
-// table then keeps its zeros and the show goes on.
+// Every problem with a file is one warning line on `warnings` that names the file and the places
+// tried; the table then keeps its zeros and the show goes on. Running out of descriptors is no
+// problem of the file's: it throws host::UserError, naming the limit.
 class DiskFileService final : public assets::FileService {
  public:
   explicit DiskFileService(std::optional<std::filesystem::path> dataDir = std::nullopt,

@@ -331,30 +331,32 @@ class WindowHost final : public display::RetraceHost {
   std::array<std::uint8_t, display::kDacBytes> lastDac_{};
 };
 
-// A name in the current directory that no file has yet: intro.mp4, intro-2.mp4, ...
-std::string freeVideoName() {
-  for (int i = 1;; ++i) {
-    const std::string name = i == 1 ? "intro.mp4" : "intro-" + std::to_string(i) + ".mp4";
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec) && !ec) return name;
-  }
-}
-
-// Without a display: the show goes to a video file instead.
+// Without a display: the show goes to a video file instead, in the current folder, under the
+// first name no file has (intro.mp4, intro-2.mp4, ...). A file that takes the name while the show
+// records is kept: the video then moves on to the next free name, and the last line says where it
+// went.
 int recordInstead(const host::Options& options, const std::string& why) {
   host::Options video = options;
   video.mode = host::Mode::record;
-  video.output = freeVideoName();
-  // 1280x960: about 40 s on two cores of this machine (75 s of processor time).
-  video.scale = 4;
+  video.keepExisting = true;
+  // 1280x960 unless --scale asks for another size: about 40 s on two cores of this machine (75 s
+  // of processor time).
+  if (!video.scale) video.scale = 4;
+  try {
+    video.output = host::firstFreeName("intro.mp4");
+  } catch (const host::UserError& e) {
+    std::fprintf(stderr,
+                 "intro: no display to open a window on (%s), and the show cannot be recorded "
+                 "instead: %s\n",
+                 why.c_str(), e.what());
+    return 1;
+  }
   std::error_code ec;
   const auto where = std::filesystem::absolute(video.output, ec);
   const std::string path = ec ? video.output : where.string();
   std::fprintf(stderr, "intro: no display to open a window on (%s); recording the show to %s\n",
                why.c_str(), path.c_str());
-  const int code = exporter::record(video);
-  if (code == 0) std::fprintf(stderr, "intro: the show is in %s\n", path.c_str());
-  return code;
+  return exporter::record(video);
 }
 
 // Why no window could be opened, naming the display that was asked for.
@@ -408,7 +410,8 @@ int play(const host::Options& options) {
 #endif
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  const char* chosenDriver = std::getenv("SDL_VIDEODRIVER");
+  const bool driverChosen = chosenDriver != nullptr && *chosenDriver != '\0';
   if (!driverChosen) {
     // Without XDG_RUNTIME_DIR no Wayland compositor can be reached; leaving Wayland out spares
     // the user the Wayland library's own complaint before ours.
@@ -417,7 +420,16 @@ int play(const host::Options& options) {
     if ((runtimeDir == nullptr || *runtimeDir == '\0') && (wayland == nullptr || *wayland != '/'))
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return recordInstead(options, noDisplayReason());
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // A driver the user named is the cause, not the display.
+    if (driverChosen) {
+      std::fprintf(stderr,
+                   "intro: the video driver \"%s\" named by SDL_VIDEODRIVER cannot start: %s\n",
+                   chosenDriver, SDL_GetError());
+      return 1;
+    }
+    return recordInstead(options, noDisplayReason());
+  }
   SdlVideo sdl;
   const char* driverName = SDL_GetCurrentVideoDriver();
   const std::string driver = driverName != nullptr ? driverName : "";

@@ -13,11 +13,13 @@ extern "C" {
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/common/output_file.hpp"
@@ -76,6 +78,27 @@ const char* muxerName(VideoKind kind) {
   return "";
 }
 
+// FFmpeg's own error messages become part of ours instead of lines of their own: the last one is
+// kept until a failure is reported.
+std::mutex gLibraryErrorLock;
+std::string gLibraryError;
+
+extern "C" void keepLibraryError(void* context, int level, const char* format, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  char line[512] = {};
+  int printPrefix = 0;
+  av_log_format_line2(context, level, format, args, line, sizeof line, &printPrefix);
+  std::string text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const std::lock_guard lock(gLibraryErrorLock);
+  gLibraryError = text;
+}
+
+std::string takeLibraryError() {
+  const std::lock_guard lock(gLibraryErrorLock);
+  return std::exchange(gLibraryError, {});
+}
+
 bool isYuv(VideoKind kind) {
   return kind == VideoKind::mp4 || kind == VideoKind::webm;
 }
@@ -105,7 +128,10 @@ const char* videoKindName(VideoKind kind) {
   return "";
 }
 
-VideoPlan planVideo(const std::string& path, std::optional<int> scale) {
+VideoPlan planVideo(const std::string& path, std::optional<int> scale,
+                    host::OutputFile::Existing existing) {
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_callback(keepLibraryError); });
   const auto kind = videoKindFor(path);
   if (!kind) {
     const std::string ext = lowerExtension(path);
@@ -138,6 +164,16 @@ VideoPlan planVideo(const std::string& path, std::optional<int> scale) {
     plan.width = kShowWidth;
     plan.height = kShowHeight;
   }
+  plan.existing = existing;
+  // A name the program chose for itself is checked when the file is made: it moves on to a free
+  // one.
+  if (existing == host::OutputFile::Existing::keep) return plan;
+  // The .mp4 is completed by going back into the file (its index, then the index moved to the
+  // front); a pipe, a device or a descriptor lets nothing be gone back into.
+  if (*kind == VideoKind::mp4 && !host::OutputFile::willBeSeekable(path))
+    throw host::UserError("cannot record to " + path +
+                          ": an .mp4 must go to a file, since it is completed by going back "
+                          "into it; a pipe or a device can take a .mkv or a .webm");
   host::OutputFile::checkWritable(path);
   return plan;
 }
@@ -145,7 +181,9 @@ VideoPlan planVideo(const std::string& path, std::optional<int> scale) {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int code) {
-  throw host::UserError("cannot record to " + path + ": " + what + ": " + avError(code));
+  const std::string library = takeLibraryError();
+  throw host::UserError("cannot record to " + path + ": " + what + ": " + avError(code) +
+                        (library.empty() ? "" : " (" + library + ")"));
 }
 
 // An encoder set up for `plan`; `threads` 0 lets it choose. Throws host::UserError.
@@ -240,20 +278,22 @@ void writableFrame(const std::string& path, AVFrame* frame) {
   if (rc < 0) fail(path, "out of memory", rc);
 }
 
-// The container written through a temporary file beside the target.
+// The container written through host::OutputFile: into the temporary beside the target, or
+// straight into the FIFO, device or descriptor the target is. The bytes go through our own I/O
+// context, so that every way of writing (the waits on a full pipe, an interruption, the file-size
+// limit) is the one every output has.
 class Muxer {
  public:
-  Muxer(const std::string& path, const VideoPlan& plan) : path_(path), plan_(plan), out_(path) {
-    writing_ = out_.writingPath() == "-" ? std::string("pipe:1") : out_.writingPath();
-    const int rc =
-        avformat_alloc_output_context2(&format_, nullptr, muxerName(plan.kind), writing_.c_str());
+  Muxer(const std::string& path, const VideoPlan& plan)
+      : path_(path), plan_(plan), out_(path, plan.existing) {
+    // The name is where the container can be read back (the .mp4's index goes to the front).
+    const int rc = avformat_alloc_output_context2(&format_, nullptr, muxerName(plan.kind),
+                                                  out_.writingPath().c_str());
     if (rc < 0 || format_ == nullptr) fail(path_, "cannot set up the container", rc);
   }
   ~Muxer() {
-    if (format_) {
-      if (format_->pb) avio_closep(&format_->pb);
-      avformat_free_context(format_);
-    }
+    closeOutput();
+    if (format_) avformat_free_context(format_);
   }
   Muxer(const Muxer&) = delete;
   Muxer& operator=(const Muxer&) = delete;
@@ -269,8 +309,7 @@ class Muxer {
     stream_->sample_aspect_ratio = encoder->sample_aspect_ratio;
     int rc = avcodec_parameters_from_context(stream_->codecpar, encoder);
     if (rc < 0) fail(path_, "cannot set up the container", rc);
-    rc = avio_open(&format_->pb, writing_.c_str(), AVIO_FLAG_WRITE);
-    if (rc < 0) fail(path_, "cannot open " + out_.writingPath(), rc);
+    openOutput();
     AVDictionary* options = nullptr;
     // The index goes first so that players can start before the whole file has arrived; that
     // takes a second pass over the file, so only where it can be read back.
@@ -279,7 +318,7 @@ class Muxer {
     if (plan_.kind == VideoKind::apng) av_dict_set(&options, "plays", "1", 0);
     rc = avformat_write_header(format_, &options);
     av_dict_free(&options);
-    if (rc < 0) fail(path_, "cannot write the file header", rc);
+    if (rc < 0) failWriting("cannot write the file header", rc);
     checkWrites();
   }
 
@@ -289,7 +328,7 @@ class Muxer {
     av_packet_rescale_ts(packet, kFramePeriod, stream_->time_base);
     packet->stream_index = stream_->index;
     const int rc = av_interleaved_write_frame(format_, packet);
-    if (rc < 0) fail(path_, "writing failed", rc);
+    if (rc < 0) failWriting("writing failed", rc);
     checkWrites();
   }
 
@@ -300,31 +339,83 @@ class Muxer {
     if (rc < 0) fail(path_, "cannot set the last frame's delay", rc);
   }
 
-  void finish() {
-    int rc = av_write_trailer(format_);
-    if (rc < 0) fail(path_, "cannot complete the file", rc);
+  // Completes the file; returns the name it was written under.
+  std::string finish() {
+    const int rc = av_write_trailer(format_);
+    if (rc < 0) failWriting("cannot complete the file", rc);
+    avio_flush(format_->pb);
     checkWrites();
-    rc = avio_closep(&format_->pb);
-    if (rc < 0) fail(path_, "cannot complete the file", rc);
+    closeOutput();
     out_.commit();
+    return out_.target();
   }
 
   void abandon() {
-    if (format_ && format_->pb) avio_closep(&format_->pb);
+    closeOutput();
     out_.abandon();
   }
 
  private:
+  static int writeBytes(void* opaque, std::uint8_t* data, int size) {
+    auto* self = static_cast<Muxer*>(opaque);
+    try {
+      self->out_.write(data, static_cast<std::size_t>(size));
+      return size;
+    } catch (const host::Interrupted&) {
+      self->interrupted_ = true;
+      return AVERROR_EXIT;
+    } catch (const host::UserError& e) {
+      if (self->writeError_.empty()) self->writeError_ = e.what();
+      return AVERROR(EIO);
+    }
+  }
+
+  static std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<Muxer*>(opaque);
+    // A negative errno is FFmpeg's error code for it.
+    if (whence == AVSEEK_SIZE) return self->out_.size();
+    return self->out_.seek(offset, whence & ~AVSEEK_FORCE);
+  }
+
+  void openOutput() {
+    constexpr int kBufferBytes = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    if (buffer == nullptr) fail(path_, "out of memory", AVERROR(ENOMEM));
+    format_->pb = avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, writeBytes,
+                                     out_.seekable() ? seekTo : nullptr);
+    if (format_->pb == nullptr) {
+      av_free(buffer);
+      fail(path_, "out of memory", AVERROR(ENOMEM));
+    }
+    format_->pb->seekable = out_.seekable() ? AVIO_SEEKABLE_NORMAL : 0;
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  }
+
+  void closeOutput() {
+    if (format_ == nullptr || format_->pb == nullptr) return;
+    av_freep(&format_->pb->buffer);
+    avio_context_free(&format_->pb);
+  }
+
+  // A failed write is said in the output's own words (or is the interruption it was).
+  [[noreturn]] void failWriting(const std::string& what, int code) {
+    checkWrites();
+    fail(path_, what, code);
+  }
+
   void checkWrites() {
+    if (interrupted_) throw host::Interrupted{};
+    if (!writeError_.empty()) throw host::UserError(writeError_);
     if (format_->pb && format_->pb->error < 0) fail(path_, "writing failed", format_->pb->error);
   }
 
   std::string path_;
   VideoPlan plan_;
   host::OutputFile out_;
-  std::string writing_;
   AVFormatContext* format_ = nullptr;
   AVStream* stream_ = nullptr;
+  bool interrupted_ = false;
+  std::string writeError_;
 };
 
 // Fills `frame` with `view` as the plan's pictures look.
@@ -448,7 +539,7 @@ void VideoWriter::addPicture(const display::RetraceView& view, std::uint32_t fra
   }
 }
 
-void VideoWriter::finish() {
+std::string VideoWriter::finish() {
   State& s = *state_;
   s.send(nullptr);
   if (s.plan.kind == VideoKind::apng && s.held->size > 0) {
@@ -456,8 +547,9 @@ void VideoWriter::finish() {
     s.muxer.setFinalDelay(s.held->duration);
     s.muxer.write(s.held);
   }
-  s.muxer.finish();
+  std::string written = s.muxer.finish();
   s.finished = true;
+  return written;
 }
 
 void VideoWriter::abandon() {
@@ -579,8 +671,9 @@ void stretchWorker(StretchJob& job) {
   }
 }
 
-bool renderInStretches(const std::string& path, const VideoPlan& plan, assets::FileService& files,
-                       const std::function<void(std::uint32_t)>& progress) {
+std::optional<std::string> renderInStretches(const std::string& path, const VideoPlan& plan,
+                                             assets::FileService& files,
+                                             const std::function<void(std::uint32_t)>& progress) {
   Muxer muxer(path, plan);
   const int workers = stretchThreads(plan);
   // One encoder keeps only about four threads busy on one stream of these pictures.
@@ -636,7 +729,7 @@ bool renderInStretches(const std::string& path, const VideoPlan& plan, assets::F
   progress(framesDone());
   if (host::interruptRequested()) {
     muxer.abandon();
-    return false;
+    return std::nullopt;
   }
   if (!job.error.empty()) throw host::UserError(job.error);
 
@@ -654,8 +747,7 @@ bool renderInStretches(const std::string& path, const VideoPlan& plan, assets::F
     }
     s->packets.clear();
   }
-  muxer.finish();
-  return true;
+  return muxer.finish();
 }
 
 }  // namespace
@@ -667,8 +759,9 @@ int stretchThreads(const VideoPlan& plan) {
   return int(std::clamp(machineCores() / 2U, 1U, std::min(8U, bySize)));
 }
 
-bool renderShowVideo(const std::string& path, const VideoPlan& plan, assets::FileService& files,
-                     const std::function<void(std::uint32_t)>& progress) {
+std::optional<std::string> renderShowVideo(const std::string& path, const VideoPlan& plan,
+                                           assets::FileService& files,
+                                           const std::function<void(std::uint32_t)>& progress) {
   if (plan.kind == VideoKind::mp4 || plan.kind == VideoKind::webm)
     return renderInStretches(path, plan, files, progress);
   VideoWriter writer(path, plan);
@@ -689,10 +782,9 @@ bool renderShowVideo(const std::string& path, const VideoPlan& plan, assets::Fil
       false);
   if (interrupted) {
     writer.abandon();
-    return false;
+    return std::nullopt;
   }
-  writer.finish();
-  return true;
+  return writer.finish();
 }
 
 }  // namespace exporter
