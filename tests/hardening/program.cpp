@@ -74,6 +74,9 @@ Outcome run(const Launch& launch) {
       const rlimit limit{value, value};
       if (::setrlimit(resource, &limit) != 0) _exit(124);
     }
+    // Only the three standard descriptors go to the program: one that the test runner left open
+    // would count against a descriptor limit.
+    ::close_range(STDERR_FILENO + 1, ~0U, 0);
     for (const int fd : launch.closedDescriptors) ::close(fd);
     ::execv(args[0], args.data());
     _exit(127);
