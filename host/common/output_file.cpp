@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -330,7 +331,7 @@ std::string firstFreeName(const std::string& wanted) {
 
 namespace {
 
-enum class Planned { descriptor, inPlace, direct, temporary };
+enum class Planned { descriptor, inPlace, temporary, temporaryElsewhere };
 
 struct Plan {
   Planned way = Planned::temporary;
@@ -365,7 +366,9 @@ Plan planFor(const std::string& target) {
     plan.way = Planned::inPlace;
     return plan;
   }
-  if (!mayAccess(folderOf(r.path), W_OK | X_OK)) plan.way = Planned::direct;
+  // A writable file in a folder that takes no new file: its temporary goes to the temporary
+  // folder, and is copied into it when complete.
+  if (!mayAccess(folderOf(r.path), W_OK | X_OK)) plan.way = Planned::temporaryElsewhere;
   return plan;
 }
 
@@ -377,7 +380,7 @@ void OutputFile::checkWritable(const std::string& target) {
 
 bool OutputFile::willBeSeekable(const std::string& target) {
   const Planned way = planFor(target).way;
-  return way == Planned::temporary || way == Planned::direct;
+  return way == Planned::temporary || way == Planned::temporaryElsewhere;
 }
 
 OutputFile::OutputFile(std::string target, Existing existing)
@@ -405,11 +408,13 @@ OutputFile::OutputFile(std::string target, Existing existing)
       fd_ = openWaiting(path_, O_WRONLY | O_CLOEXEC | O_NOCTTY, target_);
       writingPath_ = path_;
       return;
-    case Planned::direct:
-      way_ = Way::direct;
-      fd_ = openWaiting(path_, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY, target_);
-      writingPath_ = path_;
+    case Planned::temporaryElsewhere: {
+      const char* tmp = std::getenv("TMPDIR");
+      createTemporary(0600, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+      way_ = Way::copyInto;
+      openTargetToCopyInto();
       return;
+    }
     case Planned::temporary:
       break;
   }
@@ -436,18 +441,21 @@ OutputFile::OutputFile(std::string target, Existing existing)
     return;
   }
   way_ = Way::copyInto;
-  targetFd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  openTargetToCopyInto();
+}
+
+void OutputFile::openTargetToCopyInto() {
+  targetFd_ = aboveStandard(::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
   if (targetFd_ < 0) {
     const int err = errno;
     abandon();
     throw cannotWrite(target_, describeError(err));
   }
-  targetFd_ = aboveStandard(targetFd_);
 }
 
-void OutputFile::createTemporary(mode_t mode) {
+void OutputFile::createTemporary(mode_t mode, const std::string& elsewhere) {
   const fs::path final(path_);
-  const std::string folder = folderOf(path_);
+  const std::string folder = elsewhere.empty() ? folderOf(path_) : elsewhere;
   long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   if (nameMax <= 0) nameMax = 255;
   // "." + name + ".part-" + six letters; a long name gives up its end, whole characters only.
@@ -456,7 +464,8 @@ void OutputFile::createTemporary(mode_t mode) {
   const std::string stem = wholeCharacters(final.filename().string(), room);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = "." + stem + ".part-" + randomLetters(6);
-    const std::string candidate = (final.parent_path() / name).string();
+    const std::string candidate =
+        ((elsewhere.empty() ? final.parent_path() : fs::path(elsewhere)) / name).string();
     // Readable too: a replaced file that keeps its inode is filled from it at the end.
     const int fd =
         ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
@@ -470,7 +479,10 @@ void OutputFile::createTemporary(mode_t mode) {
       }
       return;
     }
-    if (errno != EEXIST) throw cannotWrite(target_, describeError(errno));
+    if (errno != EEXIST)
+      throw cannotWrite(target_, elsewhere.empty() ? describeError(errno)
+                                                   : "no temporary file can be made in " + folder +
+                                                         ": " + describeError(errno));
   }
   throw cannotWrite(target_, "no free name for a temporary file in " + folder);
 }
@@ -480,11 +492,11 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::seekable() const {
-  return way_ == Way::rename || way_ == Way::copyInto || way_ == Way::direct;
+  return way_ == Way::rename || way_ == Way::copyInto;
 }
 
 bool OutputFile::writesInPlace() const {
-  return way_ == Way::descriptor || way_ == Way::inPlace || way_ == Way::direct;
+  return way_ == Way::descriptor || way_ == Way::inPlace;
 }
 
 void OutputFile::write(const void* data, std::size_t size) {
@@ -543,7 +555,7 @@ void OutputFile::commit() {
     return;
   }
   if (setMode_ && ::fchmod(fd_, finalMode_) != 0) throw cannotWrite(target_, describeError(errno));
-  if (way_ == Way::rename || way_ == Way::direct) syncOrThrow(fd_, target_);
+  if (way_ == Way::rename) syncOrThrow(fd_, target_);
   const int rc = ::close(fd_);
   fd_ = -1;
   if (rc != 0 && errno != EINTR) throw cannotWrite(target_, describeError(errno));

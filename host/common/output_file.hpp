@@ -13,8 +13,9 @@
 //   that a reader sees the old file or the whole new one. Otherwise (it has other hard links or
 //   extended attributes, it belongs to someone the program cannot give a file to, or it lies in a
 //   folder with the sticky bit that lets only its owner replace it) the whole temporary is copied
-//   into it when complete, so that it keeps its inode, its owner, its mode and all its names. Where
-//   the folder cannot take a temporary at all, the file is written directly, like the shell's ">".
+//   into it when complete, so that it keeps its inode, its owner, its mode and all its names. A
+//   writable file in a folder that takes no new file is filled the same way from a temporary in
+//   the temporary folder ($TMPDIR, else /tmp).
 //
 // Writes go on through interruptions that do not ask the program to stop, wait while a
 // non-blocking descriptor is full, and end with Interrupted when a signal asks the program to
@@ -100,14 +101,16 @@ class OutputFile {
   const std::string& writingPath() const { return writingPath_; }
   bool seekable() const;
   // Whether the bytes reach the target as they are written, so that an unfinished output leaves
-  // part of them there (a pipe, a device, a descriptor, a file written directly).
+  // part of them there (a pipe, a device, a descriptor).
   bool writesInPlace() const;
   std::uint64_t bytesWritten() const { return written_; }
 
  private:
-  enum class Way { descriptor, inPlace, direct, rename, copyInto };
+  enum class Way { descriptor, inPlace, rename, copyInto };
 
-  void createTemporary(mode_t mode);
+  // Beside the target, or in `elsewhere` when that is given.
+  void createTemporary(mode_t mode, const std::string& elsewhere = {});
+  void openTargetToCopyInto();
   void copyIntoTarget();
   void renameKeepingOthers();
 
