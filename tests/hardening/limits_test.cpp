@@ -56,6 +56,11 @@ class ResourceLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(ResourceLimit, IsOneLineThatNamesItOrIsEnough) {
   const auto& c = GetParam();
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' runtime makes pipes of its own to check memory, which a descriptor limit this
+  // small refuses (it then reports errors that are not there).
+  if (c.resource == RLIMIT_NOFILE) GTEST_SKIP() << "a sanitizer build needs descriptors of its own";
+#endif
   TempDir dir;
   const std::string target = dir / c.fileName;
   Launch launch = launchOf({programPath()});
