@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -139,6 +140,7 @@ int printed(int exitCode, const char* what) {
   std::cout.flush();
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::cout.good()) return exitCode;
   const int err = errno;
+  if (err == EPIPE && !ignoredAtStart(SIGPIPE)) endByBrokenPipe();
   const std::string why = closedAtStart(STDOUT_FILENO)
                               ? std::string("it was closed when the program started")
                               : describeError(err != 0 ? err : EIO);

@@ -283,6 +283,18 @@ bool ignoredAtStart(int signal) {
   return signal > 0 && signal < NSIG && gIgnoredAtStart[static_cast<std::size_t>(signal)];
 }
 
+void endByBrokenPipe() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &dfl, nullptr);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+  ::raise(SIGPIPE);
+  std::_Exit(128 + SIGPIPE);
+}
+
 std::string describeError(int err) {
   std::string text = std::strerror(err);
   rlimit limit{};
@@ -519,16 +531,8 @@ void OutputFile::write(const void* data, std::size_t size) {
       continue;
     }
     if (err == EPIPE && !ignoredAtStart(SIGPIPE)) {
-      // The reader went away: the program ends as a filter does, by the signal.
       abandon();
-      struct sigaction dfl {};
-      dfl.sa_handler = SIG_DFL;
-      ::sigaction(SIGPIPE, &dfl, nullptr);
-      sigset_t pipe;
-      sigemptyset(&pipe);
-      sigaddset(&pipe, SIGPIPE);
-      pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
-      ::raise(SIGPIPE);
+      endByBrokenPipe();
     }
     throw cannotWrite(target_, describeError(err));
   }

@@ -56,6 +56,10 @@ bool interruptRequested();
 int interruptSignal();  // the first signal that was received, 0 if none
 bool ignoredAtStart(int signal);
 
+// The reader of an output went away (EPIPE): the program ends by SIGPIPE, quietly, as any filter
+// ends. (Only where SIGPIPE was not ignored at start; then the failed write is an error.)
+[[noreturn]] void endByBrokenPipe();
+
 // The system's text for `err`, with the limit that was reached where it is one (the file-size
 // limit for EFBIG, the open-file limit for EMFILE).
 std::string describeError(int err);
