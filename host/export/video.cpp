@@ -38,6 +38,9 @@ constexpr const char* kX264Preset = "veryfast";
 constexpr const char* kX264Crf = "18";
 
 std::string avError(int code) {
+  // A limit that was reached is named with its value.
+  if (code == AVERROR(EMFILE) || code == AVERROR(EFBIG))
+    return host::describeError(AVUNERROR(code));
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
