@@ -51,6 +51,8 @@ constexpr auto kClosingDelayNs = static_cast<std::int64_t>(host::kClosingDelayNs
 constexpr std::int64_t kSpinNs = 50'000;
 // Events are looked at at least this often while the program waits or runs ahead.
 constexpr std::int64_t kEventPollNs = 10'000'000;
+// And this often while it waits for them (paused, in the closing delay).
+constexpr std::int64_t kEventLookNs = 4'000'000;
 
 struct QuitRequested {};
 struct RestartAt {
@@ -200,12 +202,22 @@ class WindowHost final : public display::RetraceHost {
     if (host::interruptRequested()) throw QuitRequested{};
   }
 
+  // Waits up to `timeoutNs` for events, looking for them every few milliseconds. SDL's own wait
+  // is not used: it wakes itself with a message to the window sent over a second connection, and
+  // when the event that ends the wait also ends the program, that message can reach the X server
+  // after the window is gone; the server's error (BadWindow) then ends the program, exit code 1.
   void waitEvents(std::int64_t timeoutNs) {
+    const std::int64_t end = nowNs() + timeoutNs;
     SDL_Event e;
-    const int ms = static_cast<int>(std::max<std::int64_t>(1, timeoutNs / 1'000'000));
-    if (SDL_WaitEventTimeout(&e, ms) != 0) {
-      handle(e);
-      while (SDL_PollEvent(&e) != 0) handle(e);
+    while (!host::interruptRequested()) {
+      if (SDL_PollEvent(&e) != 0) {
+        handle(e);
+        while (SDL_PollEvent(&e) != 0) handle(e);
+        break;
+      }
+      const std::int64_t left = end - nowNs();
+      if (left <= 0) break;
+      sleepUntilNs(nowNs() + std::min(left, kEventLookNs), 0);
     }
     if (host::interruptRequested()) throw QuitRequested{};
   }
