@@ -367,7 +367,8 @@ class Muxer {
     } catch (const host::Interrupted&) {
       self->interrupted_ = true;
       return AVERROR_EXIT;
-    } catch (const host::UserError& e) {
+    } catch (const std::exception& e) {
+      // Nothing may leave this function: FFmpeg's C code called it.
       if (self->writeError_.empty()) self->writeError_ = e.what();
       return AVERROR(EIO);
     }

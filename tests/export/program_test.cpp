@@ -333,7 +333,7 @@ TEST(Export, RefusesWhatItCannotWriteBeforeAnyWork) {
     ScratchDir dir;
     fs::create_directory(dir.path() / "taken.mp4");
     const RunResult r = runIntro(c.args, dir.path());
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     // One line, no progress, and nothing left behind.
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -381,7 +381,7 @@ TEST(Export, AnInterruptedRecordingLeavesNoFile) {
     }
     ASSERT_TRUE(started);
     ::kill(pid, SIGINT);
-    EXPECT_EQ(exitCodeOf(pid), 128 + SIGINT);
+    EXPECT_EQ(exitCodeOf(pid), 128 + SIGINT) << readText(errFile);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"err.txt"});
     EXPECT_NE(readText(errFile).find("interrupted; no file was left behind"), std::string::npos)
         << readText(errFile);
@@ -438,7 +438,7 @@ TEST(Export, AFullDiskLeavesNoFileAndSaysSo) {
                            "--screenshot 2100 shot.png", "--contact-sheet sheet.png"}) {
     SCOPED_TRACE(args);
     const RunResult r = runIntro(args, disk);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(disk));
   }
@@ -454,7 +454,7 @@ TEST(Export, AReadOnlyFolderIsRefusedBeforeAnyWork) {
        {"--record show.mp4", "--screenshot 5 shot.png", "--contact-sheet s.png"}) {
     SCOPED_TRACE(args);
     const RunResult r = runIntro(args, disk);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(disk));
   }

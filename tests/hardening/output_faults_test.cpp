@@ -87,7 +87,7 @@ Outcome runMode(const OutputMode& mode, const std::string& target) {
 constexpr const char* kNotInThisBuild = "this build has no";
 
 void expectOneClearLine(const Outcome& o, const std::string& target, const std::string& says) {
-  EXPECT_NE(o.exitCode, 0);
+  EXPECT_NE(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.termSignal, 0);
   const auto lines = o.errLines();
   ASSERT_EQ(lines.size(), 1U) << o.err;
