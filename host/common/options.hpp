@@ -27,6 +27,9 @@ struct Options {
   Aspect aspect = Aspect::fourThree;
   Filter filter = Filter::sharp;
   std::optional<std::filesystem::path> dataDir;
+  // Set by the program itself when it chose `output`: a file that has the name at the end is
+  // kept, and the output takes the next free name (NAME-2.EXT, ...).
+  bool keepExisting = false;
 };
 
 // Parses argv. On --help or --version prints to stdout and sets exitCode 0; on an error prints

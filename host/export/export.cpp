@@ -35,21 +35,24 @@ void requirePng(const std::string& path, const char* what) {
                           ": the name must end in .png");
 }
 
-// Runs `work`; a user error becomes its one line on stderr and exit code 1.
-template <typename Work>
-int reportingUserErrors(Work&& work) {
-  try {
-    return work();
-  } catch (const host::UserError& e) {
-    std::fprintf(stderr, "intro: %s\n", e.what());
-    return 1;
-  }
-}
-
 int reportInterrupted(const std::string& what, const std::string& path) {
   std::fprintf(stderr, "intro: %s %s interrupted; no file was left behind\n", what.c_str(),
                path.c_str());
   return 128 + host::interruptSignal();
+}
+
+// Runs `work`; a user error becomes its one line on stderr and exit code 1, an interruption that
+// came while the output waited (for a FIFO's reader, on a full pipe) the line of any other.
+template <typename Work>
+int reportingUserErrors(const std::string& what, const std::string& path, Work&& work) {
+  try {
+    return work();
+  } catch (const host::Interrupted&) {
+    return reportInterrupted(what, path);
+  } catch (const host::UserError& e) {
+    std::fprintf(stderr, "intro: %s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace
@@ -57,21 +60,29 @@ int reportInterrupted(const std::string& what, const std::string& path) {
 int record(const host::Options& options) {
   av_log_set_level(AV_LOG_ERROR);
   host::installInterruptHandlers();
-  return reportingUserErrors([&] {
-    const VideoPlan plan = planVideo(options.output, options.scale);
+  return reportingUserErrors("recording", options.output, [&] {
+    const VideoPlan plan = planVideo(options.output, options.scale,
+                                     options.keepExisting ? host::OutputFile::Existing::keep
+                                                          : host::OutputFile::Existing::replace);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
     ProgressLine progress("intro: recording " + options.output, kVideoFrames);
-    const bool complete = renderShowVideo(options.output, plan, files,
-                                          [&](std::uint32_t done) { progress.update(done); });
+    const auto written = renderShowVideo(options.output, plan, files,
+                                         [&](std::uint32_t done) { progress.update(done); });
     progress.finish();
-    if (!complete) return reportInterrupted("recording", options.output);
+    if (!written) return reportInterrupted("recording", options.output);
+    if (options.keepExisting) {
+      // A name the program chose may have been taken meanwhile: it says where the video went.
+      std::error_code ec;
+      const auto where = std::filesystem::absolute(*written, ec);
+      std::fprintf(stderr, "intro: the show is in %s\n", ec ? written->c_str() : where.c_str());
+    }
     return 0;
   });
 }
 
 int screenshot(const host::Options& options) {
   host::installInterruptHandlers();
-  return reportingUserErrors([&] {
+  return reportingUserErrors("screenshot", options.output, [&] {
     requirePng(options.output, "the screenshot");
     if (options.raw && options.scale)
       throw host::UserError("cannot write the screenshot " + options.output +
@@ -102,7 +113,7 @@ int screenshot(const host::Options& options) {
 
 int contactSheet(const host::Options& options) {
   host::installInterruptHandlers();
-  return reportingUserErrors([&] {
+  return reportingUserErrors("contact sheet", options.output, [&] {
     requirePng(options.output, "the contact sheet");
     host::OutputFile::checkWritable(options.output);
     const int scale = options.scale.value_or(1);

@@ -22,6 +22,8 @@ extern "C" {
 
 #include "host/common/output_file.hpp"
 #include "host/common/rgb.hpp"
+#include "host/export/avio_output.hpp"
+#include "host/export/library_messages.hpp"
 #include "host/export/picture.hpp"
 #include "show/run.hpp"
 
@@ -36,6 +38,9 @@ constexpr const char* kX264Preset = "veryfast";
 constexpr const char* kX264Crf = "18";
 
 std::string avError(int code) {
+  // A limit that was reached is named with its value.
+  if (code == AVERROR(EMFILE) || code == AVERROR(EFBIG))
+    return host::describeError(AVUNERROR(code));
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
@@ -105,7 +110,9 @@ const char* videoKindName(VideoKind kind) {
   return "";
 }
 
-VideoPlan planVideo(const std::string& path, std::optional<int> scale) {
+VideoPlan planVideo(const std::string& path, std::optional<int> scale,
+                    host::OutputFile::Existing existing) {
+  keepLibraryMessages();
   const auto kind = videoKindFor(path);
   if (!kind) {
     const std::string ext = lowerExtension(path);
@@ -138,6 +145,16 @@ VideoPlan planVideo(const std::string& path, std::optional<int> scale) {
     plan.width = display::kWidth;
     plan.height = display::kHeight;
   }
+  plan.existing = existing;
+  // A name the program chose for itself is checked when the file is made: it moves on to a free
+  // one.
+  if (existing == host::OutputFile::Existing::keep) return plan;
+  // The .mp4 is completed by going back into the file (its index, then the index moved to the
+  // front); a pipe, a device or a descriptor lets nothing be gone back into.
+  if (*kind == VideoKind::mp4 && !host::OutputFile::willBeSeekable(path))
+    throw host::UserError("cannot record to " + path +
+                          ": an .mp4 must go to a file, since it is completed by going back "
+                          "into it; a pipe or a device can take a .mkv or a .webm");
   host::OutputFile::checkWritable(path);
   return plan;
 }
@@ -145,7 +162,9 @@ VideoPlan planVideo(const std::string& path, std::optional<int> scale) {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int code) {
-  throw host::UserError("cannot record to " + path + ": " + what + ": " + avError(code));
+  const std::string library = takeLibraryMessage();
+  throw host::UserError("cannot record to " + path + ": " + what + ": " + avError(code) +
+                        (library.empty() ? "" : " (" + library + ")"));
 }
 
 // An encoder set up for `plan`; `threads` 0 lets it choose. Throws host::UserError.
@@ -240,20 +259,20 @@ void writableFrame(const std::string& path, AVFrame* frame) {
   if (rc < 0) fail(path, "out of memory", rc);
 }
 
-// The container written through a temporary file beside the target.
+// The container, written through our own I/O context (AvioOutput): into the temporary beside the
+// target, or straight into the FIFO, device or descriptor the target is.
 class Muxer {
  public:
-  Muxer(const std::string& path, const VideoPlan& plan) : path_(path), plan_(plan), out_(path) {
-    writing_ = out_.writingPath() == "-" ? std::string("pipe:1") : out_.writingPath();
-    const int rc =
-        avformat_alloc_output_context2(&format_, nullptr, muxerName(plan.kind), writing_.c_str());
+  Muxer(const std::string& path, const VideoPlan& plan)
+      : path_(path), plan_(plan), out_(path, plan.existing) {
+    // The name is where the container can be read back (the .mp4's index goes to the front).
+    const int rc = avformat_alloc_output_context2(&format_, nullptr, muxerName(plan.kind),
+                                                  out_.writingPath().c_str());
     if (rc < 0 || format_ == nullptr) fail(path_, "cannot set up the container", rc);
   }
+  // The format context goes first: out_ owns the I/O context it points to.
   ~Muxer() {
-    if (format_) {
-      if (format_->pb) avio_closep(&format_->pb);
-      avformat_free_context(format_);
-    }
+    if (format_) avformat_free_context(format_);
   }
   Muxer(const Muxer&) = delete;
   Muxer& operator=(const Muxer&) = delete;
@@ -269,17 +288,17 @@ class Muxer {
     stream_->sample_aspect_ratio = encoder->sample_aspect_ratio;
     int rc = avcodec_parameters_from_context(stream_->codecpar, encoder);
     if (rc < 0) fail(path_, "cannot set up the container", rc);
-    rc = avio_open(&format_->pb, writing_.c_str(), AVIO_FLAG_WRITE);
-    if (rc < 0) fail(path_, "cannot open " + out_.writingPath(), rc);
+    format_->pb = out_.context();
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
     // The index goes first so that players can start before the whole file has arrived; that
     // takes a second pass over the file, so only where it can be read back.
-    if (plan_.kind == VideoKind::mp4 && format_->pb->seekable)
+    if (plan_.kind == VideoKind::mp4 && out_.seekable())
       av_dict_set(&options, "movflags", "+faststart+write_colr", 0);
     if (plan_.kind == VideoKind::apng) av_dict_set(&options, "plays", "1", 0);
     rc = avformat_write_header(format_, &options);
     av_dict_free(&options);
-    if (rc < 0) fail(path_, "cannot write the file header", rc);
+    if (rc < 0) failWriting("cannot write the file header", rc);
     checkWrites();
   }
 
@@ -289,7 +308,7 @@ class Muxer {
     av_packet_rescale_ts(packet, kFramePeriod, stream_->time_base);
     packet->stream_index = stream_->index;
     const int rc = av_interleaved_write_frame(format_, packet);
-    if (rc < 0) fail(path_, "writing failed", rc);
+    if (rc < 0) failWriting("writing failed", rc);
     checkWrites();
   }
 
@@ -300,29 +319,31 @@ class Muxer {
     if (rc < 0) fail(path_, "cannot set the last frame's delay", rc);
   }
 
-  void finish() {
-    int rc = av_write_trailer(format_);
-    if (rc < 0) fail(path_, "cannot complete the file", rc);
+  // Completes the file; returns the name it was written under.
+  std::string finish() {
+    const int rc = av_write_trailer(format_);
+    if (rc < 0) failWriting("cannot complete the file", rc);
     checkWrites();
-    rc = avio_closep(&format_->pb);
-    if (rc < 0) fail(path_, "cannot complete the file", rc);
-    out_.commit();
+    return out_.finish();
   }
 
-  void abandon() {
-    if (format_ && format_->pb) avio_closep(&format_->pb);
-    out_.abandon();
-  }
+  void abandon() { out_.abandon(); }
 
  private:
+  // A failed write is said in the output's own words (or is the interruption it was).
+  [[noreturn]] void failWriting(const std::string& what, int code) {
+    checkWrites();
+    fail(path_, what, code);
+  }
+
   void checkWrites() {
+    out_.check();
     if (format_->pb && format_->pb->error < 0) fail(path_, "writing failed", format_->pb->error);
   }
 
   std::string path_;
   VideoPlan plan_;
-  host::OutputFile out_;
-  std::string writing_;
+  AvioOutput out_;
   AVFormatContext* format_ = nullptr;
   AVStream* stream_ = nullptr;
 };
@@ -448,7 +469,7 @@ void VideoWriter::addPicture(const display::RetraceView& view, std::uint32_t fra
   }
 }
 
-void VideoWriter::finish() {
+std::string VideoWriter::finish() {
   State& s = *state_;
   s.send(nullptr);
   if (s.plan.kind == VideoKind::apng && s.held->size > 0) {
@@ -456,8 +477,9 @@ void VideoWriter::finish() {
     s.muxer.setFinalDelay(s.held->duration);
     s.muxer.write(s.held);
   }
-  s.muxer.finish();
+  std::string written = s.muxer.finish();
   s.finished = true;
+  return written;
 }
 
 void VideoWriter::abandon() {
@@ -576,9 +598,9 @@ void stretchWorker(StretchJob& job) {
   }
 }
 
-bool renderInStretches(const std::string& path, const VideoPlan& plan,
-                       const assets::DataFiles& files,
-                       const std::function<void(std::uint32_t)>& progress) {
+std::optional<std::string> renderInStretches(const std::string& path, const VideoPlan& plan,
+                                             const assets::DataFiles& files,
+                                             const std::function<void(std::uint32_t)>& progress) {
   Muxer muxer(path, plan);
   const int workers = stretchThreads(plan);
   // One encoder keeps only about four threads busy on one stream of these pictures.
@@ -634,7 +656,7 @@ bool renderInStretches(const std::string& path, const VideoPlan& plan,
   progress(framesDone());
   if (host::interruptRequested()) {
     muxer.abandon();
-    return false;
+    return std::nullopt;
   }
   if (!job.error.empty()) throw host::UserError(job.error);
 
@@ -652,8 +674,7 @@ bool renderInStretches(const std::string& path, const VideoPlan& plan,
     }
     s->packets.clear();
   }
-  muxer.finish();
-  return true;
+  return muxer.finish();
 }
 
 }  // namespace
@@ -665,8 +686,9 @@ int stretchThreads(const VideoPlan& plan) {
   return int(std::clamp(machineCores() / 2U, 1U, std::min(8U, bySize)));
 }
 
-bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
-                     const std::function<void(std::uint32_t)>& progress) {
+std::optional<std::string> renderShowVideo(const std::string& path, const VideoPlan& plan,
+                                           const assets::DataFiles& files,
+                                           const std::function<void(std::uint32_t)>& progress) {
   if (plan.kind == VideoKind::mp4 || plan.kind == VideoKind::webm)
     return renderInStretches(path, plan, files, progress);
   VideoWriter writer(path, plan);
@@ -684,10 +706,9 @@ bool renderShowVideo(const std::string& path, const VideoPlan& plan, const asset
   });
   if (interrupted) {
     writer.abandon();
-    return false;
+    return std::nullopt;
   }
-  writer.finish();
-  return true;
+  return writer.finish();
 }
 
 }  // namespace exporter

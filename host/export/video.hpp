@@ -17,6 +17,7 @@
 
 #include "assets/data_files.hpp"
 #include "display/vga.hpp"
+#include "host/common/output_file.hpp"
 #include "show/timeline.hpp"
 
 namespace exporter {
@@ -33,10 +34,15 @@ struct VideoPlan {
   int width = 0;
   int height = 0;
   std::optional<int> scale;  // set when the picture is the 4:3 one at that scale
+  // Whether a file that has the name when the video is complete is replaced, or kept while the
+  // video takes the next free name.
+  host::OutputFile::Existing existing = host::OutputFile::Existing::replace;
 };
 
-// Checks the name, the scale and the encoders; throws host::UserError naming what is wrong.
-VideoPlan planVideo(const std::string& path, std::optional<int> scale);
+// Checks the name, the scale, the encoders and (unless the name is one to keep clear of) that
+// the target can be written; throws host::UserError naming what is wrong.
+VideoPlan planVideo(const std::string& path, std::optional<int> scale,
+                    host::OutputFile::Existing existing = host::OutputFile::Existing::replace);
 
 // Every retrace is one frame; the final picture then stays for the closing delay.
 inline constexpr std::uint32_t kVideoFrames =
@@ -46,10 +52,13 @@ inline constexpr std::uint32_t kVideoFrames =
 // encoded in independent stretches of about 256 frames, a few at once (each with its own encoder
 // and its own run of the show, all reading `files` at the same time, so `files` must allow that),
 // joined in order into one stream; the other kinds are encoded in one pass. `progress` is called on
-// this thread with the frames done so far, a few times a second at most. Returns false, leaving no
-// file, when an interrupt was requested (host::interruptRequested). Throws host::UserError.
-bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
-                     const std::function<void(std::uint32_t framesDone)>& progress);
+// this thread with the frames done so far, a few times a second at most. Returns the name written
+// (`path`, or the free name taken), or nothing, leaving no file, when an interrupt was requested
+// (host::interruptRequested). Throws host::UserError, or host::Interrupted when the interrupt came
+// while a write waited.
+std::optional<std::string> renderShowVideo(
+    const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
+    const std::function<void(std::uint32_t framesDone)>& progress);
 
 // How many threads encode stretches of a .mp4 or .webm at once on this machine.
 int stretchThreads(const VideoPlan& plan);
@@ -66,8 +75,9 @@ class VideoWriter {
 
   // Shows `view` for `frames` frame periods (1/70 s each).
   void addPicture(const display::RetraceView& view, std::uint32_t frames = 1);
-  // Drains the encoder, completes the file and renames it over `path`. Throws host::UserError.
-  void finish();
+  // Drains the encoder, completes the file and renames it over `path`; returns the name written.
+  // Throws host::UserError.
+  std::string finish();
   // Stops without a file (the temporary is removed).
   void abandon();
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -88,7 +89,7 @@ Outcome runMode(const OutputMode& mode, const std::string& target) {
 constexpr const char* kNotInThisBuild = "this build has no";
 
 void expectOneClearLine(const Outcome& o, const std::string& target, const std::string& says) {
-  EXPECT_NE(o.exitCode, 0);
+  EXPECT_NE(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.termSignal, 0);
   const auto lines = o.errLines();
   ASSERT_EQ(lines.size(), 1U) << o.err;
@@ -302,8 +303,60 @@ INSTANTIATE_TEST_SUITE_P(
                       Interruption{"capture_sigint_over_old_file", &kCapture, SIGINT, true},
                       Interruption{"capture_sigterm_over_old_file", &kCapture, SIGTERM, true},
                       Interruption{"video_sigint", &kVideo, SIGINT, false},
-                      Interruption{"video_sigterm_over_old_file", &kVideo, SIGTERM, true}),
+                      Interruption{"video_sigterm_over_old_file", &kVideo, SIGTERM, true},
+                      // Every other signal that ends a program unless it is caught.
+                      Interruption{"capture_sighup", &kCapture, SIGHUP, false},
+                      Interruption{"capture_sigquit", &kCapture, SIGQUIT, false},
+                      Interruption{"capture_sigusr1", &kCapture, SIGUSR1, false},
+                      Interruption{"capture_sigusr2_over_old_file", &kCapture, SIGUSR2, true},
+                      Interruption{"capture_sigalrm", &kCapture, SIGALRM, false},
+                      Interruption{"capture_sigvtalrm", &kCapture, SIGVTALRM, false},
+                      Interruption{"capture_sigprof", &kCapture, SIGPROF, false},
+                      Interruption{"capture_sigxcpu", &kCapture, SIGXCPU, false},
+                      Interruption{"capture_sigxfsz", &kCapture, SIGXFSZ, false},
+                      Interruption{"capture_sigpipe", &kCapture, SIGPIPE, false},
+                      Interruption{"capture_sigpoll", &kCapture, SIGPOLL, false},
+                      Interruption{"capture_sigpwr", &kCapture, SIGPWR, false},
+                      Interruption{"video_sighup_over_old_file", &kVideo, SIGHUP, true},
+                      Interruption{"video_sigusr1", &kVideo, SIGUSR1, false},
+                      Interruption{"video_sigalrm", &kVideo, SIGALRM, false},
+                      Interruption{"video_sigxfsz", &kVideo, SIGXFSZ, false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A signal the program was started with ignored (a shell starts a background job with SIGINT and
+// SIGQUIT ignored; nohup ignores SIGHUP) stays ignored: the capture goes on to its end.
+class IgnoredAtStart : public ::testing::TestWithParam<int> {};
+
+TEST_P(IgnoredAtStart, StaysIgnored) {
+  const int signal = GetParam();
+  TempDir dir;
+  const std::string target = dir / "show.cap";
+  Launch launch = launchOf({programPath(), "--capture", target});
+  launch.ignoredSignals = {signal};
+  bool sent = false;
+  launch.whileRunning = [&](pid_t pid) {
+    for (const auto& entry : listDir(dir.path())) {
+      std::error_code ec;
+      if (entry.rfind(".show.cap.part-", 0) == 0 &&
+          std::filesystem::file_size(dir / entry, ec) > 0 && !ec) {
+        ::kill(pid, signal);
+        sent = true;
+        return true;
+      }
+    }
+    return false;
+  };
+  const Outcome o = run(launch);
+  ASSERT_TRUE(sent) << "no temporary with output was seen while the program ran: " << o.err;
+  EXPECT_EQ(o.termSignal, 0) << o.err;
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"show.cap"});
+  EXPECT_EQ(std::filesystem::file_size(target), kShowBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(BySignal, IgnoredAtStart, ::testing::Values(SIGINT, SIGQUIT, SIGHUP),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
 
 // Stopped while writing to a pipe: nothing can be taken back, so the message says that what was
 // written is incomplete, and the stream holds less than the whole show.
