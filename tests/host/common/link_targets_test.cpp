@@ -267,7 +267,7 @@ TEST_P(LinkTarget, TheOutputGoesWhereTheLinkLeadsAndTheLinkStays) {
   const LinkSite s = c.make(dir);
   if (!s.skip.empty()) GTEST_SKIP() << s.skip;
   Launch launch = launchOf(s.command);
-  launch.stdoutFd = s.stdoutFile;
+  if (s.stdoutFile >= 0) launch.stdoutFd = s.stdoutFile;
   launch.uid = s.uid;
   launch.gid = s.gid;
   const Outcome o = run(launch);

@@ -95,7 +95,7 @@ TEST_P(BlockedOnAPipe, StopsOnTheSignalWithItsExitCode) {
   Launch launch = launchOf({programPath()});
   for (const auto& a : c.arguments) launch.argv.push_back(a);
   launch.argv.push_back(target);
-  launch.stdoutFd = writeEnd;
+  if (writeEnd >= 0) launch.stdoutFd = writeEnd;
   // A hang guard: a program that does not stop on the signal is killed long after it was sent.
   launch.watchdogSeconds = 120;
   bool sent = false;
