@@ -1,20 +1,25 @@
-// The cost of the default .mp4 export, measured in one run against the ffmpeg command line
-// encoding the same pictures (8-bit RGB at 320x200, one per frame, from a pipe) with the same
-// encoder settings, and the cost of filling the Y'CbCr planes of one picture.
+// The cost of the default .mp4 export (1600x1200, the whole show at 70 frames a second): the time
+// and the peak memory of `intro --record show.mp4 --threads N` for 2 threads and for 15, and of
+// the ffmpeg command line encoding the same pictures (8-bit RGB at 320x200, one per frame, from a
+// pipe, enlarged with the same nearest-neighbour rule) with the same encoder settings, with its
+// own choice of threads and with 2. Each program runs as a child process, alone; its peak memory
+// is its peak resident size (wait4's ru_maxrss). And the cost of filling the Y'CbCr planes of one
+// picture.
 //
-//   bench/export_bench --benchmark_counters_tabular=true
+//   build/bench/export_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "host/common/clip.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/rgb.hpp"
 #include "host/export/picture.hpp"
@@ -25,14 +30,59 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double secondsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  double peakMegabytes = 0;
+};
+
+// Runs `argv` with its standard error kept (it goes to the benchmark's); `feed`, when given,
+// writes the child's standard input.
+ChildRun runChild(const std::vector<std::string>& argv,
+                  const std::function<void(std::FILE*)>& feed = nullptr) {
+  int pipeFds[2] = {-1, -1};
+  if (feed && ::pipe(pipeFds) != 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (feed) {
+      ::dup2(pipeFds[0], STDIN_FILENO);
+      ::close(pipeFds[0]);
+      ::close(pipeFds[1]);
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  if (feed) {
+    ::close(pipeFds[0]);
+    std::FILE* in = ::fdopen(pipeFds[1], "w");
+    feed(in);
+    std::fclose(in);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ChildRun r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peakMegabytes = double(usage.ru_maxrss) * 1024 / 1e6;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
 }
 
 double megabytes(const fs::path& p) {
   std::error_code ec;
   const auto n = fs::file_size(p, ec);
   return ec ? 0.0 : double(n) / 1e6;
+}
+
+fs::path scratchDir() {
+  const fs::path dir =
+      fs::temp_directory_path() / ("intro-export-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return dir;
 }
 
 // The show as 8-bit RGB frames: every retrace, then the final picture for the closing delay.
@@ -53,58 +103,98 @@ void writeRgbFrames(std::FILE* out) {
   });
 }
 
-void Mp4ExportAgainstFfmpegCommandLine(benchmark::State& state) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("intro-export-bench-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path ours = dir / "ours.mp4";
-  const fs::path theirs = dir / "ffmpeg.mp4";
-  double oursSeconds = 0;
-  double theirSeconds = 0;
+constexpr double kShowSeconds = double(host::kShowPeriods) / show::kRetracesPerSecond;
+
+void report(benchmark::State& state, const ChildRun& r, const fs::path& file) {
+  state.SetIterationTime(r.seconds);
+  state.counters["seconds"] = r.seconds;
+  state.counters["x_real_time"] = r.seconds > 0 ? kShowSeconds / r.seconds : 0;
+  state.counters["peak_MB"] = r.peakMegabytes;
+  state.counters["file_MB"] = megabytes(file);
+}
+
+// intro --record show.mp4 --threads N.
+void Mp4Export(benchmark::State& state) {
+  const fs::path dir = scratchDir();
+  const fs::path file = dir / "ours.mp4";
+  ChildRun r;
   for (auto _ : state) {
-    auto t = std::chrono::steady_clock::now();
-    const std::string record =
-        std::string(INTRO_EXECUTABLE) + " --record " + ours.string() + " 2>/dev/null";
-    if (std::system(record.c_str()) != 0) {
+    r = runChild(
+        {INTRO_EXECUTABLE, "--record", file.string(), "--threads", std::to_string(state.range(0))});
+    if (!r.ok) {
       state.SkipWithError("intro --record failed");
       break;
     }
-    oursSeconds = secondsSince(t);
-
-    // The same H.264 settings as the export: veryfast, CRF 18, High profile, 4:2:0, BT.709.
-    const std::string ffmpeg =
-        "ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 320x200 -framerate 70 -i - "
-        "-vf scale=1600:1200:flags=neighbor -c:v libx264 -preset veryfast -crf 18 "
-        "-profile:v high -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 "
-        "-color_trc bt709 -color_range tv -movflags +faststart " +
-        theirs.string();
-    t = std::chrono::steady_clock::now();
-    std::FILE* pipe = ::popen(ffmpeg.c_str(), "w");
-    if (pipe == nullptr) {
-      state.SkipWithError("cannot start ffmpeg");
-      break;
-    }
-    writeRgbFrames(pipe);
-    if (::pclose(pipe) != 0) {
-      state.SkipWithError("ffmpeg failed");
-      break;
-    }
-    theirSeconds = secondsSince(t);
-    state.SetIterationTime(oursSeconds);
   }
-  const double showSeconds =
-      double(show::kShowRetraces + show::closingDelayFrames(show::kRetracesPerSecond)) /
-      show::kRetracesPerSecond;
-  state.counters["ours_s"] = oursSeconds;
-  state.counters["ffmpeg_s"] = theirSeconds;
-  state.counters["ours_over_ffmpeg"] = theirSeconds > 0 ? oursSeconds / theirSeconds : 0;
-  state.counters["times_real_time"] = oursSeconds > 0 ? showSeconds / oursSeconds : 0;
-  state.counters["ours_MB"] = megabytes(ours);
-  state.counters["ffmpeg_MB"] = megabytes(theirs);
+  report(state, r, file);
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-BENCHMARK(Mp4ExportAgainstFfmpegCommandLine)
+BENCHMARK(Mp4Export)->ArgName("threads")->Arg(2)->Arg(15)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kSecond);
+
+// The ffmpeg command line on the same pictures with the same H.264 settings as the export:
+// veryfast, CRF 18, High profile, 4:2:0, BT.709; threads 0 lets it choose.
+void FfmpegCommandLine(benchmark::State& state) {
+  const fs::path dir = scratchDir();
+  const fs::path file = dir / "ffmpeg.mp4";
+  std::vector<std::string> argv{"ffmpeg",
+                                "-v",
+                                "error",
+                                "-y",
+                                "-f",
+                                "rawvideo",
+                                "-pix_fmt",
+                                "rgb24",
+                                "-s",
+                                "320x200",
+                                "-framerate",
+                                "70",
+                                "-i",
+                                "-",
+                                "-vf",
+                                "scale=1600:1200:flags=neighbor",
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "veryfast",
+                                "-crf",
+                                "18",
+                                "-profile:v",
+                                "high",
+                                "-pix_fmt",
+                                "yuv420p",
+                                "-colorspace",
+                                "bt709",
+                                "-color_primaries",
+                                "bt709",
+                                "-color_trc",
+                                "bt709",
+                                "-color_range",
+                                "tv",
+                                "-movflags",
+                                "+faststart"};
+  if (state.range(0) > 0) {
+    argv.push_back("-threads");
+    argv.push_back(std::to_string(state.range(0)));
+  }
+  argv.push_back(file.string());
+  ChildRun r;
+  for (auto _ : state) {
+    r = runChild(argv, writeRgbFrames);
+    if (!r.ok) {
+      state.SkipWithError("ffmpeg failed");
+      break;
+    }
+  }
+  report(state, r, file);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(FfmpegCommandLine)
+    ->ArgName("threads")
+    ->Arg(2)
+    ->Arg(0)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

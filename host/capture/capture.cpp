@@ -1,5 +1,7 @@
 #include "host/capture/capture.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "host/common/file_service.hpp"
@@ -9,6 +11,13 @@
 namespace capture {
 
 int runCapture(const host::Options& options) {
+  // 274 MB of binary on a terminal is never what was meant, as compressors know.
+  if (options.output == "-" && ::isatty(STDOUT_FILENO) == 1) {
+    std::fprintf(stderr,
+                 "intro: not writing the picture stream to a terminal: send standard output to a "
+                 "file or a pipe (intro --capture - > show.cap)\n");
+    return 2;
+  }
   host::installInterruptHandlers();
   try {
     // The data files before the output is opened: they need a descriptor for a moment, the output

@@ -63,6 +63,37 @@ T oneOf(const std::string& option, const std::string& text,
   throw BadOption{option + ": \"" + text + "\" is not one of " + names};
 }
 
+constexpr const char* kMomentForms =
+    "seconds like 35.7, minutes and seconds like 0:35.7, or r2493 for record 2493";
+
+// A moment of the show given to `option` ("--from", "--to"), checked to lie within the show.
+Moment momentOf(const std::string& option, const std::string& text) {
+  const auto m = parseMoment(text);
+  if (!m)
+    throw BadOption{option + ": \"" + text + "\" is not a moment of the show (" + kMomentForms +
+                    ")"};
+  if (m->record && *m->record > show::kFinalRecord)
+    throw BadOption{option + ": record " + std::to_string(*m->record) +
+                    " is past the show's final record, " + std::to_string(show::kFinalRecord)};
+  if (!m->record && m->ns > kShowLengthNs)
+    throw BadOption{option + ": " + text + " is past the end of the show, which is " +
+                    formatTime(kShowLengthNs) + " long"};
+  return *m;
+}
+
+// The scene a user names by its key or its number.
+const show::Step& sceneNamed(const std::string& text) {
+  const show::Step* step = show::sceneByKey(lower(text));
+  if (step == nullptr && allDigits(text) && text.size() <= 2)
+    step = show::sceneByNumber(std::stoi(text));
+  if (step != nullptr) return *step;
+  std::string names;
+  for (const show::Step& s : show::kTimeline)
+    if (!s.isPause()) names += std::string(s.key) + ", ";
+  throw BadOption{"--scene: \"" + text + "\" is not a scene (" + names + "or 1 to " +
+                  std::to_string(show::kSceneCount) + ")"};
+}
+
 // Checks CLI11 does not make the way a user expects. The flags take no value (CLI11 would read
 // "--raw=0" as "not given" and accept "--raw=yes"), and an option whose value was left out must
 // not take the next option's name as its value ("--data --capture x" is a missing DIR, not a
@@ -75,7 +106,9 @@ void rejectFlagValues(int argc, char** argv) {
   };
   static constexpr ValueOption kValueOptions[] = {
       {"--capture", 1}, {"--record", 1}, {"--screenshot", 2}, {"--contact-sheet", 1},
-      {"--scale", 1},   {"--aspect", 1}, {"--filter", 1},     {"--data", 1}};
+      {"--scale", 1},   {"--aspect", 1}, {"--filter", 1},     {"--data", 1},
+      {"--fps", 1},     {"--from", 1},   {"--to", 1},         {"--scene", 1},
+      {"--threads", 1}};
   auto isOptionName = [&](std::string_view a) {
     if (a == "--") return true;  // the end of the options, never a value
     for (std::string_view f : kFlags)
@@ -161,6 +194,11 @@ struct OptionTexts {
   std::string aspect;
   std::string filter;
   std::string dataDir;
+  std::string fps;
+  std::string from;
+  std::string to;
+  std::string scene;
+  std::string threads;
 };
 
 struct DeclaredOptions {
@@ -172,6 +210,11 @@ struct DeclaredOptions {
   CLI::Option* aspect;
   CLI::Option* filter;
   CLI::Option* data;
+  CLI::Option* fps;
+  CLI::Option* from;
+  CLI::Option* to;
+  CLI::Option* scene;
+  CLI::Option* threads;
 };
 
 // The whole command line, declared once: parseOptions reads it, optionHelp and --help describe
@@ -192,8 +235,8 @@ DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
                   ->type_name("FILE");
   d.record =
       app.add_option("--record", t.record,
-                     "Render the show to a video file: .mp4 (H.264), .mkv (lossless), .webm (VP9) "
-                     "or .png (animated PNG)")
+                     "Render the show to a video file: .mp4 (H.264), .mkv (lossless), .webm (VP9), "
+                     ".png (animated PNG) or .gif (for short clips)")
           ->type_name("FILE");
   d.screenshot =
       app.add_option("--screenshot", t.screenshot, "Write the picture of retrace N to FILE.png")
@@ -205,7 +248,9 @@ DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
   d.capture->excludes(d.record)->excludes(d.screenshot)->excludes(d.contactSheet);
   d.record->excludes(d.screenshot)->excludes(d.contactSheet);
   d.screenshot->excludes(d.contactSheet);
-  app.add_flag("--raw", o.raw, "With --screenshot: the 320x200 indexed picture, not scaled");
+  app.add_flag("--raw", o.raw,
+               "With --screenshot: the 320x200 indexed picture, not scaled; with --record of a "
+               ".png or .gif: the exact 320x200 pictures");
   d.scale = app.add_option("--scale", t.scale,
                            "Window size (play) or picture size (record, screenshot) as a "
                            "multiple of 320x240, 1 to 16")
@@ -220,6 +265,27 @@ DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
                           "Directory that holds font.fnt and off.sin (otherwise the current "
                           "directory, then beside the program, then its ../share/intro)")
                ->type_name("DIR");
+  d.fps = app.add_option("--fps", t.fps,
+                         "With --record: frames a second: 70 (default, every retrace), or 60 or "
+                         "50, the pictures a 60 Hz or 50 Hz display shows (a .gif plays at most "
+                         "50, its default)")
+              ->type_name("70|60|50");
+  d.from = app.add_option("--from", t.from,
+                          std::string("With --record: start the video at TIME (") + kMomentForms +
+                              "; default: the start)")
+               ->type_name("TIME");
+  d.to = app.add_option("--to", t.to,
+                        "With --record: end the video at TIME, the same forms as --from "
+                        "(default: the end of the closing delay)")
+             ->type_name("TIME");
+  d.scene = app.add_option("--scene", t.scene,
+                           "With --record: one scene only, by name (title, scroller, orbit, "
+                           "palette, grid, light, zoom) or number (1 to 7)")
+                ->type_name("NAME|N");
+  d.threads = app.add_option("--threads", t.threads,
+                             "With --record: encode on at most N threads (default: one for each "
+                             "processor core)")
+                  ->type_name("N");
   return d;
 }
 
@@ -284,7 +350,35 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
       o.mode = Mode::contactSheet;
       o.output = texts.contactSheet;
     }
-    if (o.raw && o.mode != Mode::screenshot) throw BadOption{"--raw only goes with --screenshot"};
+    if (o.raw && o.mode != Mode::screenshot && o.mode != Mode::record)
+      throw BadOption{"--raw only goes with --screenshot or --record"};
+    for (const auto* option : {d.fps, d.from, d.to, d.scene, d.threads})
+      if (option->count() > 0 && o.mode != Mode::record)
+        throw BadOption{option->get_name() + " only goes with --record"};
+    if (d.fps->count() > 0)
+      o.framesPerSecond = oneOf<int>("--fps", texts.fps, {{"70", 70}, {"60", 60}, {"50", 50}});
+    if (d.threads->count() > 0)
+      o.threads = static_cast<int>(wholeNumber(texts.threads, 1, 1024, "--threads:"));
+    if (d.scene->count() > 0) {
+      if (d.from->count() > 0 || d.to->count() > 0)
+        throw BadOption{
+            "--scene is a whole scene from its start to its end: leave out --from and --to"};
+      const show::Step& step = sceneNamed(texts.scene);
+      o.clip = {step.firstRecord, step.endRecord()};
+    }
+    if (d.from->count() > 0) {
+      const std::uint64_t period = startPeriodOf(momentOf("--from", texts.from));
+      o.clip.fromPeriod = static_cast<std::uint32_t>(std::min<std::uint64_t>(period, kShowPeriods));
+    }
+    if (d.to->count() > 0) {
+      const std::uint64_t period = endPeriodOf(momentOf("--to", texts.to));
+      o.clip.toPeriod = static_cast<std::uint32_t>(std::min<std::uint64_t>(period, kShowPeriods));
+    }
+    if (o.clip.fromPeriod >= o.clip.toPeriod)
+      throw BadOption{(d.from->count() > 0 ? "--from " + texts.from : std::string("the start")) +
+                      " is not before " +
+                      (d.to->count() > 0 ? "--to " + texts.to : std::string("the end")) +
+                      ": the part of the show would be empty"};
     // Options that would do nothing in the chosen mode are refused, so that nobody waits for
     // what they cannot do.
     if (o.mode != Mode::play) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/clip.hpp"
 #include "host/common/version.hpp"
 
 namespace host {
@@ -21,12 +22,15 @@ struct Options {
   Mode mode = Mode::play;
   std::string output;  // capture, record, screenshot, contact sheet target
   std::uint32_t screenshotRetrace = 0;
-  bool raw = false;          // screenshot as the 320x200 indexed picture
+  bool raw = false;          // screenshot, animated PNG or GIF at 320x200, not scaled
   std::optional<int> scale;  // window size or video size factor
   bool fullscreen = false;
   Aspect aspect = Aspect::fourThree;
   Filter filter = Filter::sharp;
   std::optional<std::filesystem::path> dataDir;
+  Clip clip;                           // record: the part of the show
+  std::optional<int> framesPerSecond;  // record: 70, 60 or 50
+  std::optional<int> threads;          // record: at most this many threads encode
   // Set by the program itself when it chose `output`: a file that has the name at the end is
   // kept, and the output takes the next free name (NAME-2.EXT, ...).
   bool keepExisting = false;

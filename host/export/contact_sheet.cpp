@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/export/picture.hpp"
+#include "host/present/pipeline.hpp"
 
 namespace exporter {
 namespace {
@@ -52,6 +53,7 @@ RgbImage composeContactSheet(std::span<const KeptPicture, show::kSceneCount> pic
     std::memcpy(&sheet.rgb[i], kBackground.data(), 3);
 
   std::vector<std::uint8_t> tileRgb(std::size_t(tile.width) * std::size_t(tile.height) * 3);
+  present::Pipeline pipeline;
   for (int n = 0; n < 8; ++n) {
     const int left = margin + (n % columns) * (tile.width + margin);
     const int top = margin + (n / columns) * (tile.height + labelHeight + margin);
@@ -65,7 +67,9 @@ RgbImage composeContactSheet(std::span<const KeptPicture, show::kSceneCount> pic
       drawLabel(sheet, font, left, top + 80 * scale, "320x200, 256 colours", kTimeColour, scale);
       continue;
     }
-    scaleToRgb(pictures[std::size_t(n)].view(), scale, tileRgb);
+    scaleToRgb(
+        pipeline.prepare(pictures[std::size_t(n)].view(), kSceneMoments[std::size_t(n)].record()),
+        scale, tileRgb);
     const std::size_t rowBytes = std::size_t(tile.width) * 3;
     for (int y = 0; y < tile.height; ++y)
       std::memcpy(sheet.rgb.data() + (std::size_t(top + y) * sheet.width + left) * 3,

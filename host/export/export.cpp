@@ -1,14 +1,14 @@
-// The export host's three modes: a video of the whole show, one screenshot, the contact sheet.
+// The export host's three modes: a video of the show or a part of it (which says in one line what
+// it wrote), one screenshot, the contact sheet.
 // Each runs the show on the virtual clock, so the pictures are the capture's records exactly and
 // the work goes as fast as the machine allows.
 #include "host/export/export.hpp"
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -55,24 +55,69 @@ int reportingUserErrors(const std::string& what, const std::string& path, Work&&
   }
 }
 
+// "17.9 MB", "212 kB": the size of the file at `path`, or nothing when it is not a file (a pipe,
+// a device).
+std::string fileSize(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return "";
+  const auto bytes = double(std::filesystem::file_size(path, ec));
+  if (ec) return "";
+  char text[32];
+  if (bytes < 1e6)
+    std::snprintf(text, sizeof text, "%.0f kB", bytes / 1e3);
+  else
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+  return text;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The one line a finished video leaves: what was written where, and how long it took.
+void reportWritten(const std::string& path, const std::string& what,
+                   std::chrono::steady_clock::time_point start) {
+  const std::string size = fileSize(path);
+  std::fprintf(stderr, "intro: wrote %s: %s%s%s, in %.1f s\n",
+               path == "-" ? "standard output" : path.c_str(), size.c_str(),
+               size.empty() ? "" : ", ", what.c_str(), secondsSince(start));
+}
+
 }  // namespace
 
 int record(const host::Options& options) {
-  av_log_set_level(AV_LOG_ERROR);
+  const auto start = std::chrono::steady_clock::now();
+  // The encoders of the stretches are opened and closed one after another on several threads.
+  // glibc raises the size from which it maps a block on its own each time such a block is freed,
+  // so that the next encoders' pictures would come from the threads' heaps and stay there when
+  // freed; a fixed size keeps every picture mapped alone and given back at once.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   host::installInterruptHandlers();
   return reportingUserErrors("recording", options.output, [&] {
-    const VideoPlan plan = planVideo(options.output, options.scale,
-                                     options.keepExisting ? host::OutputFile::Existing::keep
-                                                          : host::OutputFile::Existing::replace);
+    const VideoPlan plan = planVideo(options);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
-    ProgressLine progress("intro: recording " + options.output, kVideoFrames);
+    const std::uint32_t frames = plan.schedule.frameCount();
+    ProgressLine progress("intro: recording " + options.output, frames);
     const auto written = renderShowVideo(options.output, plan, files,
                                          [&](std::uint32_t done) { progress.update(done); });
     progress.finish();
     if (!written) return reportInterrupted("recording", options.output);
+    reportWritten(*written,
+                  host::formatTime(plan.schedule.lengthNs()) + " long, " + std::to_string(frames) +
+                      " frames at " + std::to_string(plan.framesPerSecond) + " fps, " +
+                      std::to_string(plan.width) + "x" + std::to_string(plan.height),
+                  start);
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(*written, ec);
+    if (!ec && plan.format->warningBytes > 0 && bytes > plan.format->warningBytes)
+      std::fprintf(stderr,
+                   "intro: warning: %s is larger than the %.0f MB that most chat sites and forums "
+                   "take; a part of the show (--from, --to, --scene), a smaller --scale or a "
+                   ".mp4 is smaller\n",
+                   written->c_str(), double(plan.format->warningBytes) / 1e6);
     if (options.keepExisting) {
-      // A name the program chose may have been taken meanwhile: it says where the video went.
-      std::error_code ec;
+      // A name the program chose may have been taken meanwhile: the last line says where the
+      // video went, in full.
       const auto where = std::filesystem::absolute(*written, ec);
       std::fprintf(stderr, "intro: the show is in %s\n", ec ? written->c_str() : where.c_str());
     }

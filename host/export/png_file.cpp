@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "host/common/output_file.hpp"
-#include "host/common/rgb.hpp"
 #include "host/export/picture.hpp"
 #include "host/export/screenshot.hpp"
+#include "host/present/pipeline.hpp"
 
 namespace exporter {
 namespace {
@@ -19,8 +19,8 @@ struct PngJob {
   int width = 0;
   int height = 0;
   bool indexed = false;
-  const std::uint8_t* pixels = nullptr;  // indices or RGB rows
-  const std::uint8_t* dac = nullptr;     // with indexed
+  const std::uint8_t* pixels = nullptr;       // indices or RGB rows
+  const present::Palette* palette = nullptr;  // with indexed
   char message[200] = {};
 };
 
@@ -55,10 +55,11 @@ bool runPngJob(PngJob& job) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
   if (job.indexed) {
-    for (int i = 0; i < 256; ++i) {
-      palette[i].red = host::expand6(job.dac[3 * i]);
-      palette[i].green = host::expand6(job.dac[3 * i + 1]);
-      palette[i].blue = host::expand6(job.dac[3 * i + 2]);
+    for (std::size_t i = 0; i < 256; ++i) {
+      const std::uint32_t c = (*job.palette)[i];
+      palette[i].red = static_cast<png_byte>(c >> 16);
+      palette[i].green = static_cast<png_byte>(c >> 8);
+      palette[i].blue = static_cast<png_byte>(c);
     }
     png_set_PLTE(png, info, palette, 256);
     // pHYs with no unit gives the pixel's shape: 6 across to 5 down makes it 5 wide, 6 high.
@@ -85,13 +86,15 @@ std::vector<std::uint8_t> encode(PngJob& job) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodeIndexedPng(const display::RetraceView& view) {
+std::vector<std::uint8_t> encodeIndexedPng(const present::Picture& picture) {
+  if (!picture.indexed())
+    throw std::invalid_argument("encodeIndexedPng: the picture has no indices");
   PngJob job;
   job.width = display::kWidth;
   job.height = display::kHeight;
   job.indexed = true;
-  job.pixels = view.picture.data();
-  job.dac = view.dac.data();
+  job.pixels = picture.indices;
+  job.palette = picture.palette;
   return encode(job);
 }
 
@@ -117,13 +120,19 @@ void writeScreenshot(const display::RetraceView& view, const std::string& path, 
     throw host::UserError("cannot write " + path + ": scale " + std::to_string(scale) +
                           " is not from 1 to 16");
   host::OutputFile::checkWritable(path);
-  if (raw) {
-    writeWholeFile(path, encodeIndexedPng(view));
+  present::Pipeline pipeline;
+  const present::Picture& picture = pipeline.prepare(view, view.retraceIndex);
+  if (raw && picture.indexed()) {
+    writeWholeFile(path, encodeIndexedPng(picture));
     return;
   }
-  const PictureSize size = aspectSize(scale);
+  // A filtered picture has no indices: the raw one is then its 8-bit RGB at 320x200.
+  const PictureSize size = raw ? PictureSize{display::kWidth, display::kHeight} : aspectSize(scale);
   std::vector<std::uint8_t> rgb(std::size_t(size.width) * std::size_t(size.height) * 3);
-  scaleToRgb(view, scale, rgb);
+  if (raw)
+    expandToRgb(picture, rgb);
+  else
+    scaleToRgb(picture, scale, rgb);
   writeWholeFile(path, encodeRgbPng(rgb, size.width, size.height));
 } catch (const host::UserError&) {
   throw;

@@ -57,49 +57,6 @@ std::int64_t tenthOfTheShow(int digit) {
   return static_cast<std::int64_t>(show::kShowRetraces) * std::clamp(digit, 0, 9) / 10;
 }
 
-bool perform(Player& p, Action action, int digit) {
-  const std::int64_t at = p.status().target;  // where the player is, or lands
-  switch (action) {
-    case Action::togglePause:
-      p.togglePause();
-      return true;
-    case Action::stepForward:
-    case Action::stepBack:
-      p.setPaused(true);
-      p.step(action == Action::stepForward ? 1 : -1);
-      return true;
-    case Action::seekForward:
-      p.seekBy(kSeekRetraces);
-      return true;
-    case Action::seekBack:
-      p.seekBy(-kSeekRetraces);
-      return true;
-    case Action::minuteForward:
-      p.seekBy(kMinuteRetraces);
-      return true;
-    case Action::minuteBack:
-      p.seekBy(-kMinuteRetraces);
-      return true;
-    case Action::nextScene:
-      p.seekTo(sceneStartAfter(at));
-      return true;
-    case Action::previousScene:
-      p.seekTo(sceneStartBefore(at));
-      return true;
-    case Action::toStart:
-      p.seekTo(0);
-      return true;
-    case Action::toEnd:
-      p.seekTo(show::kFinalRecord);
-      return true;
-    case Action::toTenth:
-      p.seekTo(tenthOfTheShow(digit));
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::vector<KeyRow> keyRows(Edition edition) {
   std::vector<KeyRow> rows;
   forEachBinding([&](const Binding& b) {

@@ -44,9 +44,4 @@ std::int64_t percentile(std::vector<std::int64_t> values, double q) {
   return values[rank - 1];
 }
 
-bool pictureShown(std::int64_t slot, int refreshHz) {
-  if (refreshHz <= 0 || refreshHz >= kRetracesPerSecond) return true;
-  return (slot + 1) * refreshHz / kRetracesPerSecond > slot * refreshHz / kRetracesPerSecond;
-}
-
 }  // namespace player

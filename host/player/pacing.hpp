@@ -63,10 +63,34 @@ class RetraceClock {
 // The value below which the share q (0..1) of `values` lies (nearest rank).
 std::int64_t percentile(std::vector<std::int64_t> values, double q);
 
-// Whether the picture of retrace slot `slot` is shown on a display of `refreshHz` (0: unknown).
-// A display of 70 Hz or more (or unknown, or variable) shows every picture; a slower one shows
-// `refreshHz` of every 70, evenly spread: slot k is shown when floor((k + 1) R / 70) passes a
-// whole number, so on a 60 Hz display every seventh picture is left out.
-bool pictureShown(std::int64_t slot, int refreshHz);
+// The cadence of a display slower than the show, the one rule of the window and the exported
+// videos at 60 or 50 frames a second. The picture of retrace slot k (counted from the start of a
+// run) is up from k / 70 s to (k + 1) / 70 s. A display of R Hz, its first refresh at the start of
+// the run, refreshes at m / R s and shows the picture that is up at that moment: refresh m shows
+// slot floor(m * 70 / R). So of every 70 pictures it shows R, evenly spread, the first of a run
+// always among them: at 60 Hz every seventh is left out (slots 6, 13, 20, ...), at 50 Hz two of
+// every seven (slots 3, 6, 10, 13, ...). A display of 70 Hz or more shows every picture.
+
+// The refreshes of a display of `refreshHz` (below 70) during the first `slots` retrace periods
+// of a run: ceil(slots * R / 70).
+constexpr std::int64_t refreshesDuring(std::int64_t slots, int refreshHz) {
+  return (slots * refreshHz + kRetracesPerSecond - 1) / kRetracesPerSecond;
+}
+
+// The slot whose picture refresh `refresh` (0 at the start of a run) shows.
+constexpr std::int64_t slotShownBy(std::int64_t refresh, int refreshHz) {
+  return refresh * kRetracesPerSecond / refreshHz;
+}
+
+// Whether the picture of retrace slot `slot` is shown on a display of `refreshHz` (0: unknown,
+// which like 70 Hz or more, or a variable rate, shows every picture).
+constexpr bool pictureShown(std::int64_t slot, int refreshHz) {
+  if (refreshHz <= 0 || refreshHz >= kRetracesPerSecond) return true;
+  return refreshesDuring(slot + 1, refreshHz) > refreshesDuring(slot, refreshHz);
+}
+
+static_assert(!pictureShown(6, 60) && pictureShown(0, 60) && pictureShown(7, 60));
+static_assert(refreshesDuring(show::kShowRetraces, 60) == 3624 &&
+              refreshesDuring(show::kShowRetraces, 50) == 3020);
 
 }  // namespace player

@@ -37,6 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (options->mode != host::Mode::play && options->output.empty()) std::abort();
   if (options->screenshotRetrace > show::kFinalRecord) std::abort();
   if (options->scale && (*options->scale < 1 || *options->scale > 16)) std::abort();
-  if (options->raw && options->mode != host::Mode::screenshot) std::abort();
+  const bool record = options->mode == host::Mode::record;
+  if (options->raw && options->mode != host::Mode::screenshot && !record) std::abort();
+  const host::Clip& clip = options->clip;
+  if (clip.fromPeriod >= clip.toPeriod || clip.toPeriod > host::kShowPeriods) std::abort();
+  if (!record && !clip.wholeShow()) std::abort();
+  if (options->framesPerSecond) {
+    const int fps = *options->framesPerSecond;
+    if (!record || (fps != 70 && fps != 60 && fps != 50)) std::abort();
+  }
+  if (options->threads && (!record || *options->threads < 1 || *options->threads > 1024))
+    std::abort();
   return 0;
 }

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -214,6 +216,115 @@ inline PngFile readPng(const std::string& path) {
   out.hasPhys = png_get_pHYs(png, info, &out.physX, &out.physY, &out.physUnit) != 0;
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
+  out.ok = true;
+  return out;
+}
+
+// Reads raw frames of `frameBytes` from what `argv` writes and hands each to `onFrame`; returns
+// the count. The tool's messages go to the test's output.
+template <typename F>
+inline std::uint32_t readFrames(const std::vector<std::string>& argv, std::size_t frameBytes,
+                                F onFrame) {
+  Launch launch = launchOf({"/usr/bin/env"});
+  launch.argv.insert(launch.argv.end(), argv.begin(), argv.end());
+  std::vector<std::uint8_t> frame(frameBytes);
+  std::size_t fill = 0;
+  std::uint32_t n = 0;
+  launch.stdoutSink = [&](const char* data, std::size_t size) {
+    while (size > 0) {
+      const std::size_t take = std::min(size, frameBytes - fill);
+      std::memcpy(frame.data() + fill, data, take);
+      fill += take;
+      data += take;
+      size -= take;
+      if (fill == frameBytes) {
+        onFrame(n++, frame);
+        fill = 0;
+      }
+    }
+  };
+  const Outcome o = run(launch);
+  if (!o.err.empty()) std::fprintf(stderr, "%s: %s", argv[0].c_str(), o.err.c_str());
+  return n;
+}
+
+// BT.709 limited range back to 8-bit RGB, as a player does.
+inline std::vector<std::uint8_t> yuvToRgb(const std::vector<std::uint8_t>& yuv, int w, int h) {
+  std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
+  const std::uint8_t* yp = yuv.data();
+  const std::uint8_t* up = yp + std::size_t(w) * h;
+  const std::uint8_t* vp = up + std::size_t(w / 2) * (h / 2);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double Y = (yp[std::size_t(y) * w + x] - 16) / 219.0;
+      const double Cb = (up[std::size_t(y / 2) * (w / 2) + x / 2] - 128) / 224.0;
+      const double Cr = (vp[std::size_t(y / 2) * (w / 2) + x / 2] - 128) / 224.0;
+      const double r = Y + 1.5748 * Cr;
+      const double g = Y - 0.1873 * Cb - 0.4681 * Cr;
+      const double b = Y + 1.8556 * Cb;
+      const double c[3] = {r, g, b};
+      for (int k = 0; k < 3; ++k)
+        rgb[(std::size_t(y) * w + x) * 3 + k] =
+            std::uint8_t(std::lround(std::clamp(c[k], 0.0, 1.0) * 255.0));
+    }
+  }
+  return rgb;
+}
+
+inline double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += double(a[i] - b[i]) * double(a[i] - b[i]);
+  const double mse = sum / double(a.size());
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The frames of an animated PNG from its chunks: each frame's start and the whole length in frame
+// periods of 1/fps s (every delay must be a whole number of them), the frame count acTL declares,
+// and pHYs.
+struct ApngFrames {
+  bool ok = false;
+  std::string problem;
+  std::vector<std::uint32_t> starts;
+  std::uint32_t length = 0;
+  std::uint32_t declared = 0;
+  bool hasPhys = false;
+  std::uint32_t physX = 0, physY = 0;
+  int physUnit = -1;
+};
+
+inline ApngFrames readApngFrames(const std::string& bytes, std::uint32_t fps) {
+  ApngFrames out;
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) |
+           (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint8_t(bytes[at + 3]);
+  };
+  const auto be16 = [&](std::size_t at) {
+    return std::uint32_t((std::uint8_t(bytes[at]) << 8) | std::uint8_t(bytes[at + 1]));
+  };
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    const std::uint32_t length = be32(at);
+    const std::string type = bytes.substr(at + 4, 4);
+    if (type == "acTL") out.declared = be32(at + 8);
+    if (type == "pHYs") {
+      out.hasPhys = true;
+      out.physX = be32(at + 8);
+      out.physY = be32(at + 12);
+      out.physUnit = std::uint8_t(bytes[at + 16]);
+    }
+    if (type == "fcTL") {
+      const std::uint32_t num = be16(at + 8 + 20);
+      const std::uint32_t den = be16(at + 8 + 22);
+      if (den == 0 || (num * fps) % den != 0) {
+        out.problem = "delay " + std::to_string(num) + "/" + std::to_string(den) +
+                      " is not a whole number of frames";
+        return out;
+      }
+      out.starts.push_back(out.length);
+      out.length += num * fps / den;
+    }
+    at += 12 + length;
+  }
   out.ok = true;
   return out;
 }

@@ -278,7 +278,12 @@ TEST_P(LinkTarget, TheOutputGoesWhereTheLinkLeadsAndTheLinkStays) {
     EXPECT_EQ(oneLineSaying(o, {s.command[2], s.error}), "");
   } else {
     EXPECT_EQ(o.exitCode, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    // A video says in one line what it wrote, under the name given; the picture stream says
+    // nothing.
+    if (s.video)
+      EXPECT_EQ(oneLineSaying(o, {"intro: wrote " + s.command[2] + ": "}), "");
+    else
+      EXPECT_EQ(o.err, "");
     if (s.video) {
       const auto bytes = readFile(s.written);
       ASSERT_GT(bytes.size(), 8U);

@@ -99,7 +99,11 @@ TEST_P(LongName, IsWrittenWhenTheFileSystemAllowsItAndRefusedOtherwise) {
     return;
   }
   EXPECT_EQ(o.exitCode, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  // A video says in one line what it wrote; the other outputs say nothing.
+  if (std::find(c.arguments.begin(), c.arguments.end(), "--record") != c.arguments.end())
+    EXPECT_EQ(oneLineSaying(o, {"intro: wrote " + target + ": "}), "");
+  else
+    EXPECT_EQ(o.err, "");
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{c.name});
   if (c.arguments[0] == "--capture") {
     const StreamDigest digest = fileDigest(target);

@@ -226,7 +226,13 @@ TEST_P(WritableOutput, TargetIsAllThatIsLeft) {
     GTEST_SKIP() << o.err;
   }
   EXPECT_EQ(o.exitCode, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  // A video says in one line what it wrote; the other outputs say nothing.
+  if (std::string_view(mode.label) == "video") {
+    ASSERT_EQ(o.errLines().size(), 1U) << o.err;
+    EXPECT_EQ(o.errLines()[0].rfind("intro: wrote " + target + ": ", 0), 0U) << o.err;
+  } else {
+    EXPECT_EQ(o.err, "");
+  }
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{mode.fileName});
   // The file's start is enough to tell it from the old content (a capture is 274 MB).
   EXPECT_NE(readFileStart(target, kOldContent.size() + 1), kOldContent);

@@ -108,33 +108,6 @@ TEST(ContactSheet, ShowsEachScenesRecordInItsCell) {
   }
 }
 
-// Reads raw frames of `frameBytes` from what `argv` writes and hands each to `onFrame`; returns
-// the count. The tool's messages go to the test's output.
-template <typename F>
-std::uint32_t readFrames(const std::vector<std::string>& argv, std::size_t frameBytes, F onFrame) {
-  Launch launch = launchOf({"/usr/bin/env"});
-  launch.argv.insert(launch.argv.end(), argv.begin(), argv.end());
-  std::vector<std::uint8_t> frame(frameBytes);
-  std::size_t fill = 0;
-  std::uint32_t n = 0;
-  launch.stdoutSink = [&](const char* data, std::size_t size) {
-    while (size > 0) {
-      const std::size_t take = std::min(size, frameBytes - fill);
-      std::memcpy(frame.data() + fill, data, take);
-      fill += take;
-      data += take;
-      size -= take;
-      if (fill == frameBytes) {
-        onFrame(n++, frame);
-        fill = 0;
-      }
-    }
-  };
-  const Outcome o = run(launch);
-  if (!o.err.empty()) std::fprintf(stderr, "%s: %s", argv[0].c_str(), o.err.c_str());
-  return n;
-}
-
 TEST(LosslessVideo, DecodesToEveryRecordThenHoldsTheFinalPicture) {
   const Capture capture = captureShow({});
   ASSERT_EQ(capture.rgbHashes.size(), 4229U);
@@ -143,6 +116,11 @@ TEST(LosslessVideo, DecodesToEveryRecordThenHoldsTheFinalPicture) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err.find('\r'), std::string::npos) << "progress shown off a terminal";
   EXPECT_EQ(r.err.find("retrace"), std::string::npos) << "progress shown off a terminal";
+  // One line, off a terminal too, says what was written.
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("intro: wrote show.mkv: ", 0), 0U) << r.err;
+  EXPECT_NE(r.err.find(" MB, 1:08.09 long, 4766 frames at 70 fps, 320x200, in "), std::string::npos)
+      << r.err;
   EXPECT_EQ(dir.names(), std::vector<std::string>{"show.mkv"});
   auto info = probe(dir / "show.mkv");
   EXPECT_EQ(info["codec_name"], "ffv1");
@@ -173,36 +151,6 @@ TEST(LosslessVideo, DecodesToEveryRecordThenHoldsTheFinalPicture) {
   EXPECT_NEAR(t0, 0.0, 0.001);
   EXPECT_NEAR(t4228, 4228 / 70.0, 0.001);
   EXPECT_NEAR(tLast, 4765 / 70.0, 0.001);
-}
-
-// BT.709 limited range back to 8-bit RGB, as a player does.
-std::vector<std::uint8_t> yuvToRgb(const std::vector<std::uint8_t>& yuv, int w, int h) {
-  std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
-  const std::uint8_t* yp = yuv.data();
-  const std::uint8_t* up = yp + std::size_t(w) * h;
-  const std::uint8_t* vp = up + std::size_t(w / 2) * (h / 2);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const double Y = (yp[std::size_t(y) * w + x] - 16) / 219.0;
-      const double Cb = (up[std::size_t(y / 2) * (w / 2) + x / 2] - 128) / 224.0;
-      const double Cr = (vp[std::size_t(y / 2) * (w / 2) + x / 2] - 128) / 224.0;
-      const double r = Y + 1.5748 * Cr;
-      const double g = Y - 0.1873 * Cb - 0.4681 * Cr;
-      const double b = Y + 1.8556 * Cb;
-      const double c[3] = {r, g, b};
-      for (int k = 0; k < 3; ++k)
-        rgb[(std::size_t(y) * w + x) * 3 + k] =
-            std::uint8_t(std::lround(std::clamp(c[k], 0.0, 1.0) * 255.0));
-    }
-  }
-  return rgb;
-}
-
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) sum += double(a[i] - b[i]) * double(a[i] - b[i]);
-  const double mse = sum / double(a.size());
-  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 TEST(CompressedVideo, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
@@ -278,40 +226,16 @@ TEST(CompressedVideo, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
 TEST(AnimatedPng, ShowsEachPictureForItsTimeInSeventiethsOfASecond) {
   const Capture capture = captureShow({});
   ScratchDir dir;
-  const RunResult r = runIntro("--record show.png", dir.path());
+  const RunResult r = runIntro({"--record", "show.png", "--raw"}, dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string bytes = readText(dir / "show.png");
-  const auto be32 = [&](std::size_t at) {
-    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) |
-           (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint8_t(bytes[at + 3]);
-  };
-  const auto be16 = [&](std::size_t at) {
-    return std::uint32_t((std::uint8_t(bytes[at]) << 8) | std::uint8_t(bytes[at + 1]));
-  };
-  // Each frame's start in frame periods, from the fcTL delays.
-  std::vector<std::uint32_t> starts;
-  std::uint32_t at70 = 0;
-  std::uint32_t declared = 0;
-  bool aspect = false;
-  for (std::size_t at = 8; at + 12 <= bytes.size();) {
-    const std::uint32_t length = be32(at);
-    const std::string type = bytes.substr(at + 4, 4);
-    if (type == "acTL") declared = be32(at + 8);
-    if (type == "pHYs")  // 6 pixels across to 5 down: each pixel is 5 wide and 6 high
-      aspect = be32(at + 8) * 5 == be32(at + 12) * 6 && bytes[at + 16] == 0;
-    if (type == "fcTL") {
-      const std::uint32_t num = be16(at + 8 + 20);
-      const std::uint32_t den = be16(at + 8 + 22);
-      ASSERT_TRUE(den != 0 && 70 % den == 0) << "delay " << num << "/" << den;
-      starts.push_back(at70);
-      at70 += num * (70 / den);
-    }
-    at += 12 + length;
-  }
-  EXPECT_TRUE(aspect);
-  EXPECT_EQ(declared, starts.size());
-  EXPECT_EQ(at70, kFrames) << "the frames do not last the show and its closing delay";
+  const ApngFrames apng = readApngFrames(readText(dir / "show.png"), 70);
+  ASSERT_TRUE(apng.ok) << apng.problem;
+  const std::vector<std::uint32_t>& starts = apng.starts;
+  // The 320x200 pictures have pixels 5 wide and 6 high, which pHYs cannot say so that both the
+  // PNG rules and FFmpeg (which reads its numbers the other way round) agree: it is left out.
+  EXPECT_FALSE(apng.hasPhys);
+  EXPECT_EQ(apng.declared, starts.size());
+  EXPECT_EQ(apng.length, kFrames) << "the frames do not last the show and its closing delay";
   std::uint32_t firstBad = UINT32_MAX;
   const std::uint32_t decoded = readFrames(
       {"ffmpeg", "-v", "error", "-i", dir / "show.png", "-fps_mode", "passthrough", "-f",
@@ -345,6 +269,9 @@ TEST(Export, RefusesWhatItCannotWriteBeforeAnyWork) {
       {"--record missing/show.mp4", "missing"},
       {"--record taken.mp4", "is a directory"},
       {"--record show.mkv --scale 2", "always 320x200"},
+      {"--record show.gif --fps 60", "plays at most 50 frames a second"},
+      {"--record show.mp4 --raw", "--raw is for the animated PNG (.png) and the GIF (.gif)"},
+      {"--record show.png --raw --scale 2", "--raw is always 320x200 (leave out --scale)"},
       {"--screenshot 5 shot.jpg", "must end in .png"},
       {"--screenshot 5 missing/shot.png", "missing"},
       {"--screenshot 5 shot.png --raw --scale 2", "leave out --scale"},
@@ -416,6 +343,11 @@ TEST(Export, ShowsProgressOnATerminal) {
   EXPECT_NE(out.find("\rintro: recording show.mkv: retrace "), std::string::npos) << out;
   EXPECT_NE(out.find("of 4766 ("), std::string::npos) << out;
   EXPECT_NE(out.find(" left"), std::string::npos) << out;
+  // The progress line is wiped, and the summary is what stays on the terminal.
+  const auto summary = out.rfind("intro: wrote show.mkv: ");
+  ASSERT_NE(summary, std::string::npos) << out;
+  EXPECT_EQ(out.find("retrace", summary), std::string::npos) << out;
+  EXPECT_EQ(out.back(), '\n') << out;
 }
 
 // A small tmpfs of our own: a full disk and a read-only folder. Needs the right to mount.

@@ -1,0 +1,92 @@
+#include "host/common/clip.hpp"
+
+#include <cstdio>
+
+namespace host {
+namespace {
+
+constexpr std::uint64_t kSecondNs = 1'000'000'000ULL;
+
+// Plain decimal digits, at most `maxDigits` of them, nothing else.
+std::optional<std::uint64_t> digits(std::string_view s, std::size_t maxDigits) {
+  if (s.empty() || s.size() > maxDigits) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + std::uint64_t(c - '0');
+  }
+  return v;
+}
+
+// "35", "35.7", "35.", ".5": seconds with up to nine decimals, as nanoseconds.
+std::optional<std::uint64_t> seconds(std::string_view s) {
+  const auto dot = s.find('.');
+  const std::string_view whole = s.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  std::uint64_t ns = 0;
+  if (!whole.empty()) {
+    const auto w = digits(whole, 6);
+    if (!w) return std::nullopt;
+    ns = *w * kSecondNs;
+  }
+  if (!fraction.empty()) {
+    const auto f = digits(fraction, 9);
+    if (!f) return std::nullopt;
+    std::uint64_t scale = 1;
+    for (std::size_t i = fraction.size(); i < 9; ++i) scale *= 10;
+    ns += *f * scale;
+  }
+  return ns;
+}
+
+}  // namespace
+
+std::optional<Moment> parseMoment(std::string_view text) {
+  if (!text.empty() && (text[0] == 'r' || text[0] == 'R')) {
+    const auto n = digits(text.substr(1), 9);
+    if (!n) return std::nullopt;
+    return Moment{std::uint32_t(*n), 0};
+  }
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) {
+    const auto ns = seconds(text);
+    if (!ns) return std::nullopt;
+    return Moment{std::nullopt, *ns};
+  }
+  const auto minutes = digits(text.substr(0, colon), 4);
+  const std::string_view rest = text.substr(colon + 1);
+  // The seconds of "m:ss" are two digits, below 60, then any decimals.
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!minutes || rest.size() < 2 || !isDigit(rest[0]) || !isDigit(rest[1]) ||
+      (rest.size() > 2 && rest[2] != '.'))
+    return std::nullopt;
+  const auto ns = seconds(rest);
+  if (!ns || *ns >= 60 * kSecondNs) return std::nullopt;
+  return Moment{std::nullopt, *minutes * 60 * kSecondNs + *ns};
+}
+
+std::uint64_t startPeriodOf(const Moment& m) {
+  if (m.record) return *m.record;
+  return m.ns * show::kRetracesPerSecond / kSecondNs;
+}
+
+std::uint64_t endPeriodOf(const Moment& m) {
+  if (m.record) return *m.record;
+  const std::uint64_t period = (m.ns * show::kRetracesPerSecond + kSecondNs - 1) / kSecondNs;
+  // The closing delay ends within its last period: a time up to its very end ends the show.
+  if (period > kShowPeriods && m.ns <= kShowLengthNs) return kShowPeriods;
+  return period;
+}
+
+std::string formatTime(std::uint64_t ns) {
+  const std::uint64_t hundredths = (ns + 5'000'000ULL) / 10'000'000ULL;
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu:%02llu.%02llu",
+                static_cast<unsigned long long>(hundredths / 6000),
+                static_cast<unsigned long long>(hundredths / 100 % 60),
+                static_cast<unsigned long long>(hundredths % 100));
+  return text;
+}
+
+}  // namespace host

@@ -1,0 +1,110 @@
+#include "host/export/encoder.hpp"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/common/output_file.hpp"
+
+namespace exporter {
+
+CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int threads,
+                         bool globalHeader) {
+  const VideoFormat& format = *plan.format;
+  const AVCodec* codec = avcodec_find_encoder_by_name(format.encoder);
+  if (codec == nullptr)
+    throw host::UserError("cannot record to " + path + ": this FFmpeg has no " + format.encoder +
+                          " encoder");
+  CodecContext encoder(avcodec_alloc_context3(codec));
+  if (!encoder) fail(path, "cannot set up the encoder", AVERROR(ENOMEM));
+  encoder->width = plan.width;
+  encoder->height = plan.height;
+  encoder->pix_fmt = format.pixelFormat;
+  encoder->time_base = plan.framePeriod();
+  encoder->framerate = plan.frameRate();
+  int threadCount = threads;
+  if (format.maxThreads > 0 && (threadCount == 0 || threadCount > format.maxThreads))
+    threadCount = format.maxThreads;
+  encoder->thread_count = threadCount;
+  // The 320x200 pictures have pixels 5 wide and 6 high; the 4:3 ones have square pixels.
+  encoder->sample_aspect_ratio = plan.scale ? AVRational{1, 1} : format.rawSampleAspect;
+  if (format.layout == PictureLayout::yuv420) {
+    encoder->color_primaries = AVCOL_PRI_BT709;
+    encoder->color_trc = AVCOL_TRC_BT709;
+    encoder->colorspace = AVCOL_SPC_BT709;
+    encoder->color_range = AVCOL_RANGE_MPEG;
+    // Each chroma sample is the mean of the 2x2 output pixels under it: sited at their centre.
+    encoder->chroma_sample_location = AVCHROMA_LOC_CENTER;
+  }
+  if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  Dictionary options;
+  for (const FfmpegOption& o : format.encoderOptions) options.set(o.key, o.value);
+  const int rc = avcodec_open2(encoder.get(), codec, options.get());
+  if (rc < 0) fail(path, std::string("cannot open the ") + format.encoder + " encoder", rc);
+  // What the encoder left in the list it did not know: the table names an option this FFmpeg
+  // does not have, and the video would not be what it says.
+  if (const AVDictionaryEntry* left =
+          av_dict_get(*options.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX))
+    throw host::UserError("cannot record to " + path + ": the " + format.encoder +
+                          " encoder of this FFmpeg has no option \"" + left->key + "\"");
+  return encoder;
+}
+
+Frame makeFrame(const std::string& path, const AVCodecContext& encoder) {
+  Frame frame(av_frame_alloc());
+  if (!frame) fail(path, "out of memory", AVERROR(ENOMEM));
+  frame->format = encoder.pix_fmt;
+  frame->width = encoder.width;
+  frame->height = encoder.height;
+  frame->sample_aspect_ratio = encoder.sample_aspect_ratio;
+  frame->color_primaries = encoder.color_primaries;
+  frame->color_trc = encoder.color_trc;
+  frame->colorspace = encoder.colorspace;
+  frame->color_range = encoder.color_range;
+  const int rc = av_frame_get_buffer(frame.get(), 0);
+  if (rc < 0) fail(path, "out of memory", rc);
+  return frame;
+}
+
+void makeWritable(const std::string& path, AVFrame& frame) {
+  const int rc = av_frame_make_writable(&frame);
+  if (rc < 0) fail(path, "out of memory", rc);
+}
+
+PictureFiller::PictureFiller(const VideoPlan& plan) : plan_(plan) {
+  if (plan.format->layout == PictureLayout::yuv420) yuv_.emplace(*plan.scale);
+  if (plan.format->layout == PictureLayout::rgb24)
+    rgb_.resize(std::size_t(plan.width) * std::size_t(plan.height) * 3);
+}
+
+void PictureFiller::fill(const present::Picture& picture, AVFrame& frame) {
+  switch (plan_.format->layout) {
+    case PictureLayout::yuv420:
+      yuv_->convert(picture, frame.data[0], frame.linesize[0], frame.data[1], frame.linesize[1],
+                    frame.data[2], frame.linesize[2]);
+      return;
+    case PictureLayout::rgb0:
+      for (int y = 0; y < display::kHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(frame.data[0] + y * frame.linesize[0]);
+        for (int x = 0; x < display::kWidth; ++x) row[x] = picture.at(x, y) & 0x00FFFFFFU;
+      }
+      return;
+    case PictureLayout::rgb24: {
+      if (plan_.scale)
+        scaleToRgb(picture, *plan_.scale, rgb_);
+      else
+        expandToRgb(picture, rgb_);
+      const std::size_t rowBytes = std::size_t(plan_.width) * 3;
+      for (int y = 0; y < plan_.height; ++y)
+        std::memcpy(frame.data[0] + y * frame.linesize[0], rgb_.data() + y * rowBytes, rowBytes);
+      return;
+    }
+    case PictureLayout::indexed:
+      return;  // the GIF writer takes the show's pictures as they are, not through FFmpeg
+  }
+}
+
+}  // namespace exporter

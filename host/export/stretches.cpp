@@ -1,0 +1,232 @@
+#include "host/export/stretches.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "host/export/encoder.hpp"
+#include "host/export/muxer.hpp"
+#include "show/run.hpp"
+
+namespace exporter {
+namespace {
+
+constexpr std::uint32_t kStretchFrames = 256;
+
+// One stretch of the video: frames [first, end) encoded on their own, packets kept in memory.
+struct Stretch {
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+  std::vector<Packet> packets;
+  std::atomic<std::uint32_t> done{0};  // frames handed to the encoder
+  std::atomic<bool> finished{false};   // and every packet taken out
+};
+
+// What the encoders share: the work, the queue, the first error and the one stop for all of them.
+struct StretchJob {
+  const std::string& path;
+  const VideoPlan& plan;
+  const assets::DataFiles& files;
+  const std::vector<std::uint8_t>& headers;  // the stream headers every stretch must share
+  bool globalHeader;
+  int threadsEach;
+  std::vector<std::unique_ptr<Stretch>>& stretches;
+  std::atomic<std::size_t> next{0};
+  std::stop_source stop{};
+  std::mutex errorLock{};
+  std::string error{};
+
+  // Keeps the first error and stops every encoder.
+  void failed(const std::string& what) {
+    {
+      const std::lock_guard lock(errorLock);
+      if (error.empty()) error = what;
+    }
+    stop.request_stop();
+  }
+};
+
+bool stopping(const std::stop_token& stop) {
+  return stop.stop_requested() || host::interruptRequested();
+}
+
+// Encodes one stretch with its own encoder and its own run of the show, up to its last frame.
+void encodeStretch(const std::stop_token& stop, StretchJob& job, Stretch& stretch) {
+  const std::string& path = job.path;
+  const CodecContext encoder = openEncoder(path, job.plan, job.threadsEach, job.globalHeader);
+  if (std::size_t(encoder->extradata_size) != job.headers.size() ||
+      !std::equal(job.headers.begin(), job.headers.end(), encoder->extradata))
+    throw host::UserError("cannot record to " + path +
+                          ": the encoder gave different stream headers to parts of the show, "
+                          "which then cannot be joined");
+  const Packet packet = allocatePacket(path);
+  const Frame frame = makeFrame(path, *encoder);
+  PictureFiller filler(job.plan);
+  PlanPipeline pipeline(job.plan);
+  auto keep = [&](AVPacket& p) {
+    Packet kept(av_packet_alloc());
+    if (!kept) fail(path, "out of memory", AVERROR(ENOMEM));
+    av_packet_move_ref(kept.get(), &p);
+    stretch.packets.push_back(std::move(kept));
+  };
+  std::uint32_t record = 0;
+  show::runVirtualShow(job.files, [&](const display::RetraceView& view, bool final) {
+    if (stopping(stop)) throw show::StopShow{};
+    const std::uint32_t number = final ? show::kFinalRecord : record;
+    ++record;
+    // Every record goes through the pipeline, so that a filter sees the show in order.
+    const present::Picture& picture = pipeline.prepare(view, number);
+    const FrameRange frames = job.plan.schedule.framesOf(number);
+    const std::uint32_t a = std::max(frames.first, stretch.first);
+    const std::uint32_t b = std::min(frames.end, stretch.end);
+    if (a < b) {
+      makeWritable(path, *frame);
+      filler.fill(picture, *frame);
+      for (std::uint32_t f = a; f < b; ++f) {
+        if (f > a) makeWritable(path, *frame);
+        frame->pts = f;  // each encoder opens its stretch with a key frame
+        encodeFrame(path, *encoder, frame.get(), *packet, keep);
+        stretch.done.store(f + 1 - stretch.first);
+      }
+    }
+    if (frames.end >= stretch.end) throw show::StopShow{};
+  });
+  if (stopping(stop)) return;
+  encodeFrame(path, *encoder, nullptr, *packet, keep);
+  stretch.finished.store(true);
+}
+
+void stretchWorker(const std::stop_token& stop, StretchJob& job) {
+  for (;;) {
+    const std::size_t i = job.next.fetch_add(1);
+    if (i >= job.stretches.size() || stopping(stop)) return;
+    try {
+      encodeStretch(stop, job, *job.stretches[i]);
+    } catch (const std::exception& e) {
+      job.failed(e.what());
+    }
+  }
+}
+
+// The threads that encode: on every way out they are told to stop (those that are done have
+// returned already) and joined.
+struct Crew {
+  std::stop_source& stop;
+  std::vector<std::jthread> threads;
+  ~Crew() { stop.request_stop(); }
+};
+
+}  // namespace
+
+StretchThreads stretchThreads(const VideoPlan& plan) {
+  const VideoFormat& format = *plan.format;
+  const auto pixels = std::uint64_t(plan.width) * std::uint64_t(plan.height);
+  auto memory = [&](int encoders, int threadsEach) {
+    return std::uint64_t(encoders) * pixels *
+           (std::uint64_t(format.encoderBytesPerPixel) +
+            std::uint64_t(format.threadBytesPerPixel) * std::uint64_t(threadsEach));
+  };
+  const int threads = std::max(1, plan.threads);
+  // As many encoders as fit beside each other with two threads each (independent stretches keep
+  // the threads busier than one encoder's), at most eight; then as many threads each as the
+  // budget and the threads allow.
+  StretchThreads planned;
+  planned.encoders = std::clamp(threads / 2, 1, 8);
+  while (planned.encoders > 1 && memory(planned.encoders, 2) > kEncoderMemoryBytes)
+    --planned.encoders;
+  planned.threadsEach = std::max(1, threads / planned.encoders);
+  while (planned.threadsEach > 1 &&
+         memory(planned.encoders, planned.threadsEach) > kEncoderMemoryBytes)
+    --planned.threadsEach;
+  return planned;
+}
+
+std::optional<std::string> encodeInStretches(const std::string& path, const VideoPlan& plan,
+                                             const assets::DataFiles& files,
+                                             const Progress& progress) {
+  Muxer muxer(path, plan);
+  const StretchThreads planned = stretchThreads(plan);
+  // The stream headers, from an encoder set up as every stretch's will be.
+  std::vector<std::uint8_t> headers;
+  {
+    const CodecContext probe =
+        openEncoder(path, plan, planned.threadsEach, muxer.wantsGlobalHeader());
+    headers.assign(probe->extradata, probe->extradata + std::max(0, probe->extradata_size));
+    muxer.start(*probe);
+  }
+
+  const std::uint32_t total = plan.schedule.frameCount();
+  std::vector<std::unique_ptr<Stretch>> stretches;
+  const std::uint32_t count = (total + kStretchFrames - 1) / kStretchFrames;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto s = std::make_unique<Stretch>();
+    s->first = std::uint32_t(std::uint64_t{total} * i / count);
+    s->end = std::uint32_t(std::uint64_t{total} * (i + 1) / count);
+    stretches.push_back(std::move(s));
+  }
+  StretchJob job{path,     plan, files, headers, muxer.wantsGlobalHeader(), planned.threadsEach,
+                 stretches};
+  auto framesDone = [&] {
+    std::uint32_t sum = 0;
+    for (const auto& s : stretches) sum += s->done.load();
+    return sum;
+  };
+  // The stretches go into the file in order as soon as each is complete, so that only those
+  // still waiting for an earlier one stay in memory. Frames are numbered through the whole video,
+  // and since each encoder delays its decode times by the same few frames, they rise from one
+  // stretch to the next.
+  std::size_t written = 0;
+  std::int64_t lastDts = INT64_MIN;
+  auto writeFinished = [&] {
+    for (; written < stretches.size() && stretches[written]->finished.load(); ++written) {
+      for (Packet& p : stretches[written]->packets) {
+        if (p->dts <= lastDts)
+          throw host::UserError("cannot record to " + path +
+                                ": the parts of the show do not join in decode order");
+        lastDts = p->dts;
+        muxer.write(*p);
+        p.reset();
+      }
+      stretches[written]->packets.clear();
+    }
+  };
+  {
+    Crew crew{job.stop, {}};
+    // The stretches are handed out from one queue, so fewer threads than planned still encode
+    // them all; a thread that cannot be started (the system's limit on threads is reached) only
+    // means fewer. With none at all there is nothing to do the work.
+    for (int i = 0; i < planned.encoders; ++i) {
+      try {
+        crew.threads.emplace_back(stretchWorker, job.stop.get_token(), std::ref(job));
+      } catch (const std::system_error& e) {
+        if (crew.threads.empty())
+          throw host::UserError("cannot record to " + path +
+                                ": cannot start a thread to encode on: " + e.code().message());
+        break;
+      }
+    }
+    while (written < stretches.size() && !stopping(job.stop.get_token())) {
+      progress(framesDone());
+      writeFinished();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  progress(framesDone());
+  if (host::interruptRequested()) {
+    muxer.abandon();
+    return std::nullopt;
+  }
+  if (!job.error.empty()) throw host::UserError(job.error);
+  writeFinished();
+  return muxer.finish();
+}
+
+}  // namespace exporter

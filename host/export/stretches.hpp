@@ -1,0 +1,35 @@
+// The stretch encoder: the .mp4 and .webm are encoded in independent stretches of about 256
+// frames (roughly x264's own key frame interval), handed out from one queue to a few threads, so
+// that a thread that finishes an easy stretch takes the next one while another still works on a
+// hard one. Each stretch has its own encoder and its own run of the show on the virtual clock (the
+// show itself takes a fraction of a second), and the stretches are joined in order into one
+// stream under one set of stream headers, which every stretch is checked to share; each is
+// written out as soon as it and those before it are done. How many encoders work at once, and
+// with how many threads, follows from --threads and what the encoders may hold in memory.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "assets/data_files.hpp"
+#include "host/export/video.hpp"
+
+namespace exporter {
+
+// How many encoders work at once, and how many threads each of them uses.
+struct StretchThreads {
+  int encoders = 1;
+  int threadsEach = 1;
+};
+
+StretchThreads stretchThreads(const VideoPlan& plan);
+
+// Renders the plan's frames into `path` in stretches. `files` is read by every encoder's show at
+// once. Returns the name written, or nothing, leaving no file, when an interrupt was requested
+// (host::Interrupted when it came while a write waited). A thread that cannot be started only
+// means fewer encoders; with none at all, host::UserError says so.
+std::optional<std::string> encodeInStretches(const std::string& path, const VideoPlan& plan,
+                                             const assets::DataFiles& files,
+                                             const Progress& progress);
+
+}  // namespace exporter
