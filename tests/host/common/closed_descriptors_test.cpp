@@ -40,6 +40,8 @@ const ClosedCase kClosedCases[] = {
     {"contact_sheet_stderr", STDERR_FILENO, {"--contact-sheet"}, "sheet.png", "\x89PNG", 0},
     {"video_stdout", STDOUT_FILENO, {"--scale", "1", "--record"}, "show.mp4", "ftyp", 4},
     {"video_stderr", STDERR_FILENO, {"--scale", "1", "--record"}, "show.mp4", "ftyp", 4},
+    {"gif_stdout", STDOUT_FILENO, {"--scene", "2", "--record"}, "show.gif", "GIF89a", 0},
+    {"gif_stderr", STDERR_FILENO, {"--scene", "2", "--record"}, "show.gif", "GIF89a", 0},
 };
 
 void PrintTo(const ClosedCase& c, std::ostream* os) {

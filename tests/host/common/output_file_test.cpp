@@ -55,6 +55,7 @@ struct OutputMode {
   const char* label;
   const char* fileName;
   std::vector<std::string> (*arguments)(const std::string& target);
+  bool video = false;  // a video says in one line what it wrote
 };
 
 const OutputMode kOutputModes[] = {
@@ -77,7 +78,20 @@ const OutputMode kOutputModes[] = {
     {"video", "show.mkv",
      [](const std::string& t) -> std::vector<std::string> {
        return {"--record", t};
-     }},
+     },
+     true},
+    // The GIF is written by the program's own writer, the animated PNG by FFmpeg's muxer: each
+    // goes through the same output file as the rest. A scene keeps them short.
+    {"gif", "show.gif",
+     [](const std::string& t) -> std::vector<std::string> {
+       return {"--record", t, "--scene", "2"};
+     },
+     true},
+    {"animated_png", "show.png",
+     [](const std::string& t) -> std::vector<std::string> {
+       return {"--record", t, "--raw", "--scene", "2"};
+     },
+     true},
 };
 
 Outcome runMode(const OutputMode& mode, const std::string& target) {
@@ -227,7 +241,7 @@ TEST_P(WritableOutput, TargetIsAllThatIsLeft) {
   }
   EXPECT_EQ(o.exitCode, 0) << o.err;
   // A video says in one line what it wrote; the other outputs say nothing.
-  if (std::string_view(mode.label) == "video") {
+  if (mode.video) {
     ASSERT_EQ(o.errLines().size(), 1U) << o.err;
     EXPECT_EQ(o.errLines()[0].rfind("intro: wrote " + target + ": ", 0), 0U) << o.err;
   } else {
@@ -301,6 +315,14 @@ TEST_P(InterruptedOutput, StopsRemovesItsTemporaryAndSaysSo) {
 
 const OutputMode& kCapture = kOutputModes[0];
 const OutputMode& kVideo = kOutputModes[4];
+// The whole show, long enough for the signal to come while the work is under way.
+const OutputMode kGif = {"gif", "show.gif", [](const std::string& t) -> std::vector<std::string> {
+                           return {"--record", t};
+                         }};
+const OutputMode kAnimatedPng = {"animated_png", "show.png",
+                                 [](const std::string& t) -> std::vector<std::string> {
+                                   return {"--record", t, "--raw"};
+                                 }};
 
 INSTANTIATE_TEST_SUITE_P(
     BySignal, InterruptedOutput,
@@ -326,7 +348,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Interruption{"video_sighup_over_old_file", &kVideo, SIGHUP, true},
                       Interruption{"video_sigusr1", &kVideo, SIGUSR1, false},
                       Interruption{"video_sigalrm", &kVideo, SIGALRM, false},
-                      Interruption{"video_sigxfsz", &kVideo, SIGXFSZ, false}),
+                      Interruption{"video_sigxfsz", &kVideo, SIGXFSZ, false},
+                      Interruption{"gif_sigint", &kGif, SIGINT, false},
+                      Interruption{"gif_sigterm_over_old_file", &kGif, SIGTERM, true},
+                      Interruption{"animated_png_sigint", &kAnimatedPng, SIGINT, false},
+                      Interruption{"animated_png_sighup_over_old_file", &kAnimatedPng, SIGHUP,
+                                   true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A signal the program was started with ignored (a shell starts a background job with SIGINT and

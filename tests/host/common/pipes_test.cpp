@@ -54,6 +54,13 @@ const BlockedCase kBlockedCases[] = {
     {"capture_into_a_full_pipe_sigint", {"--capture"}, nullptr, true, SYS_write, SIGINT},
     {"capture_into_a_full_pipe_sigterm", {"--capture"}, nullptr, true, SYS_write, SIGTERM},
     {"video_into_a_full_fifo_sigterm", {"--record"}, "show.mkv", true, SYS_write, SIGTERM},
+    {"gif_into_a_full_fifo_sigint", {"--record"}, "show.gif", true, SYS_write, SIGINT},
+    {"animated_png_into_a_full_fifo_sigterm",
+     {"--raw", "--record"},
+     "show.png",
+     true,
+     SYS_write,
+     SIGTERM},
     {"capture_waiting_for_a_fifo_reader_sigint",
      {"--capture"},
      "show.cap",
@@ -66,6 +73,7 @@ const BlockedCase kBlockedCases[] = {
      false,
      SYS_openat,
      SIGTERM},
+    {"gif_waiting_for_a_fifo_reader_sigint", {"--record"}, "show.gif", false, SYS_openat, SIGINT},
 };
 
 void PrintTo(const BlockedCase& c, std::ostream* os) {
