@@ -118,9 +118,9 @@ VideoPlan planVideo(const host::Options& options) {
   if (plan.existing == host::OutputFile::Existing::keep) return plan;
   // A pipe, a device or a descriptor lets nothing be gone back into.
   if (format->needsSeekableOutput && !host::OutputFile::willBeSeekable(path))
-    refuse(path, std::string("an ") + format->extensions[0] +
+    refuse(path, what +
                      " must go to a file, since it is completed by going back into it; a pipe "
-                     "or a device can take a .mkv or a .webm");
+                     "or a device can take a .mkv, a .webm or a .gif");
   host::OutputFile::checkWritable(path);
   return plan;
 }

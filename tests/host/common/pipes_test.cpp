@@ -1,9 +1,9 @@
 // Pipes and FIFOs as outputs. A program blocked on one (writing into a pipe nobody reads, or
 // waiting for a FIFO's reader to come) still stops on SIGINT or SIGTERM, with the exit code and the
-// one line that an interruption gives. A non-blocking stdout is waited on, not given up; an .mp4,
-// which cannot be written without going back, is refused for a FIFO in one line of our own. A
-// stderr without a reader costs the warnings, not the output; a stdout without a reader ends the
-// program quietly, as any filter ends.
+// one line that an interruption gives. A non-blocking stdout is waited on, not given up; an .mp4
+// or an animated PNG, which cannot be written without going back, is refused for a FIFO in one
+// line of our own. A stderr without a reader costs the warnings, not the output; a stdout without
+// a reader ends the program quietly, as any filter ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -55,12 +56,6 @@ const BlockedCase kBlockedCases[] = {
     {"capture_into_a_full_pipe_sigterm", {"--capture"}, nullptr, true, SYS_write, SIGTERM},
     {"video_into_a_full_fifo_sigterm", {"--record"}, "show.mkv", true, SYS_write, SIGTERM},
     {"gif_into_a_full_fifo_sigint", {"--record"}, "show.gif", true, SYS_write, SIGINT},
-    {"animated_png_into_a_full_fifo_sigterm",
-     {"--raw", "--record"},
-     "show.png",
-     true,
-     SYS_write,
-     SIGTERM},
     {"capture_waiting_for_a_fifo_reader_sigint",
      {"--capture"},
      "show.cap",
@@ -145,23 +140,50 @@ TEST(PipeOutput, NonBlockingStdoutGetsTheWholeStream) {
   EXPECT_EQ(firstDifference(realShowRecords(), digest.records()), "");
 }
 
-TEST(PipeOutput, Mp4IntoAFifoIsRefusedInOneLineOfOurOwn) {
+// The kinds that are completed by going back into the file: the .mp4 (its index) and the
+// animated PNG (its frame count).
+struct GoesBackCase {
+  const char* label;
+  const char* fileName;
+  std::vector<std::string> arguments;  // after the target
+};
+
+const GoesBackCase kGoesBackCases[] = {
+    {"mp4", "show.mp4", {"--scale", "1"}},
+    {"animated_png", "show.png", {"--raw"}},
+};
+
+void PrintTo(const GoesBackCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class GoesBackIntoTheFile : public ::testing::TestWithParam<GoesBackCase> {};
+
+TEST_P(GoesBackIntoTheFile, IntoAFifoIsRefusedInOneLineOfOurOwn) {
+  const auto& c = GetParam();
   TempDir dir;
-  const std::string target = dir / "show.mp4";
+  const std::string target = dir / c.fileName;
   ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
   // A reader is there, so that opening the FIFO cannot be what stops the program.
   const int reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  const Outcome o = run(launchOf({programPath(), "--record", target, "--scale", "1"}));
+  Launch launch = launchOf({programPath(), "--record", target});
+  for (const auto& a : c.arguments) launch.argv.push_back(a);
+  const Outcome o = run(launch);
   std::vector<char> drained(1 << 16);
   while (::read(reader, drained.data(), drained.size()) > 0) {
   }
   ::close(reader);
   if (o.err.find(kNotInThisBuild) != std::string::npos) GTEST_SKIP() << o.err;
   EXPECT_EQ(o.exitCode, 1) << o.err;
-  EXPECT_EQ(oneLineSaying(o, {target, ".mp4", ".mkv"}), "");
-  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"show.mp4"});
+  EXPECT_EQ(
+      oneLineSaying(o, {target, std::filesystem::path(c.fileName).extension().string(), ".mkv"}),
+      "");
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{c.fileName});
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKind, GoesBackIntoTheFile, ::testing::ValuesIn(kGoesBackCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The data folder is empty, so there are warnings to write into the broken stderr.
 TEST(PipeOutput, StderrWithoutAReaderCostsOnlyTheWarnings) {
