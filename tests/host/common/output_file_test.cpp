@@ -56,6 +56,8 @@ struct OutputMode {
   const char* fileName;
   std::vector<std::string> (*arguments)(const std::string& target);
   bool video = false;  // a video says in one line what it wrote
+  // A kind completed by going back into the file, which a device cannot take: refused there.
+  bool needsAFile = false;
 };
 
 const OutputMode kOutputModes[] = {
@@ -91,7 +93,7 @@ const OutputMode kOutputModes[] = {
      [](const std::string& t) -> std::vector<std::string> {
        return {"--record", t, "--raw", "--scene", "2"};
      },
-     true},
+     true, true},
 };
 
 Outcome runMode(const OutputMode& mode, const std::string& target) {
@@ -131,15 +133,16 @@ struct FaultSite {
   std::vector<std::string> leftAfter;  // the directory's listing afterwards
   std::string oldFile;                 // a file that must keep kOldContent, if any
   std::string skip;                    // why the fault cannot be made here
+  bool device = false;                 // the target is a device
 };
 
 FaultSite site(std::string target, std::string says, std::vector<std::string> leftAfter = {},
                std::string oldFile = {}) {
   return FaultSite{
-      std::move(target), std::move(says), std::move(leftAfter), std::move(oldFile), {}};
+      std::move(target), std::move(says), std::move(leftAfter), std::move(oldFile), {}, false};
 }
 FaultSite skipped(std::string why) {
-  return FaultSite{{}, {}, {}, {}, std::move(why)};
+  return FaultSite{{}, {}, {}, {}, std::move(why), false};
 }
 
 struct OutputFault {
@@ -156,7 +159,9 @@ const OutputFault kOutputFaults[] = {
        // when the first bytes go out.
        if (::access("/dev/full", W_OK) != 0) return skipped("no writable /dev/full");
        EXPECT_EQ(::symlink("/dev/full", (dir / name).c_str()), 0);
-       return site(dir / name, "No space left on device", {name});
+       FaultSite s = site(dir / name, "No space left on device", {name});
+       s.device = true;
+       return s;
      }},
     {"target_is_a_directory",
      [](const TempDir& dir, std::optional<Mount>&, const std::string& name) {
@@ -211,7 +216,9 @@ TEST_P(OutputFaults, OneClearMessageAndNothingLeftThatLooksComplete) {
   if (o.err.find(kNotInThisBuild) != std::string::npos) {
     GTEST_SKIP() << o.err;
   }
-  expectOneClearLine(o, where.target, where.says);
+  // A kind that needs a file is refused on a device before any work, in words of its own.
+  expectOneClearLine(o, where.target,
+                     mode.needsAFile && where.device ? "must go to a file" : where.says);
   EXPECT_EQ(listDir(dir.path()), where.leftAfter);
   if (!where.oldFile.empty()) {
     EXPECT_EQ(readFile(where.oldFile), kOldContent);
