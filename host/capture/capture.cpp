@@ -20,28 +20,40 @@ int runCapture(const host::Options& options) {
   }
   host::installInterruptHandlers();
   try {
-    host::OutputFile out(options.output);
+    // The data files before the output is opened: they need a descriptor for a moment, the output
+    // for the whole run. A target that cannot be written is said first, though.
+    host::OutputFile::checkWritable(options.output);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
+    host::OutputFile out(options.output);
     bool interrupted = false;
-    show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
-      if (host::interruptRequested()) {
-        interrupted = true;
-        throw show::StopShow{};
-      }
-      // The record's two parts straight from the show's memory: copying 274 MB into one buffer
-      // first would cost more than the second write.
-      out.write(view.picture.data(), view.picture.size());
-      out.write(view.dac.data(), view.dac.size());
-    });
+    try {
+      show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+        if (host::interruptRequested()) {
+          interrupted = true;
+          throw show::StopShow{};
+        }
+        // The record's two parts straight from the show's memory: copying 274 MB into one buffer
+        // first would cost more than the second write.
+        out.write(view.picture.data(), view.picture.size());
+        out.write(view.dac.data(), view.dac.size());
+      });
+    } catch (const host::Interrupted&) {
+      interrupted = true;  // while a write waited on a pipe
+    }
     if (interrupted) {
       out.abandon();
       std::fprintf(stderr, "intro: capture to %s interrupted; %s\n", options.output.c_str(),
-                   out.writingPath() == options.output || options.output == "-"
-                       ? "what was written is incomplete"
-                       : "no file was left behind");
+                   !out.writesInPlace()      ? "no file was left behind"
+                   : out.bytesWritten() == 0 ? "nothing was written"
+                                             : "what was written is incomplete");
       return 128 + host::interruptSignal();
     }
     out.commit();
+  } catch (const host::Interrupted&) {
+    // While the output waited for a FIFO's reader.
+    std::fprintf(stderr, "intro: capture to %s interrupted; nothing was written\n",
+                 options.output.c_str());
+    return 128 + host::interruptSignal();
   } catch (const host::UserError& e) {
     std::fprintf(stderr, "intro: %s\n", e.what());
     return 1;
