@@ -1,21 +1,41 @@
 #include "host/capture/capture.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
 #include "show/run.hpp"
 
 namespace capture {
+namespace {
+
+// Whether the output is a terminal: standard output for "-", or a name that leads to one
+// (/dev/stdout, /dev/tty, /dev/pts/N). Only a character device is opened to ask.
+bool isTerminal(const std::string& output) {
+  if (output == "-") return ::isatty(STDOUT_FILENO) == 1;
+  struct stat st {};
+  if (::stat(output.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const int fd = ::open(output.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;  // what cannot be opened is said by the output itself
+  const bool terminal = ::isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
+}
+
+}  // namespace
 
 int runCapture(const host::Options& options) {
   // 274 MB of binary on a terminal is never what was meant, as compressors know.
-  if (options.output == "-" && ::isatty(STDOUT_FILENO) == 1) {
+  if (isTerminal(options.output)) {
     std::fprintf(stderr,
-                 "intro: not writing the picture stream to a terminal: send standard output to a "
-                 "file or a pipe (intro --capture - > show.cap)\n");
+                 "intro: not writing the picture stream to a terminal%s: send it to a file or a "
+                 "pipe (intro --capture - > show.cap)\n",
+                 options.output == "-" ? "" : (" (" + options.output + ")").c_str());
     return 2;
   }
   host::installInterruptHandlers();
