@@ -10,6 +10,7 @@
 #include "host/common/modules.hpp"
 #include "host/common/options.hpp"
 #include "host/common/output_file.hpp"
+#include "host/common/startup.hpp"
 
 namespace {
 
@@ -51,6 +52,7 @@ constexpr host::LibraryVersionQuery kLibraries[] = {sdl, libavcodec, libavformat
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::prepareProcess();
   int exitCode = 0;
   const auto options = host::parseOptions(argc, argv, exitCode, kLibraries);
   if (!options) return exitCode;

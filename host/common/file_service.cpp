@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/common/output_file.hpp"
+
 namespace host {
 
 std::optional<std::filesystem::path> executableDirectory() {
@@ -101,6 +103,11 @@ std::vector<std::uint8_t> readDataFile(std::string_view name, std::size_t tableB
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       if (errno == ENOENT) continue;  // not there: try the next place
+      // Without a free descriptor nothing can be known of the file, here or elsewhere: a limit of
+      // the program's, not a fault of the file, so it is an error rather than a warning.
+      if (errno == EMFILE || errno == ENFILE)
+        throw UserError("cannot open the data file \"" + std::string(name) +
+                        "\": " + describeError(errno));
       warn("cannot be opened at " + describe(place) + ": " + std::strerror(errno) + kWithout);
       return kept();
     }

@@ -24,7 +24,8 @@ std::vector<std::filesystem::path> dataFilePlaces(
 // regular files are read (opened without blocking, so a FIFO or device never hangs the show); at
 // most the table's size is read. Every problem is one warning line on `warnings` (nothing when it
 // is null) that names the file and the places tried; the value then holds what could be read, and
-// the show goes on with zeros in the rest of the table.
+// the show goes on with zeros in the rest of the table. Running out of descriptors is no problem
+// of a file's: it throws host::UserError, naming the limit.
 assets::DataFiles readDataFiles(const std::optional<std::filesystem::path>& dataDir,
                                 std::FILE* warnings = stderr);
 

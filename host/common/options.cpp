@@ -1,17 +1,22 @@
 #include "host/common/options.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/common/output_file.hpp"
+#include "host/common/startup.hpp"
 #include "show/timeline.hpp"
 
 namespace host {
@@ -163,6 +168,21 @@ std::string explain(const CLI::ParseError& e, const CLI::App& app) {
     return what;
   }
   return what;
+}
+
+// The help and the version go to stdout; a stdout that cannot take them (closed, a full device)
+// is one line on stderr and exit code 1, as for any output that is lost.
+// errno is cleared before the text is printed, so that a failure while printing is the one seen.
+int printed(int exitCode, const char* what) {
+  std::cout.flush();
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::cout.good()) return exitCode;
+  const int err = errno;
+  if (err == EPIPE && !ignoredAtStart(SIGPIPE)) endByBrokenPipe();
+  const std::string why = closedAtStart(STDOUT_FILENO)
+                              ? std::string("it was closed when the program started")
+                              : describeError(err != 0 ? err : EIO);
+  std::fprintf(stderr, "intro: cannot write %s to standard output: %s\n", what, why.c_str());
+  return 1;
 }
 
 // The options' values as CLI11 reads them, before they are checked and turned into Options.
@@ -325,10 +345,12 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
     try {
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-      exitCode = app.exit(e);
+      errno = 0;
+      exitCode = printed(app.exit(e), "the help");
       return std::nullopt;
     } catch (const CLI::CallForVersion& e) {
-      exitCode = app.exit(e);
+      errno = 0;
+      exitCode = printed(app.exit(e), "the version");
       return std::nullopt;
     } catch (const CLI::ParseError& e) {
       throw BadOption{explain(e, app)};

@@ -34,6 +34,9 @@ struct Options {
   Clip clip;                           // record: the part of the show
   std::optional<int> framesPerSecond;  // record: 70, 60 or 50
   std::optional<int> threads;          // record: at most this many threads encode
+  // Set by the program itself when it chose `output`: a file that has the name at the end is
+  // kept, and the output takes the next free name (NAME-2.EXT, ...).
+  bool keepExisting = false;
 };
 
 // Parses argv. On --help or --version prints to stdout and sets exitCode 0; on an error prints

@@ -1,141 +1,652 @@
 #include "host/common/output_file.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "host/common/startup.hpp"
 
 namespace host {
 namespace {
 
-std::atomic<int> gSignal{0};
+namespace fs = std::filesystem;
 
-extern "C" void onSignal(int sig) {
-  gSignal.store(sig);
+// ---- Signals ------------------------------------------------------------------------------------
+
+std::atomic<int> gSignal{0};
+pthread_t gMainThread;
+std::array<bool, NSIG> gIgnoredAtStart{};
+
+extern "C" void onSignal(int sig, siginfo_t* info, void*) {
+  const int saved = errno;
+  // SIGPIPE and SIGXFSZ that the program's own write raised: that write fails (EPIPE, EFBIG) and
+  // the failure is what is reported.
+  const bool fromOwnWrite = (sig == SIGPIPE || sig == SIGXFSZ) && info != nullptr &&
+                            info->si_code == SI_USER && info->si_pid == ::getpid();
+  if (!fromOwnWrite) {
+    int none = 0;
+    gSignal.compare_exchange_strong(none, sig);
+    // The main thread may be waiting in a write or an open: it gets the signal too, so that the
+    // wait ends.
+    if (!pthread_equal(pthread_self(), gMainThread)) pthread_kill(gMainThread, sig);
+  }
+  errno = saved;
 }
 
-std::string errorText(int err) {
-  return std::strerror(err);
+// The signals whose default action ends the program, apart from those that report a fault of the
+// program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS).
+std::vector<int> terminatingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL};
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  return signals;
+}
+
+sigset_t terminatingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : terminatingSignals()) sigaddset(&set, sig);
+  return set;
+}
+
+// ---- Targets ------------------------------------------------------------------------------------
+
+UserError cannotWrite(const std::string& target, const std::string& why) {
+  return UserError("cannot write " + target + ": " + why);
+}
+
+std::string folderOf(const std::string& path) {
+  const fs::path parent = fs::path(path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+bool allDigits(const std::string& s) {
+  if (s.empty() || s.size() > 9) return false;
+  for (const char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// N when `path` names one of this process's own descriptors: /dev/fd/N, /proc/self/fd/N,
+// /proc/thread-self/fd/N or /proc/<pid>/fd/N; otherwise -1.
+int ownDescriptor(const std::string& path) {
+  fs::path p(path);
+  if (p.is_relative()) {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (ec) return -1;
+    p = cwd / p;
+  }
+  const std::string s = p.lexically_normal().string();
+  const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                  "/proc/" + std::to_string(::getpid()) + "/fd/"};
+  for (const auto& prefix : prefixes) {
+    if (s.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string number = s.substr(prefix.size());
+    if (allDigits(number)) return std::stoi(number);
+  }
+  return -1;
+}
+
+const char* streamName(int fd) {
+  return fd == STDIN_FILENO    ? "standard input"
+         : fd == STDOUT_FILENO ? "standard output"
+                               : "standard error";
+}
+
+constexpr int kMaxLinks = 40;
+
+// What a target name leads to: one of the program's descriptors, or a path that exists or not.
+struct Resolved {
+  int descriptor = -1;
+  std::string path;
+  bool exists = false;
+  struct stat st {};
+};
+
+Resolved resolve(const std::string& target) {
+  Resolved r;
+  if (target == "-") {
+    r.descriptor = STDOUT_FILENO;
+    return r;
+  }
+  std::string p = target;
+  for (int hops = 0;; ++hops) {
+    r.path = p;
+    r.descriptor = ownDescriptor(p);
+    if (r.descriptor >= 0) return r;
+    if (::lstat(p.c_str(), &r.st) != 0) {
+      const int err = errno;
+      if (err == ENOENT) return r;  // a new file, or a missing folder: the caller tells which
+      throw cannotWrite(target, describeError(err));
+    }
+    if (!S_ISLNK(r.st.st_mode)) {
+      r.exists = true;
+      return r;
+    }
+    if (hops == kMaxLinks) throw cannotWrite(target, std::strerror(ELOOP));
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) throw cannotWrite(target, ec.message());
+    p = to.is_absolute() ? to.string() : (fs::path(p).parent_path() / to).string();
+  }
+}
+
+bool mayAccess(const std::string& path, int mode) {
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+// The folder that is to hold a new file (or a temporary) must be there and take files.
+void checkFolder(const std::string& target, const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0)
+    throw cannotWrite(target, "folder " + folder + ": " + describeError(errno));
+  if (!S_ISDIR(st.st_mode)) throw cannotWrite(target, folder + " is not a folder");
+  if (!mayAccess(folder, W_OK | X_OK))
+    throw cannotWrite(target, "folder " + folder + ": " + describeError(errno));
+}
+
+// Whether the file has extended attributes that a new file in its place would not get (an
+// access control list, user attributes); the security labels a new file is given anyway are
+// left out.
+bool hasOwnAttributes(const std::string& path) {
+  const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+  if (size <= 0) return false;
+  std::vector<char> names(static_cast<std::size_t>(size));
+  const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+  for (ssize_t i = 0; i < got;) {
+    const std::string name(names.data() + i);
+    if (name.rfind("security.", 0) != 0) return true;
+    i += static_cast<ssize_t>(name.size()) + 1;
+  }
+  return false;
+}
+
+// `fd`, moved above the standard descriptors if it is one of them (when one was closed and could
+// not be filled at start-up).
+int aboveStandard(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return moved;
+}
+
+// Opens `path`; an open that waits (a FIFO's, for its reader) ends with Interrupted when a signal
+// asks the program to stop.
+int openWaiting(const std::string& path, int flags, const std::string& target) {
+  for (;;) {
+    if (interruptRequested()) throw Interrupted{};
+    const int fd = ::open(path.c_str(), flags);
+    if (fd >= 0) return aboveStandard(fd);
+    if (errno != EINTR) throw cannotWrite(target, describeError(errno));
+  }
+}
+
+// The longest front of `s` of at most `bytes` bytes that does not cut a UTF-8 character.
+std::string wholeCharacters(const std::string& s, std::size_t bytes) {
+  if (s.size() <= bytes) return s;
+  std::size_t cut = bytes;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return s.substr(0, cut);
+}
+
+std::string randomLetters(std::size_t n) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::vector<unsigned char> bytes(n);
+  if (::getrandom(bytes.data(), n, 0) != static_cast<ssize_t>(n)) {
+    static std::atomic<unsigned> counter{0};
+    unsigned v = static_cast<unsigned>(::getpid()) * 2654435761U + counter.fetch_add(7919);
+    for (auto& b : bytes) b = static_cast<unsigned char>(v >>= 3);
+  }
+  std::string s;
+  for (const unsigned char b : bytes) s += kLetters[b % (sizeof kLetters - 1)];
+  return s;
+}
+
+// Renames `from` to `to` unless `to` is taken (then false with errno EEXIST).
+bool renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a new hard link cannot replace a file either.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+void syncOrThrow(int fd, const std::string& target) {
+  // Devices, pipes and some file systems cannot be synchronised; that is no failure.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+    throw cannotWrite(target, describeError(errno));
 }
 
 }  // namespace
 
+// ---- Signals ------------------------------------------------------------------------------------
+
 void installInterruptHandlers() {
-  struct sigaction sa {};
-  sa.sa_handler = onSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    gMainThread = pthread_self();
+    struct sigaction sa {};
+    sa.sa_sigaction = onSignal;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a wait in a system call ends (EINTR), so that the program can look at the
+    // flag.
+    sa.sa_flags = SA_SIGINFO;
+    for (const int sig : terminatingSignals()) {
+      struct sigaction old {};
+      if (::sigaction(sig, nullptr, &old) != 0) continue;
+      if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN) {
+        gIgnoredAtStart[static_cast<std::size_t>(sig)] = true;
+        continue;
+      }
+      ::sigaction(sig, &sa, nullptr);
+    }
+  });
 }
 
 bool interruptRequested() {
   return gSignal.load() != 0;
 }
+
 int interruptSignal() {
   return gSignal.load();
 }
 
-void OutputFile::checkWritable(const std::string& target) {
-  if (target == "-") return;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw UserError("cannot write " + target + ": it is a directory");
-    if (!S_ISREG(st.st_mode)) {
-      if (::access(target.c_str(), W_OK) != 0)
-        throw UserError("cannot write " + target + ": " + errorText(errno));
-      return;
-    }
-  }
-  std::filesystem::path dir = std::filesystem::path(target).parent_path();
-  if (dir.empty()) dir = ".";
-  struct stat ds {};
-  if (::stat(dir.c_str(), &ds) != 0)
-    throw UserError("cannot write " + target + ": folder " + dir.string() + ": " +
-                    errorText(errno));
-  if (!S_ISDIR(ds.st_mode))
-    throw UserError("cannot write " + target + ": " + dir.string() + " is not a folder");
-  if (::access(dir.c_str(), W_OK | X_OK) != 0)
-    throw UserError("cannot write " + target + ": folder " + dir.string() + ": " +
-                    errorText(errno));
+bool ignoredAtStart(int signal) {
+  return signal > 0 && signal < NSIG && gIgnoredAtStart[static_cast<std::size_t>(signal)];
 }
 
-OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
-  if (target_ == "-") {
-    path_ = "-";
-    fd_ = STDOUT_FILENO;
-    return;
-  }
-  checkWritable(target_);
+void endByBrokenPipe() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &dfl, nullptr);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+  ::raise(SIGPIPE);
+  std::_Exit(128 + SIGPIPE);
+}
+
+std::string describeError(int err) {
+  std::string text = std::strerror(err);
+  rlimit limit{};
+  if (err == EFBIG && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    text += " (the limit on the size of a file is " + std::to_string(limit.rlim_cur) +
+            " bytes: ulimit -f)";
+  if (err == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    text += " (the limit on open files is " + std::to_string(limit.rlim_cur) + ": ulimit -n)";
+  return text;
+}
+
+constexpr int kFreeNames = 9999;
+
+// NAME for n = 1, NAME-n before the extension after it.
+std::string numberedName(const std::string& wanted, int n) {
+  if (n == 1) return wanted;
+  const fs::path p(wanted);
+  return (p.parent_path() / (p.stem().string() + "-" + std::to_string(n) + p.extension().string()))
+      .string();
+}
+
+std::string firstFreeName(const std::string& wanted) {
+  const std::string folder = folderOf(wanted);
+  std::error_code ec;
+  std::string named = fs::absolute(folder, ec).lexically_normal().string();
+  if (ec) named = folder;
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  auto refuse = [&](int err) {
+    return UserError("cannot write in the folder " + named + ": " + describeError(err));
+  };
   struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    // A device or a FIFO: write in place, there is nothing to rename.
+  if (::stat(folder.c_str(), &st) != 0) throw refuse(errno);
+  if (!S_ISDIR(st.st_mode)) throw refuse(ENOTDIR);
+  if (!mayAccess(folder, W_OK | X_OK)) throw refuse(errno);
+  for (int n = 1; n <= kFreeNames; ++n) {
+    const std::string name = numberedName(wanted, n);
+    if (::lstat(name.c_str(), &st) == 0) continue;
+    if (errno == ENOENT) return name;
+    throw refuse(errno);
+  }
+  throw UserError("cannot write in the folder " + named + ": the names up to " +
+                  numberedName(wanted, kFreeNames) + " are all taken");
+}
+
+// ---- OutputFile ---------------------------------------------------------------------------------
+
+namespace {
+
+enum class Planned { descriptor, inPlace, temporary, temporaryElsewhere };
+
+struct Plan {
+  Planned way = Planned::temporary;
+  Resolved resolved;
+};
+
+Plan planFor(const std::string& target) {
+  Plan plan;
+  plan.resolved = resolve(target);
+  const Resolved& r = plan.resolved;
+  if (r.descriptor >= 0) {
+    const int flags = ::fcntl(r.descriptor, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+      if (closedAtStart(r.descriptor))
+        throw cannotWrite(
+            target, std::string(streamName(r.descriptor)) + " was closed when the program started");
+      throw cannotWrite(target, "descriptor " + std::to_string(r.descriptor) +
+                                    (flags < 0 ? " is not open" : " is open for reading only"));
+    }
+    plan.way = Planned::descriptor;
+    return plan;
+  }
+  if (!r.exists) {
+    checkFolder(target, folderOf(r.path));
+    return plan;
+  }
+  if (S_ISDIR(r.st.st_mode)) throw cannotWrite(target, "it is a directory");
+  if (S_ISSOCK(r.st.st_mode)) throw cannotWrite(target, "it is a socket");
+  // A file that may not be written is not replaced either, as cp and the shell's ">" do not.
+  if (!mayAccess(r.path, W_OK)) throw cannotWrite(target, describeError(errno));
+  if (!S_ISREG(r.st.st_mode)) {
+    plan.way = Planned::inPlace;
+    return plan;
+  }
+  // A writable file in a folder that takes no new file: its temporary goes to the temporary
+  // folder, and is copied into it when complete.
+  if (!mayAccess(folderOf(r.path), W_OK | X_OK)) plan.way = Planned::temporaryElsewhere;
+  return plan;
+}
+
+}  // namespace
+
+void OutputFile::checkWritable(const std::string& target) {
+  (void)planFor(target);
+}
+
+bool OutputFile::willBeSeekable(const std::string& target) {
+  const Planned way = planFor(target).way;
+  return way == Planned::temporary || way == Planned::temporaryElsewhere;
+}
+
+OutputFile::OutputFile(std::string target, Existing existing)
+    : target_(std::move(target)), existing_(existing) {
+  if (existing_ == Existing::keep) {
+    // A name the program chose: whatever takes it meanwhile is kept, so nothing is resolved.
     path_ = target_;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) throw UserError("cannot write " + target_ + ": " + errorText(errno));
+    checkFolder(target_, folderOf(path_));
+    way_ = Way::rename;
+    createTemporary(0666);
     return;
   }
-  const std::filesystem::path t(target_);
-  std::string tmpl = (t.parent_path() / ("." + t.filename().string() + ".part-XXXXXX")).string();
-  fd_ = ::mkstemp(tmpl.data());
-  if (fd_ < 0) throw UserError("cannot write " + target_ + ": " + errorText(errno));
-  ::fchmod(
-      fd_, 0644 & ~[] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-      }());
-  path_ = tmpl;
-  temporary_ = true;
+  const Plan plan = planFor(target_);
+  const Resolved& r = plan.resolved;
+  path_ = r.path;
+  switch (plan.way) {
+    case Planned::descriptor:
+      way_ = Way::descriptor;
+      fd_ = ::fcntl(r.descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+      if (fd_ < 0) throw cannotWrite(target_, describeError(errno));
+      writingPath_ = target_;
+      return;
+    case Planned::inPlace:
+      way_ = Way::inPlace;
+      fd_ = openWaiting(path_, O_WRONLY | O_CLOEXEC | O_NOCTTY, target_);
+      writingPath_ = path_;
+      return;
+    case Planned::temporaryElsewhere: {
+      const char* tmp = std::getenv("TMPDIR");
+      createTemporary(0600, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+      way_ = Way::copyInto;
+      openTargetToCopyInto();
+      return;
+    }
+    case Planned::temporary:
+      break;
+  }
+  way_ = Way::rename;
+  if (!r.exists) {
+    createTemporary(0666);  // the umask makes it what the shell's ">" would make
+    return;
+  }
+  createTemporary(0600);
+  // Renaming a new file over the old one keeps everything only where the new file can be all
+  // that the old one was.
+  struct stat folder {};
+  struct stat mine {};
+  const bool sticky = ::stat(folderOf(path_).c_str(), &folder) == 0 &&
+                      (folder.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 &&
+                      r.st.st_uid != ::geteuid() && folder.st_uid != ::geteuid();
+  bool keepsAll =
+      !sticky && r.st.st_nlink == 1 && !hasOwnAttributes(path_) && ::fstat(fd_, &mine) == 0;
+  if (keepsAll && (mine.st_uid != r.st.st_uid || mine.st_gid != r.st.st_gid))
+    keepsAll = ::fchown(fd_, r.st.st_uid, r.st.st_gid) == 0;
+  if (keepsAll) {
+    finalMode_ = r.st.st_mode & 07777;
+    setMode_ = true;
+    return;
+  }
+  way_ = Way::copyInto;
+  openTargetToCopyInto();
+}
+
+void OutputFile::openTargetToCopyInto() {
+  targetFd_ = aboveStandard(::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (targetFd_ < 0) {
+    const int err = errno;
+    abandon();
+    throw cannotWrite(target_, describeError(err));
+  }
+}
+
+void OutputFile::createTemporary(mode_t mode, const std::string& elsewhere) {
+  const fs::path final(path_);
+  const std::string folder = elsewhere.empty() ? folderOf(path_) : elsewhere;
+  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = 255;
+  // "." + name + ".part-" + six letters; a long name gives up its end, whole characters only.
+  constexpr long kAround = 1 + 6 + 6;
+  const std::size_t room = static_cast<std::size_t>(std::max(1L, nameMax - kAround));
+  const std::string stem = wholeCharacters(final.filename().string(), room);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = "." + stem + ".part-" + randomLetters(6);
+    const std::string candidate =
+        ((elsewhere.empty() ? final.parent_path() : fs::path(elsewhere)) / name).string();
+    // Readable too: a replaced file that keeps its inode is filled from it at the end.
+    const int fd =
+        ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0) {
+      fd_ = aboveStandard(fd);
+      writingPath_ = candidate;
+      if (fd_ < 0) {
+        const int err = errno;
+        ::unlink(candidate.c_str());
+        throw cannotWrite(target_, describeError(err));
+      }
+      return;
+    }
+    if (errno != EEXIST)
+      throw cannotWrite(target_, elsewhere.empty() ? describeError(errno)
+                                                   : "no temporary file can be made in " + folder +
+                                                         ": " + describeError(errno));
+  }
+  throw cannotWrite(target_, "no free name for a temporary file in " + folder);
 }
 
 OutputFile::~OutputFile() {
   if (!done_) abandon();
 }
 
+bool OutputFile::seekable() const {
+  return way_ == Way::rename || way_ == Way::copyInto;
+}
+
+bool OutputFile::writesInPlace() const {
+  return way_ == Way::descriptor || way_ == Way::inPlace;
+}
+
 void OutputFile::write(const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
+    if (interruptRequested()) throw Interrupted{};
     const ssize_t n = ::write(fd_, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      throw UserError("cannot write " + target_ + ": " + errorText(err));
+    if (n > 0) {
+      p += n;
+      size -= static_cast<std::size_t>(n);
+      written_ += static_cast<std::uint64_t>(n);
+      continue;
     }
-    p += n;
-    size -= static_cast<std::size_t>(n);
+    const int err = n < 0 ? errno : EIO;
+    if (err == EINTR) continue;
+    if (err == EAGAIN || err == EWOULDBLOCK) {
+      // A non-blocking descriptor that is full: wait until it takes more (a signal ends the wait).
+      pollfd ready{fd_, POLLOUT, 0};
+      ::poll(&ready, 1, -1);
+      continue;
+    }
+    if (err == EPIPE && !ignoredAtStart(SIGPIPE)) {
+      abandon();
+      endByBrokenPipe();
+    }
+    throw cannotWrite(target_, describeError(err));
   }
+}
+
+std::int64_t OutputFile::seek(std::int64_t offset, int whence) {
+  if (!seekable()) return -ESPIPE;
+  const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  return at < 0 ? -errno : static_cast<std::int64_t>(at);
+}
+
+std::int64_t OutputFile::size() const {
+  struct stat st {};
+  if (!seekable()) return -ESPIPE;
+  if (::fstat(fd_, &st) != 0) return -errno;
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 void OutputFile::commit() {
   if (done_) return;
-  if (fd_ != STDOUT_FILENO) {
-    if (temporary_ && ::fsync(fd_) != 0 && errno != EINVAL) {
-      const int err = errno;
-      throw UserError("cannot write " + target_ + ": " + errorText(err));
-    }
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    if (rc != 0) {
-      const int err = errno;
-      throw UserError("cannot write " + target_ + ": " + errorText(err));
-    }
-    if (temporary_ && ::rename(path_.c_str(), target_.c_str()) != 0) {
-      const int err = errno;
-      throw UserError("cannot write " + target_ + ": " + errorText(err));
+  if (way_ == Way::copyInto) {
+    copyIntoTarget();
+    done_ = true;
+    return;
+  }
+  if (setMode_ && ::fchmod(fd_, finalMode_) != 0) throw cannotWrite(target_, describeError(errno));
+  if (way_ == Way::rename) syncOrThrow(fd_, target_);
+  const int rc = ::close(fd_);
+  fd_ = -1;
+  if (rc != 0 && errno != EINTR) throw cannotWrite(target_, describeError(errno));
+  if (way_ == Way::rename) {
+    if (existing_ == Existing::keep) {
+      renameKeepingOthers();
+    } else if (::rename(writingPath_.c_str(), path_.c_str()) != 0) {
+      throw cannotWrite(target_, describeError(errno));
     }
   }
   done_ = true;
 }
 
+void OutputFile::renameKeepingOthers() {
+  const std::string wanted = path_;
+  for (int n = 1; n <= kFreeNames; ++n) {
+    const std::string name = numberedName(wanted, n);
+    if (renameNoReplace(writingPath_, name)) {
+      path_ = target_ = name;
+      return;
+    }
+    if (errno != EEXIST) throw cannotWrite(target_, describeError(errno));
+  }
+  throw cannotWrite(target_,
+                    "the names up to " + numberedName(wanted, kFreeNames) + " are all taken");
+}
+
+// The whole output is in the temporary: it goes into the existing file, which keeps its inode.
+// The signals that would stop the program wait until the copy is done, so that an interruption
+// cannot leave the file half copied.
+void OutputFile::copyIntoTarget() {
+  const sigset_t stops = terminatingSignalSet();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  int err = 0;
+  if (::ftruncate(targetFd_, 0) != 0) err = errno;
+  loff_t from = 0;
+  bool plainCopy = false;
+  std::vector<char> buffer;
+  while (err == 0) {
+    ssize_t n = 0;
+    if (!plainCopy) {
+      n = ::copy_file_range(fd_, &from, targetFd_, nullptr, std::size_t{1} << 30, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        plainCopy = true;
+        buffer.resize(std::size_t{1} << 20);
+        continue;
+      }
+    } else {
+      n = ::pread(fd_, buffer.data(), buffer.size(), from);
+      for (ssize_t put = 0; n > 0 && put < n;) {
+        const ssize_t w =
+            ::write(targetFd_, buffer.data() + put, static_cast<std::size_t>(n - put));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          n = -1;
+          break;
+        }
+        put += w;
+      }
+      if (n > 0) from += n;
+    }
+    if (n == 0) break;
+    if (n < 0 && errno != EINTR) err = errno;
+  }
+  if (err == 0 && ::fsync(targetFd_) != 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
+  if (::close(targetFd_) != 0 && err == 0 && errno != EINTR) err = errno;
+  targetFd_ = -1;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(fd_);
+  fd_ = -1;
+  if (err != 0) {
+    // The old content is gone; the whole new one stays where it was made.
+    done_ = true;
+    throw cannotWrite(target_, describeError(err) + "; " + target_ +
+                                   " is incomplete, and the whole output is in " + writingPath_);
+  }
+  ::unlink(writingPath_.c_str());
+}
+
 void OutputFile::abandon() {
   if (done_) return;
-  if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (temporary_) ::unlink(path_.c_str());
+  if (targetFd_ >= 0) ::close(targetFd_);
+  targetFd_ = -1;
+  if (way_ == Way::rename || way_ == Way::copyInto) ::unlink(writingPath_.c_str());
   done_ = true;
 }
 

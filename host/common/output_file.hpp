@@ -1,12 +1,33 @@
 // Writing an output file so that a failure or an interruption never leaves a partial file that
-// looks complete: a regular target is written to a temporary file beside it and renamed over it
-// at the end; a device or FIFO target (/dev/null, a pipe) is written in place; "-" is stdout.
+// looks complete, and never changes what the name given stands for.
+//
+// The target is resolved first. Symbolic links are followed to the file they lead to (a dangling
+// link to the file it names, which is created), so that a link stays a link and its file gets the
+// output; the temporary goes beside that file. Then, by what the target is:
+// - "-", or a name of one of the program's own descriptors (/dev/stdout, /dev/fd/N,
+//   /proc/self/fd/N): that descriptor is written, whatever it is open on;
+// - a device or a FIFO: written in place (opening a FIFO waits for its reader);
+// - a new file: written to a temporary beside it (".NAME.part-XXXXXX") and renamed into place;
+// - an existing regular file, which must be writable: when a new file in its place can have its
+//   mode and its owner and be its only name, the temporary is given them and renamed over it, so
+//   that a reader sees the old file or the whole new one. Otherwise (it has other hard links or
+//   extended attributes, it belongs to someone the program cannot give a file to, or it lies in a
+//   folder with the sticky bit that lets only its owner replace it) the whole temporary is copied
+//   into it when complete, so that it keeps its inode, its owner, its mode and all its names. A
+//   writable file in a folder that takes no new file is filled the same way from a temporary in
+//   the temporary folder ($TMPDIR, else /tmp).
+//
+// Writes go on through interruptions that do not ask the program to stop, wait while a
+// non-blocking descriptor is full, and end with Interrupted when a signal asks the program to
+// stop while it waits. A reader that went away (EPIPE) ends the program by SIGPIPE, quietly, as any
+// filter ends (or, when the program was started with SIGPIPE ignored, is an error).
 #pragma once
 
-#include <csignal>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -18,40 +39,96 @@ class UserError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// SIGINT and SIGTERM set this flag instead of killing the program, so that long runs can stop
-// cleanly at the next retrace.
+// A signal asked the program to stop while it waited on its output (a FIFO without a reader yet,
+// a full pipe). The caller stops as it would at its next step (interruptSignal() says which).
+class Interrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
+// Every signal that would end the program and can be caught sets a flag instead, so that long
+// runs stop cleanly at their next step; one that was ignored when the program started stays
+// ignored. Called once from the main thread before any other thread starts (a signal that
+// reaches another thread is passed on to the main one, so that a wait there is interrupted);
+// later calls do nothing.
 void installInterruptHandlers();
 bool interruptRequested();
-int interruptSignal();  // the signal that was received, 0 if none
+int interruptSignal();  // the first signal that was received, 0 if none
+bool ignoredAtStart(int signal);
+
+// The reader of an output went away (EPIPE): the program ends by SIGPIPE, quietly, as any filter
+// ends. (Only where SIGPIPE was not ignored at start; then the failed write is an error.)
+[[noreturn]] void endByBrokenPipe();
+
+// The system's text for `err`, with the limit that was reached where it is one (the file-size
+// limit for EFBIG, the open-file limit for EMFILE).
+std::string describeError(int err);
+
+// The first of NAME, NAME-2, NAME-3, ... (the number before the extension) that no file has, in
+// a folder that can take a new file. Throws UserError when the folder cannot be looked into or
+// written, or every name is taken.
+std::string firstFreeName(const std::string& wanted);
 
 class OutputFile {
  public:
-  // Opens the target or its temporary; throws UserError when that cannot be done.
-  explicit OutputFile(std::string target);
+  // What to do when the name is taken at the end: replace the file (the target named by the
+  // user), or keep it and take the next free name, NAME-2.EXT, NAME-3.EXT, ... (a name the
+  // program chose itself).
+  enum class Existing { replace, keep };
+
+  // Opens the target (or its temporary); throws UserError when that cannot be done, or
+  // Interrupted when a signal came while it waited for a FIFO's reader.
+  explicit OutputFile(std::string target, Existing existing = Existing::replace);
   ~OutputFile();  // removes the temporary when commit() was not reached
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Checks, before any work, that the target can be written. Throws UserError.
+  // Checks, before any work, that the target can be written as described above. Throws
+  // UserError.
   static void checkWritable(const std::string& target);
+  // Whether the output will be a file that can be gone back into and read again (not a pipe, a
+  // device or a descriptor). Throws UserError as checkWritable does.
+  static bool willBeSeekable(const std::string& target);
 
-  void write(const void* data, std::size_t size);  // throws UserError
-  // Flushes and closes; renames the temporary over the target. Throws UserError.
+  void write(const void* data, std::size_t size);  // throws UserError, Interrupted
+  // Moves within a seekable output (lseek's arguments); the new offset, or -errno.
+  std::int64_t seek(std::int64_t offset, int whence);
+  std::int64_t size() const;  // of a seekable output, or -errno
+  // Completes the target from what was written. Throws UserError.
   void commit();
   // Removes the temporary (if any) without committing.
   void abandon();
 
+  // The name given; after commit(), the name written (another one with Existing::keep).
   const std::string& target() const { return target_; }
-  // Where the bytes go before commit() (the temporary, the target itself, or "-").
-  const std::string& writingPath() const { return path_; }
-  int fd() const { return fd_; }
+  // Where the bytes go before commit(): the temporary, the file or device itself, or "-".
+  const std::string& writingPath() const { return writingPath_; }
+  bool seekable() const;
+  // Whether the bytes reach the target as they are written, so that an unfinished output leaves
+  // part of them there (a pipe, a device, a descriptor).
+  bool writesInPlace() const;
+  std::uint64_t bytesWritten() const { return written_; }
 
  private:
+  enum class Way { descriptor, inPlace, rename, copyInto };
+
+  // Beside the target, or in `elsewhere` when that is given.
+  void createTemporary(mode_t mode, const std::string& elsewhere = {});
+  void openTargetToCopyInto();
+  void copyIntoTarget();
+  void renameKeepingOthers();
+
   std::string target_;
-  std::string path_;
+  std::string path_;         // the file the target resolves to
+  std::string writingPath_;  // the temporary, path_, or "-"
+  Way way_ = Way::rename;
+  Existing existing_;
   int fd_ = -1;
-  bool temporary_ = false;
+  int targetFd_ = -1;  // Way::copyInto: the existing file, open for writing
+  mode_t finalMode_ = 0;
+  bool setMode_ = false;
   bool done_ = false;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace host

@@ -19,6 +19,8 @@ namespace {
 constexpr std::int64_t kSpinNs = 50'000;
 // Events are looked at at least this often while the program waits.
 constexpr std::int64_t kEventPollNs = 10'000'000;
+// And this often while it waits for them (paused, in the closing delay).
+constexpr std::int64_t kEventLookNs = 4'000'000;
 // A message stays 1.5 s while playing, then fades out in 0.5 s; paused, it stays.
 constexpr std::int64_t kMessageNs = 1'500'000'000;
 constexpr std::int64_t kFadeNs = 500'000'000;
@@ -178,22 +180,24 @@ void WindowFrontEnd::sleepUntil(std::int64_t deadlineNs) {
   sleepUntilNs(deadlineNs, kSpinNs);
 }
 
+// Waits for events up to the deadline (at most kEventPollNs), looking for them every few
+// milliseconds. SDL's own wait is not used: it wakes itself with a message to the window sent over
+// a second connection, and when the event that ends the wait also ends the program, that message
+// can reach the X server after the window is gone; the server's error (BadWindow) then ends the
+// program with exit code 1.
 void WindowFrontEnd::waitForInput(std::int64_t deadlineNs) {
   const std::int64_t leftNs = deadlineNs == player::kForever ? kEventPollNs : deadlineNs - nowNs();
-  const int ms =
-      static_cast<int>(std::clamp<std::int64_t>(leftNs / 1'000'000, 1, kEventPollNs / 1'000'000));
-  // Polled, not waited for: SDL's wait wakes itself with an event sent to the window over a second
-  // connection to the X server, which the server may take after the window is gone when the key
-  // that quits comes during the wait; the X error that follows ends the program with exit code 1.
+  const std::int64_t endNs = nowNs() + std::clamp<std::int64_t>(leftNs, 1'000'000, kEventPollNs);
   SDL_Event e;
-  bool any = SDL_PollEvent(&e) != 0;
-  if (!any) {
-    SDL_Delay(static_cast<Uint32>(ms));
-    any = SDL_PollEvent(&e) != 0;
-  }
-  if (any) {
-    handle(e);
-    while (SDL_PollEvent(&e) != 0) handle(e);
+  while (!host::interruptRequested()) {
+    if (SDL_PollEvent(&e) != 0) {
+      handle(e);
+      while (SDL_PollEvent(&e) != 0) handle(e);
+      break;
+    }
+    const std::int64_t restNs = endNs - nowNs();
+    if (restNs <= 0) break;
+    sleepUntilNs(nowNs() + std::min(restNs, kEventLookNs), 0);
   }
   tick();
   checkInterrupt();

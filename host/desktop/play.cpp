@@ -60,7 +60,16 @@ int play(const host::Options& options) {
   prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
 #endif
   const VideoStart video = startVideo();
-  if (video.driver.empty()) return recordInstead(options, noDisplayReason());
+  if (video.driver.empty()) {
+    // A driver the user named is the cause, not the display.
+    if (video.chosenByUser) {
+      std::fprintf(stderr,
+                   "intro: the video driver \"%s\" named by SDL_VIDEODRIVER cannot start: %s\n",
+                   video.chosenDriver.c_str(), video.error.c_str());
+      return 1;
+    }
+    return recordInstead(options, noDisplayReason());
+  }
   SdlVideo sdl;
   pacing.driver = video.driver;
   try {

@@ -10,7 +10,9 @@ VideoStart startVideo() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   VideoStart start;
-  start.chosenByUser = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  start.chosenByUser = chosen != nullptr && *chosen != '\0';
+  if (start.chosenByUser) start.chosenDriver = chosen;
   if (!start.chosenByUser) {
     // Without XDG_RUNTIME_DIR no Wayland compositor can be reached; leaving Wayland out spares
     // the user the Wayland library's own complaint before ours.
@@ -19,7 +21,13 @@ VideoStart startVideo() {
     if ((runtimeDir == nullptr || *runtimeDir == '\0') && (wayland == nullptr || *wayland != '/'))
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return start;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (start.chosenByUser) {
+      const char* error = SDL_GetError();
+      start.error = error != nullptr && *error != '\0' ? error : "SDL gave no reason";
+    }
+    return start;
+  }
   const char* driverName = SDL_GetCurrentVideoDriver();
   const std::string driver = driverName != nullptr ? driverName : "";
   // Without a display SDL quietly falls back to a driver that shows nothing.

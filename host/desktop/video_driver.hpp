@@ -5,11 +5,15 @@
 
 namespace desktop {
 
-// Starts SDL's video with the driver the user chose (SDL_VIDEODRIVER) or the one that fits this
-// session. `driver` is empty when no display can be reached; SDL is then not left started.
+// Starts SDL's video with the driver the user chose (SDL_VIDEODRIVER, when it is not empty) or
+// the one that fits this session. `driver` is empty when none could start; SDL is then not left
+// started. When the user named the driver, that driver is the cause, not the display: `error`
+// then holds SDL's reason.
 struct VideoStart {
   std::string driver;
   bool chosenByUser = false;
+  std::string chosenDriver;  // SDL_VIDEODRIVER as the user set it
+  std::string error;         // why the chosen driver could not start
 };
 VideoStart startVideo();
 

@@ -36,11 +36,20 @@ void requirePng(const std::string& path, const char* what) {
                           ": the name must end in .png");
 }
 
-// Runs `work`; a user error becomes its one line on stderr and exit code 1.
+int reportInterrupted(const std::string& what, const std::string& path) {
+  std::fprintf(stderr, "intro: %s %s interrupted; no file was left behind\n", what.c_str(),
+               path.c_str());
+  return 128 + host::interruptSignal();
+}
+
+// Runs `work`; a user error becomes its one line on stderr and exit code 1, an interruption that
+// came while the output waited (for a FIFO's reader, on a full pipe) the line of any other.
 template <typename Work>
-int reportingUserErrors(Work&& work) {
+int reportingUserErrors(const std::string& what, const std::string& path, Work&& work) {
   try {
     return work();
+  } catch (const host::Interrupted&) {
+    return reportInterrupted(what, path);
   } catch (const host::UserError& e) {
     std::fprintf(stderr, "intro: %s\n", e.what());
     return 1;
@@ -75,12 +84,6 @@ void reportWritten(const std::string& path, const std::string& what,
                size.empty() ? "" : ", ", what.c_str(), secondsSince(start));
 }
 
-int reportInterrupted(const std::string& what, const std::string& path) {
-  std::fprintf(stderr, "intro: %s %s interrupted; no file was left behind\n", what.c_str(),
-               path.c_str());
-  return 128 + host::interruptSignal();
-}
-
 // With --flashing reduced, the reduced-flashing filter, planned from a run of the show; every run
 // of the show that renders a part of the video (one a thread) has its own filter on the one plan.
 void addFlashingFilter(const host::Options& options, const assets::DataFiles& files,
@@ -103,37 +106,43 @@ int record(const host::Options& options) {
   // freed; a fixed size keeps every picture mapped alone and given back at once.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   host::installInterruptHandlers();
-  return reportingUserErrors([&] {
+  return reportingUserErrors("recording", options.output, [&] {
     VideoPlan plan = planVideo(options);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
     addFlashingFilter(options, files, plan);
     const std::uint32_t frames = plan.schedule.frameCount();
     ProgressLine progress("intro: recording " + options.output, frames);
-    const bool complete = renderShowVideo(options.output, plan, files,
-                                          [&](std::uint32_t done) { progress.update(done); });
+    const auto written = renderShowVideo(options.output, plan, files,
+                                         [&](std::uint32_t done) { progress.update(done); });
     progress.finish();
-    if (!complete) return reportInterrupted("recording", options.output);
-    reportWritten(options.output,
+    if (!written) return reportInterrupted("recording", options.output);
+    reportWritten(*written,
                   host::formatTime(plan.schedule.lengthNs()) + " long, " + std::to_string(frames) +
                       " frames at " + std::to_string(plan.framesPerSecond) + " fps, " +
                       std::to_string(plan.width) + "x" + std::to_string(plan.height) +
                       (options.flashing == host::Flashing::reduced ? ", reduced flashing" : ""),
                   start);
     std::error_code ec;
-    const auto bytes = std::filesystem::file_size(options.output, ec);
+    const auto bytes = std::filesystem::file_size(*written, ec);
     if (!ec && plan.format->warningBytes > 0 && bytes > plan.format->warningBytes)
       std::fprintf(stderr,
                    "intro: warning: %s is larger than the %.0f MB that most chat sites and forums "
                    "take; a part of the show (--from, --to, --scene), a smaller --scale or a "
                    ".mp4 is smaller\n",
-                   options.output.c_str(), double(plan.format->warningBytes) / 1e6);
+                   written->c_str(), double(plan.format->warningBytes) / 1e6);
+    if (options.keepExisting) {
+      // A name the program chose may have been taken meanwhile: the last line says where the
+      // video went, in full.
+      const auto where = std::filesystem::absolute(*written, ec);
+      std::fprintf(stderr, "intro: the show is in %s\n", ec ? written->c_str() : where.c_str());
+    }
     return 0;
   });
 }
 
 int screenshot(const host::Options& options) {
   host::installInterruptHandlers();
-  return reportingUserErrors([&] {
+  return reportingUserErrors("screenshot", options.output, [&] {
     requirePng(options.output, "the screenshot");
     if (options.raw && options.scale)
       throw host::UserError("cannot write the screenshot " + options.output +
@@ -164,7 +173,7 @@ int screenshot(const host::Options& options) {
 
 int contactSheet(const host::Options& options) {
   host::installInterruptHandlers();
-  return reportingUserErrors([&] {
+  return reportingUserErrors("contact sheet", options.output, [&] {
     requirePng(options.output, "the contact sheet");
     host::OutputFile::checkWritable(options.output);
     const int scale = options.scale.value_or(1);

@@ -44,10 +44,12 @@ class Dictionary {
   AVDictionary* entries_ = nullptr;
 };
 
-// FFmpeg's words for an error code.
+// FFmpeg's words for an error code; a limit that was reached (open files, the file size) named
+// with its value.
 std::string avError(int code);
 
-// Throws host::UserError: "cannot record to PATH: WHAT: FFMPEG'S WORDS".
+// Throws host::UserError: "cannot record to PATH: WHAT: FFMPEG'S WORDS", with FFmpeg's own last
+// error line in brackets after them where it gave one (library_messages.hpp).
 [[noreturn]] void fail(const std::string& path, const std::string& what, int code);
 
 // An empty packet, or host::UserError when there is no memory for one.

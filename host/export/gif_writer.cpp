@@ -68,7 +68,7 @@ void indexColours(const present::RgbPicture& rgb, present::Palette& palette,
 }  // namespace
 
 GifWriter::GifWriter(const std::string& path, const VideoPlan& plan)
-    : path_(path), plan_(plan), out_(path), shown_(display::kPictureBytes, 0) {
+    : path_(path), plan_(plan), out_(path, plan.existing), shown_(display::kPictureBytes, 0) {
   sourceRow_.resize(std::size_t(plan.height));
   for (int y = 0; y < plan.height; ++y)
     sourceRow_[std::size_t(y)] = int(std::int64_t{y} * display::kHeight / plan.height);
@@ -165,11 +165,12 @@ void GifWriter::addPicture(const present::Picture& picture, std::uint32_t frames
   lzw_.compress(indices_, held_);
 }
 
-void GifWriter::finish() {
+std::string GifWriter::finish() {
   writeHeld(nextFrame_);
   const std::uint8_t trailer = kTrailer;
   out_.write(&trailer, 1);
   out_.commit();
+  return out_.target();
 }
 
 void GifWriter::abandon() {

@@ -26,7 +26,9 @@ namespace exporter {
 
 class GifWriter {
  public:
-  // Opens the temporary file beside `path` and writes the header. Throws host::UserError.
+  // Opens the target as every output is opened (host::OutputFile: its temporary, or the FIFO,
+  // device or descriptor it is) and writes the header. Throws host::UserError, or
+  // host::Interrupted when a signal came while it waited for a FIFO's reader or on a full pipe.
   GifWriter(const std::string& path, const VideoPlan& plan);
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
@@ -34,9 +36,10 @@ class GifWriter {
 
   // Shows `picture` for `frames` frame periods.
   void addPicture(const present::Picture& picture, std::uint32_t frames = 1);
-  // Writes the last frame and the trailer and renames the file over `path`. Throws
-  // host::UserError.
-  void finish();
+  // Writes the last frame and the trailer and completes the target; returns the name written (the
+  // target, or the free name taken). Throws host::UserError, or host::Interrupted (as does
+  // addPicture).
+  std::string finish();
   // Stops without a file (the temporary is removed).
   void abandon();
 

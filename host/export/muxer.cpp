@@ -6,17 +6,18 @@ extern "C" {
 
 namespace exporter {
 
+// The I/O context is the AvioOutput's, not the format context's.
 void Muxer::ContextDeleter::operator()(AVFormatContext* format) const {
-  if (format->pb) avio_closep(&format->pb);
   avformat_free_context(format);
 }
 
 Muxer::Muxer(const std::string& path, const VideoPlan& plan)
-    : path_(path), plan_(plan), out_(path) {
-  writing_ = out_.writingPath() == "-" ? std::string("pipe:1") : out_.writingPath();
+    : path_(path), plan_(plan), out_(path, plan.existing) {
+  // The name is where the container can be read back (the .mp4's index goes to the front); FFmpeg
+  // never opens it.
   AVFormatContext* format = nullptr;
-  const int rc =
-      avformat_alloc_output_context2(&format, nullptr, plan.format->muxer, writing_.c_str());
+  const int rc = avformat_alloc_output_context2(&format, nullptr, plan.format->muxer,
+                                                out_.writingPath().c_str());
   format_.reset(format);
   if (rc < 0 || !format_) fail(path_, "cannot set up the container", rc);
 }
@@ -34,14 +35,14 @@ void Muxer::start(const AVCodecContext& encoder) {
   stream_->sample_aspect_ratio = encoder.sample_aspect_ratio;
   int rc = avcodec_parameters_from_context(stream_->codecpar, &encoder);
   if (rc < 0) fail(path_, "cannot set up the container", rc);
-  rc = avio_open(&format_->pb, writing_.c_str(), AVIO_FLAG_WRITE);
-  if (rc < 0) fail(path_, "cannot open " + out_.writingPath(), rc);
+  format_->pb = out_.context();
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   Dictionary options;
   for (const FfmpegOption& o : plan_.format->muxerOptions) options.set(o.key, o.value);
-  if (format_->pb->seekable)
+  if (out_.seekable())
     for (const FfmpegOption& o : plan_.format->seekableMuxerOptions) options.set(o.key, o.value);
   rc = avformat_write_header(format_.get(), options.get());
-  if (rc < 0) fail(path_, "cannot write the file header", rc);
+  if (rc < 0) failWriting("cannot write the file header", rc);
   checkWrites();
 }
 
@@ -50,7 +51,7 @@ void Muxer::write(AVPacket& packet) {
   av_packet_rescale_ts(&packet, plan_.framePeriod(), stream_->time_base);
   packet.stream_index = stream_->index;
   const int rc = av_interleaved_write_frame(format_.get(), &packet);
-  if (rc < 0) fail(path_, "writing failed", rc);
+  if (rc < 0) failWriting("writing failed", rc);
   checkWrites();
 }
 
@@ -60,21 +61,24 @@ void Muxer::setFinalDelay(std::int64_t frames) {
   if (rc < 0) fail(path_, "cannot set the last frame's delay", rc);
 }
 
-void Muxer::finish() {
-  int rc = av_write_trailer(format_.get());
-  if (rc < 0) fail(path_, "cannot complete the file", rc);
+std::string Muxer::finish() {
+  const int rc = av_write_trailer(format_.get());
+  if (rc < 0) failWriting("cannot complete the file", rc);
   checkWrites();
-  rc = avio_closep(&format_->pb);
-  if (rc < 0) fail(path_, "cannot complete the file", rc);
-  out_.commit();
+  return out_.finish();
 }
 
 void Muxer::abandon() {
-  if (format_ && format_->pb) avio_closep(&format_->pb);
   out_.abandon();
 }
 
+void Muxer::failWriting(const std::string& what, int code) {
+  checkWrites();
+  fail(path_, what, code);
+}
+
 void Muxer::checkWrites() {
+  out_.check();
   if (format_->pb && format_->pb->error < 0) fail(path_, "writing failed", format_->pb->error);
 }
 

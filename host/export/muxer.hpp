@@ -1,12 +1,13 @@
-// The container of a video: one stream, written through a temporary file beside the target that
-// is renamed over it only when the file is complete (host::OutputFile).
+// The container of a video: one stream, written through our own I/O context onto the program's
+// output file (AvioOutput): into a temporary beside the target that completes it only when the
+// file is whole, or straight into the FIFO, device or descriptor the target is.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "host/common/output_file.hpp"
+#include "host/export/avio_output.hpp"
 #include "host/export/ffmpeg.hpp"
 #include "host/export/video.hpp"
 
@@ -14,7 +15,8 @@ namespace exporter {
 
 class Muxer {
  public:
-  // Opens the temporary file and sets up the container. Throws host::UserError.
+  // Opens the target (its temporary) and sets up the container. Throws host::UserError, or
+  // host::Interrupted when a signal came while it waited for a FIFO's reader.
   Muxer(const std::string& path, const VideoPlan& plan);
   Muxer(const Muxer&) = delete;
   Muxer& operator=(const Muxer&) = delete;
@@ -31,8 +33,10 @@ class Muxer {
   // Animated PNG: how long the last frame stays, set before the trailer writes it.
   void setFinalDelay(std::int64_t frames);
 
-  // Completes the file and renames it over the target. Throws host::UserError.
-  void finish();
+  // Completes the file and the target; returns the name written (the target, or the free name
+  // taken). Throws host::UserError, or host::Interrupted when a signal came while a write waited
+  // (as do start() and write()).
+  std::string finish();
   // Stops without a file (the temporary is removed).
   void abandon();
 
@@ -41,12 +45,13 @@ class Muxer {
     void operator()(AVFormatContext* format) const;
   };
 
+  // A failed write is said in the output's own words (or is the interruption it was).
+  [[noreturn]] void failWriting(const std::string& what, int code);
   void checkWrites();
 
   std::string path_;
   VideoPlan plan_;
-  host::OutputFile out_;
-  std::string writing_;
+  AvioOutput out_;  // owns the I/O context format_ points to: declared first, freed last
   std::unique_ptr<AVFormatContext, ContextDeleter> format_;
   AVStream* stream_ = nullptr;  // owned by format_
 };

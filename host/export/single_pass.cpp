@@ -105,14 +105,14 @@ void SinglePassWriter::addPicture(const present::Picture& picture, std::uint32_t
   }
 }
 
-void SinglePassWriter::finish() {
+std::string SinglePassWriter::finish() {
   send(nullptr);
   if (plan_.format->mergesRepeats && held_->size > 0) {
     held_->duration = nextPts_ - held_->pts;
     muxer_.setFinalDelay(held_->duration);
     muxer_.write(*held_);
   }
-  muxer_.finish();
+  return muxer_.finish();
 }
 
 void SinglePassWriter::abandon() {

@@ -15,8 +15,9 @@ namespace exporter {
 
 class SinglePassWriter {
  public:
-  // Opens the temporary file beside `path`, the encoder and the container. `threads` 0 lets the
-  // encoder choose. Throws host::UserError.
+  // Opens the target (its temporary), the encoder and the container. `threads` 0 lets the encoder
+  // choose. Throws host::UserError, or host::Interrupted when a signal came while it waited for a
+  // FIFO's reader.
   SinglePassWriter(const std::string& path, const VideoPlan& plan, int threads);
   SinglePassWriter(const SinglePassWriter&) = delete;
   SinglePassWriter& operator=(const SinglePassWriter&) = delete;
@@ -24,8 +25,10 @@ class SinglePassWriter {
 
   // Shows `picture` for `frames` frame periods.
   void addPicture(const present::Picture& picture, std::uint32_t frames = 1);
-  // Drains the encoder, completes the file and renames it over `path`. Throws host::UserError.
-  void finish();
+  // Drains the encoder and completes the file and the target; returns the name written. Throws
+  // host::UserError, or host::Interrupted when a signal came while a write waited (as does
+  // addPicture).
+  std::string finish();
   // Stops without a file (the temporary is removed).
   void abandon();
 

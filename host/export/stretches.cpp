@@ -149,8 +149,9 @@ StretchThreads stretchThreads(const VideoPlan& plan) {
   return planned;
 }
 
-bool encodeInStretches(const std::string& path, const VideoPlan& plan,
-                       const assets::DataFiles& files, const Progress& progress) {
+std::optional<std::string> encodeInStretches(const std::string& path, const VideoPlan& plan,
+                                             const assets::DataFiles& files,
+                                             const Progress& progress) {
   Muxer muxer(path, plan);
   const StretchThreads planned = stretchThreads(plan);
   // The stream headers, from an encoder set up as every stretch's will be.
@@ -221,12 +222,11 @@ bool encodeInStretches(const std::string& path, const VideoPlan& plan,
   progress(framesDone());
   if (host::interruptRequested()) {
     muxer.abandon();
-    return false;
+    return std::nullopt;
   }
   if (!job.error.empty()) throw host::UserError(job.error);
   writeFinished();
-  muxer.finish();
-  return true;
+  return muxer.finish();
 }
 
 }  // namespace exporter

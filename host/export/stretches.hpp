@@ -8,6 +8,7 @@
 // with how many threads, follows from --threads and what the encoders may hold in memory.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "assets/data_files.hpp"
@@ -24,9 +25,11 @@ struct StretchThreads {
 StretchThreads stretchThreads(const VideoPlan& plan);
 
 // Renders the plan's frames into `path` in stretches. `files` is read by every encoder's show at
-// once. Returns false, leaving no file, when an interrupt was requested. A thread that cannot be
-// started only means fewer encoders; with none at all, host::UserError says so.
-bool encodeInStretches(const std::string& path, const VideoPlan& plan,
-                       const assets::DataFiles& files, const Progress& progress);
+// once. Returns the name written, or nothing, leaving no file, when an interrupt was requested
+// (host::Interrupted when it came while a write waited). A thread that cannot be started only
+// means fewer encoders; with none at all, host::UserError says so.
+std::optional<std::string> encodeInStretches(const std::string& path, const VideoPlan& plan,
+                                             const assets::DataFiles& files,
+                                             const Progress& progress);
 
 }  // namespace exporter

@@ -11,6 +11,7 @@ extern "C" {
 #include "host/common/output_file.hpp"
 #include "host/export/ffmpeg.hpp"
 #include "host/export/gif_writer.hpp"
+#include "host/export/library_messages.hpp"
 #include "host/export/picture.hpp"
 #include "host/export/single_pass.hpp"
 #include "host/export/stretches.hpp"
@@ -23,10 +24,12 @@ namespace {
   throw host::UserError("cannot record to " + path + ": " + why);
 }
 
-// Runs the show up to the plan's last record and hands `writer` each record with its frames.
+// Runs the show up to the plan's last record and hands `writer` each record with its frames;
+// returns the name written, or nothing when interrupted.
 template <typename Writer>
-bool renderInOnePass(Writer& writer, const VideoPlan& plan, const assets::DataFiles& files,
-                     const Progress& progress) {
+std::optional<std::string> renderInOnePass(Writer& writer, const VideoPlan& plan,
+                                           const assets::DataFiles& files,
+                                           const Progress& progress) {
   bool interrupted = false;
   std::uint32_t record = 0;
   const std::uint32_t last = plan.schedule.lastRecord();
@@ -49,10 +52,9 @@ bool renderInOnePass(Writer& writer, const VideoPlan& plan, const assets::DataFi
   });
   if (interrupted) {
     writer.abandon();
-    return false;
+    return std::nullopt;
   }
-  writer.finish();
-  return true;
+  return writer.finish();
 }
 
 }  // namespace
@@ -65,6 +67,7 @@ PlanPipeline::PlanPipeline(const VideoPlan& plan) {
 }
 
 VideoPlan planVideo(const host::Options& options) {
+  keepLibraryMessages();
   const std::string& path = options.output;
   const VideoFormat* format = videoFormatFor(path);
   if (format == nullptr) {
@@ -108,12 +111,23 @@ VideoPlan planVideo(const host::Options& options) {
   plan.framesPerSecond = fps;
   plan.schedule = FrameSchedule(options.clip, fps);
   plan.threads = options.threads.value_or(int(std::max(1U, std::thread::hardware_concurrency())));
+  plan.existing =
+      options.keepExisting ? host::OutputFile::Existing::keep : host::OutputFile::Existing::replace;
+  // A name the program chose for itself is checked when the file is made: it moves on to a free
+  // one.
+  if (plan.existing == host::OutputFile::Existing::keep) return plan;
+  // A pipe, a device or a descriptor lets nothing be gone back into.
+  if (format->needsSeekableOutput && !host::OutputFile::willBeSeekable(path))
+    refuse(path, what +
+                     " must go to a file, since it is completed by going back into it; a pipe "
+                     "or a device can take a .mkv, a .webm or a .gif");
   host::OutputFile::checkWritable(path);
   return plan;
 }
 
-bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
-                     const Progress& progress) {
+std::optional<std::string> renderShowVideo(const std::string& path, const VideoPlan& plan,
+                                           const assets::DataFiles& files,
+                                           const Progress& progress) {
   av_log_set_level(AV_LOG_ERROR);  // the errors come back as codes and are said once, by us
   switch (plan.format->writer) {
     case VideoWriter::stretches:
@@ -127,7 +141,7 @@ bool renderShowVideo(const std::string& path, const VideoPlan& plan, const asset
       return renderInOnePass(writer, plan, files, progress);
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace exporter

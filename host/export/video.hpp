@@ -21,6 +21,7 @@
 
 #include "assets/data_files.hpp"
 #include "host/common/options.hpp"
+#include "host/common/output_file.hpp"
 #include "host/export/frame_schedule.hpp"
 #include "host/export/video_formats.hpp"
 #include "host/present/pipeline.hpp"
@@ -37,6 +38,9 @@ struct VideoPlan {
   int framesPerSecond = int{show::kRetracesPerSecond};
   FrameSchedule schedule{host::Clip{}, int{show::kRetracesPerSecond}};
   int threads = 1;
+  // Whether a file that has the name when the video is complete is replaced, or kept while the
+  // video takes the next free name (a name the program chose itself).
+  host::OutputFile::Existing existing = host::OutputFile::Existing::replace;
   // The picture filters every picture goes through on its way into the file (host/present), in
   // order; each run of the show makes its own of each, since a filter may keep a history.
   std::vector<std::function<std::unique_ptr<present::PictureFilter>()>> filters;
@@ -61,8 +65,10 @@ class PlanPipeline {
   present::Pipeline pipeline_;
 };
 
-// Checks the name, the scale, --raw, the frame rate, the encoder and the container, and that the
-// file can be written; throws host::UserError naming what is wrong.
+// Checks the name, the scale, --raw, the frame rate, the encoder and the container, and (unless
+// the name is one the program chose, to keep clear of what is there) that the target can be
+// written and, for a format completed by going back into the file, that it is a file; throws
+// host::UserError naming what is wrong.
 VideoPlan planVideo(const host::Options& options);
 
 // Called on the rendering thread with the frames done so far, a few times a second at most.
@@ -70,9 +76,11 @@ using Progress = std::function<void(std::uint32_t framesDone)>;
 
 // Renders the plan's frames into `path` on the virtual clock: in stretches on several threads
 // where the format allows it (each with its own run of the show, all reading `files` at once),
-// otherwise in one pass. Returns false, leaving no file, when an interrupt was requested
-// (host::interruptRequested). Throws host::UserError.
-bool renderShowVideo(const std::string& path, const VideoPlan& plan, const assets::DataFiles& files,
-                     const Progress& progress);
+// otherwise in one pass. Returns the name written (`path`, or the free name taken), or nothing,
+// leaving no file, when an interrupt was requested (host::interruptRequested). Throws
+// host::UserError, or host::Interrupted when the interrupt came while a write waited.
+std::optional<std::string> renderShowVideo(const std::string& path, const VideoPlan& plan,
+                                           const assets::DataFiles& files,
+                                           const Progress& progress);
 
 }  // namespace exporter

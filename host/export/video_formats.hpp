@@ -75,6 +75,10 @@ struct VideoFormat {
   std::span<const FfmpegOption> muxerOptions{};
   // Options only for a file the container can go back over (not a pipe).
   std::span<const FfmpegOption> seekableMuxerOptions{};
+  // The container is completed by going back into what it wrote (the .mp4's index, the animated
+  // PNG's frame count), so it must go to a file: a pipe, a device or a descriptor is refused
+  // before any work.
+  bool needsSeekableOutput = false;
 };
 
 // What the encoders of a video may hold at once: with the program itself (about 45 MB) and the
@@ -123,7 +127,8 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .encoderBytesPerPixel = 80,  // 153 MB at 1600x1200: x264 veryfast keeps ~20 pictures
      .threadBytesPerPixel = 11,   // 21 MB: a picture in work, with its reference
      .encoderOptions = format_detail::kX264,
-     .seekableMuxerOptions = format_detail::kMp4Seekable},
+     .seekableMuxerOptions = format_detail::kMp4Seekable,
+     .needsSeekableOutput = true},
     {.kind = VideoKind::mkv,
      .extensions = {".mkv", nullptr},
      .description = "lossless FFV1 video",
@@ -163,7 +168,10 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .mergesRepeats = true,
      .maxThreads = 1,
      .encoderOptions = format_detail::kApng,
-     .muxerOptions = format_detail::kPlaysOnce},
+     .muxerOptions = format_detail::kPlaysOnce,
+     // Without going back, the frame count at the front keeps FFmpeg's placeholder (2^32 - 1),
+     // which readers that check it take for a still picture.
+     .needsSeekableOutput = true},
     // GIF delays are in hundredths of a second, and browsers slow down any shorter than two.
     {.kind = VideoKind::gif,
      .extensions = {".gif", nullptr},

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string_view>
 
 #include "show/run.hpp"
+#include "tests/support/show_run.hpp"
 
 namespace testing_support {
 
@@ -30,6 +32,26 @@ std::vector<std::uint64_t> referenceRecords(const std::vector<std::uint8_t>& fon
   show::runVirtualShow(
       files, [&](const display::RetraceView& view, bool) { hashes.push_back(recordHash(view)); });
   return hashes;
+}
+
+StreamDigest fileDigest(const std::string& path) {
+  StreamDigest digest;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+    digest.add(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  return digest;
+}
+
+const std::vector<std::uint64_t>& realShowRecords() {
+  static const auto records =
+      referenceRecords(readRepoFile("data/font.fnt"), readRepoFile("data/off.sin"));
+  return records;
+}
+
+const std::vector<std::uint64_t>& emptyTableRecords() {
+  static const auto records = referenceRecords({}, {});
+  return records;
 }
 
 std::string firstDifference(const std::vector<std::uint64_t>& expected,

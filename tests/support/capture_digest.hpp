@@ -31,6 +31,14 @@ class StreamDigest {
 std::vector<std::uint64_t> referenceRecords(const std::vector<std::uint8_t>& font,
                                             const std::vector<std::uint8_t>& wave);
 
+// The records of a capture file, read in pieces.
+StreamDigest fileDigest(const std::string& path);
+
+// The records of the show with the data files the program is built with, and with no data files
+// at all (both tables zero); each made once.
+const std::vector<std::uint64_t>& realShowRecords();
+const std::vector<std::uint64_t>& emptyTableRecords();
+
 // Empty when equal; otherwise which record differs first, or how the counts differ.
 std::string firstDifference(const std::vector<std::uint64_t>& expected,
                             const std::vector<std::uint64_t>& actual);

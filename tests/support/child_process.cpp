@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ std::vector<std::string> Outcome::errLines() const {
 ChildProcess::ChildProcess(const Launch& launch) : stdoutSink_(launch.stdoutSink) {
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
-  if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (!launch.stdoutFd && ::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (!launch.stderrFd && ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<char*> args;
   for (const auto& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -51,12 +52,17 @@ ChildProcess::ChildProcess(const Launch& launch) : stdoutSink_(launch.stdoutSink
   if (pid_ == 0) {
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
-    ::dup2(outPipe[1], STDOUT_FILENO);
+    ::dup2(launch.stdoutFd ? *launch.stdoutFd : outPipe[1], STDOUT_FILENO);
     ::dup2(launch.stderrFd ? *launch.stderrFd : errPipe[1], STDERR_FILENO);
+    if (launch.nonBlockingStdout) {
+      ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+      ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096);
+    }
     // The test runner may have left these ignored or blocked; the program starts as from a shell.
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
+    for (const int sig : launch.ignoredSignals) ::signal(sig, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -65,18 +71,29 @@ ChildProcess::ChildProcess(const Launch& launch) : stdoutSink_(launch.stdoutSink
     if (launch.uid && ::setuid(*launch.uid) != 0) _exit(126);
     for (const auto& name : launch.unsetEnvironment) ::unsetenv(name.c_str());
     for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    if (launch.umask) ::umask(*launch.umask);
     for (const auto& [resource, value] : launch.limits) {
       const rlimit limit{value, value};
       if (::setrlimit(resource, &limit) != 0) _exit(124);
     }
+    // Only the three standard descriptors go to the program: one that the test runner left open
+    // would count against a descriptor limit.
+    ::close_range(STDERR_FILENO + 1, ~0U, 0);
+    for (const int fd : launch.closedDescriptors) ::close(fd);
     ::execv(args[0], args.data());
     _exit(127);
   }
-  ::close(outPipe[1]);
-  out_ = outPipe[0];
+  if (!launch.stdoutFd) {
+    ::close(outPipe[1]);
+    out_ = outPipe[0];
+  }
   if (!launch.stderrFd) {
     ::close(errPipe[1]);
     err_ = errPipe[0];
+    if (launch.stderrReaderGone) {
+      ::close(err_);
+      err_ = -1;
+    }
   }
 }
 
@@ -201,11 +218,16 @@ Outcome run(const Launch& launch) {
       ::kill(child.pid(), SIGKILL);
     }
   }
-  // With stderr on a descriptor of the test's, only stdout tells when the child is done.
+  // With stdout or stderr on a descriptor of the test's (or its reader gone), the pipes do not
+  // tell when the child is done: the watch and the watchdog go on until it has ended.
   while (!child.exited_) {
-    child.reap(launch.whileRunning ? WNOHANG : 0);
+    child.reap(WNOHANG);
     if (child.exited_) break;
     if (watching && launch.whileRunning(child.pid())) watching = false;
+    if (Clock::now() > deadline && !child.outcome_.killedByWatchdog) {
+      child.outcome_.killedByWatchdog = true;
+      ::kill(child.pid(), SIGKILL);
+    }
     ::usleep(1000);
   }
   child.outcome_.out = std::move(child.out);
@@ -213,8 +235,20 @@ Outcome run(const Launch& launch) {
   return child.outcome_;
 }
 
+std::string oneLineSaying(const Outcome& o, const std::vector<std::string>& pieces) {
+  const auto lines = o.errLines();
+  if (lines.size() != 1) return std::to_string(lines.size()) + " lines on stderr: " + o.err;
+  if (lines[0].rfind("intro: ", 0) != 0)
+    return "the line does not start with \"intro: \": " + o.err;
+  for (const auto& piece : pieces)
+    if (lines[0].find(piece) == std::string::npos)
+      return "the line does not say \"" + piece + "\": " + o.err;
+  return {};
+}
+
 std::string programPath() {
-  return INTRO_PROGRAM;
+  const char* other = std::getenv("INTRO_TEST_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : INTRO_PROGRAM;
 }
 std::string sourceDir() {
   return INTRO_SOURCE_DIR;

@@ -53,6 +53,23 @@ struct Launch {
   // When set, the child's stderr is this descriptor (a terminal, say) instead of a pipe; the test
   // reads it itself.
   std::optional<int> stderrFd;
+  // The child's stdout is this descriptor of the test's (a file, a FIFO) instead of a pipe that is
+  // read here.
+  std::optional<int> stdoutFd;
+  // The pipe of the child's stdout does not block the child (O_NONBLOCK on its end) and holds
+  // one page, so that the child's writes meet a full pipe again and again.
+  bool nonBlockingStdout = false;
+  // The test closes its end of the child's stderr pipe at once: whatever the child writes there
+  // meets a pipe without a reader (EPIPE, SIGPIPE).
+  bool stderrReaderGone = false;
+  // The child's file-mode creation mask; unset: the test's own.
+  std::optional<mode_t> umask;
+  // Descriptors closed in the child before it starts (1: a closed stdout, as after ">&-"). Apart
+  // from these, the child gets descriptors 0, 1 and 2 and no other, so that a descriptor limit
+  // counts as the test sets it.
+  std::vector<int> closedDescriptors;
+  // Signals the child starts with ignored (as a shell starts a background job with SIGINT).
+  std::vector<int> ignoredSignals;
 };
 
 inline Launch launchOf(std::vector<std::string> argv) {
@@ -103,7 +120,12 @@ class ChildProcess {
 // Runs the child to its end, calling `whileRunning` as it goes.
 Outcome run(const Launch& launch);
 
-// The program under test and the repository, as the build set them.
+// Empty when stderr is exactly one line that starts with "intro: " and holds every one of
+// `pieces`; otherwise what is wrong with it.
+std::string oneLineSaying(const Outcome& o, const std::vector<std::string>& pieces);
+
+// The program under test and the repository, as the build set them; INTRO_TEST_PROGRAM names
+// another build of the program to run the same tests against.
 std::string programPath();
 std::string sourceDir();
 

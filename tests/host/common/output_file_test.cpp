@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -54,6 +55,9 @@ struct OutputMode {
   const char* label;
   const char* fileName;
   std::vector<std::string> (*arguments)(const std::string& target);
+  bool video = false;  // a video says in one line what it wrote
+  // A kind completed by going back into the file, which a device cannot take: refused there.
+  bool needsAFile = false;
 };
 
 const OutputMode kOutputModes[] = {
@@ -76,7 +80,20 @@ const OutputMode kOutputModes[] = {
     {"video", "show.mkv",
      [](const std::string& t) -> std::vector<std::string> {
        return {"--record", t};
-     }},
+     },
+     true},
+    // The GIF is written by the program's own writer, the animated PNG by FFmpeg's muxer: each
+    // goes through the same output file as the rest. A scene keeps them short.
+    {"gif", "show.gif",
+     [](const std::string& t) -> std::vector<std::string> {
+       return {"--record", t, "--scene", "2"};
+     },
+     true},
+    {"animated_png", "show.png",
+     [](const std::string& t) -> std::vector<std::string> {
+       return {"--record", t, "--raw", "--scene", "2"};
+     },
+     true, true},
 };
 
 Outcome runMode(const OutputMode& mode, const std::string& target) {
@@ -88,7 +105,7 @@ Outcome runMode(const OutputMode& mode, const std::string& target) {
 constexpr const char* kNotInThisBuild = "this build has no";
 
 void expectOneClearLine(const Outcome& o, const std::string& target, const std::string& says) {
-  EXPECT_NE(o.exitCode, 0);
+  EXPECT_NE(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.termSignal, 0);
   const auto lines = o.errLines();
   ASSERT_EQ(lines.size(), 1U) << o.err;
@@ -116,15 +133,16 @@ struct FaultSite {
   std::vector<std::string> leftAfter;  // the directory's listing afterwards
   std::string oldFile;                 // a file that must keep kOldContent, if any
   std::string skip;                    // why the fault cannot be made here
+  bool device = false;                 // the target is a device
 };
 
 FaultSite site(std::string target, std::string says, std::vector<std::string> leftAfter = {},
                std::string oldFile = {}) {
   return FaultSite{
-      std::move(target), std::move(says), std::move(leftAfter), std::move(oldFile), {}};
+      std::move(target), std::move(says), std::move(leftAfter), std::move(oldFile), {}, false};
 }
 FaultSite skipped(std::string why) {
-  return FaultSite{{}, {}, {}, {}, std::move(why)};
+  return FaultSite{{}, {}, {}, {}, std::move(why), false};
 }
 
 struct OutputFault {
@@ -141,7 +159,9 @@ const OutputFault kOutputFaults[] = {
        // when the first bytes go out.
        if (::access("/dev/full", W_OK) != 0) return skipped("no writable /dev/full");
        EXPECT_EQ(::symlink("/dev/full", (dir / name).c_str()), 0);
-       return site(dir / name, "No space left on device", {name});
+       FaultSite s = site(dir / name, "No space left on device", {name});
+       s.device = true;
+       return s;
      }},
     {"target_is_a_directory",
      [](const TempDir& dir, std::optional<Mount>&, const std::string& name) {
@@ -196,7 +216,9 @@ TEST_P(OutputFaults, OneClearMessageAndNothingLeftThatLooksComplete) {
   if (o.err.find(kNotInThisBuild) != std::string::npos) {
     GTEST_SKIP() << o.err;
   }
-  expectOneClearLine(o, where.target, where.says);
+  // A kind that needs a file is refused on a device before any work, in words of its own.
+  expectOneClearLine(o, where.target,
+                     mode.needsAFile && where.device ? "must go to a file" : where.says);
   EXPECT_EQ(listDir(dir.path()), where.leftAfter);
   if (!where.oldFile.empty()) {
     EXPECT_EQ(readFile(where.oldFile), kOldContent);
@@ -226,7 +248,7 @@ TEST_P(WritableOutput, TargetIsAllThatIsLeft) {
   }
   EXPECT_EQ(o.exitCode, 0) << o.err;
   // A video says in one line what it wrote; the other outputs say nothing.
-  if (std::string_view(mode.label) == "video") {
+  if (mode.video) {
     ASSERT_EQ(o.errLines().size(), 1U) << o.err;
     EXPECT_EQ(o.errLines()[0].rfind("intro: wrote " + target + ": ", 0), 0U) << o.err;
   } else {
@@ -300,6 +322,14 @@ TEST_P(InterruptedOutput, StopsRemovesItsTemporaryAndSaysSo) {
 
 const OutputMode& kCapture = kOutputModes[0];
 const OutputMode& kVideo = kOutputModes[4];
+// The whole show, long enough for the signal to come while the work is under way.
+const OutputMode kGif = {"gif", "show.gif", [](const std::string& t) -> std::vector<std::string> {
+                           return {"--record", t};
+                         }};
+const OutputMode kAnimatedPng = {"animated_png", "show.png",
+                                 [](const std::string& t) -> std::vector<std::string> {
+                                   return {"--record", t, "--raw"};
+                                 }};
 
 INSTANTIATE_TEST_SUITE_P(
     BySignal, InterruptedOutput,
@@ -308,8 +338,65 @@ INSTANTIATE_TEST_SUITE_P(
                       Interruption{"capture_sigint_over_old_file", &kCapture, SIGINT, true},
                       Interruption{"capture_sigterm_over_old_file", &kCapture, SIGTERM, true},
                       Interruption{"video_sigint", &kVideo, SIGINT, false},
-                      Interruption{"video_sigterm_over_old_file", &kVideo, SIGTERM, true}),
+                      Interruption{"video_sigterm_over_old_file", &kVideo, SIGTERM, true},
+                      // Every other signal that ends a program unless it is caught.
+                      Interruption{"capture_sighup", &kCapture, SIGHUP, false},
+                      Interruption{"capture_sigquit", &kCapture, SIGQUIT, false},
+                      Interruption{"capture_sigusr1", &kCapture, SIGUSR1, false},
+                      Interruption{"capture_sigusr2_over_old_file", &kCapture, SIGUSR2, true},
+                      Interruption{"capture_sigalrm", &kCapture, SIGALRM, false},
+                      Interruption{"capture_sigvtalrm", &kCapture, SIGVTALRM, false},
+                      Interruption{"capture_sigprof", &kCapture, SIGPROF, false},
+                      Interruption{"capture_sigxcpu", &kCapture, SIGXCPU, false},
+                      Interruption{"capture_sigxfsz", &kCapture, SIGXFSZ, false},
+                      Interruption{"capture_sigpipe", &kCapture, SIGPIPE, false},
+                      Interruption{"capture_sigpoll", &kCapture, SIGPOLL, false},
+                      Interruption{"capture_sigpwr", &kCapture, SIGPWR, false},
+                      Interruption{"video_sighup_over_old_file", &kVideo, SIGHUP, true},
+                      Interruption{"video_sigusr1", &kVideo, SIGUSR1, false},
+                      Interruption{"video_sigalrm", &kVideo, SIGALRM, false},
+                      Interruption{"video_sigxfsz", &kVideo, SIGXFSZ, false},
+                      Interruption{"gif_sigint", &kGif, SIGINT, false},
+                      Interruption{"gif_sigterm_over_old_file", &kGif, SIGTERM, true},
+                      Interruption{"animated_png_sigint", &kAnimatedPng, SIGINT, false},
+                      Interruption{"animated_png_sighup_over_old_file", &kAnimatedPng, SIGHUP,
+                                   true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A signal the program was started with ignored (a shell starts a background job with SIGINT and
+// SIGQUIT ignored; nohup ignores SIGHUP) stays ignored: the capture goes on to its end.
+class IgnoredAtStart : public ::testing::TestWithParam<int> {};
+
+TEST_P(IgnoredAtStart, StaysIgnored) {
+  const int signal = GetParam();
+  TempDir dir;
+  const std::string target = dir / "show.cap";
+  Launch launch = launchOf({programPath(), "--capture", target});
+  launch.ignoredSignals = {signal};
+  bool sent = false;
+  launch.whileRunning = [&](pid_t pid) {
+    for (const auto& entry : listDir(dir.path())) {
+      std::error_code ec;
+      if (entry.rfind(".show.cap.part-", 0) == 0 &&
+          std::filesystem::file_size(dir / entry, ec) > 0 && !ec) {
+        ::kill(pid, signal);
+        sent = true;
+        return true;
+      }
+    }
+    return false;
+  };
+  const Outcome o = run(launch);
+  ASSERT_TRUE(sent) << "no temporary with output was seen while the program ran: " << o.err;
+  EXPECT_EQ(o.termSignal, 0) << o.err;
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"show.cap"});
+  EXPECT_EQ(std::filesystem::file_size(target), kShowBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(BySignal, IgnoredAtStart, ::testing::Values(SIGINT, SIGQUIT, SIGHUP),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
 
 // Stopped while writing to a pipe: nothing can be taken back, so the message says that what was
 // written is incomplete, and the stream holds less than the whole show.

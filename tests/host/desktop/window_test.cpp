@@ -45,23 +45,29 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const fs::path kIntro = INTRO_EXECUTABLE;
+// INTRO_TEST_PROGRAM names another build of the program to run the same tests against.
+const fs::path kIntro =
+    std::getenv("INTRO_TEST_PROGRAM") != nullptr && *std::getenv("INTRO_TEST_PROGRAM") != '\0'
+        ? fs::path(std::getenv("INTRO_TEST_PROGRAM"))
+        : fs::path(INTRO_EXECUTABLE);
 
 // The program started with this environment's display variables replaced by `env`.
 class Child : public testing_support::ChildProcess {
  public:
+  // `closed`: descriptors closed when the program starts (1: stdout, as after ">&-").
   Child(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-        const fs::path& cwd = fs::current_path())
-      : ChildProcess(launchFor(args, env, cwd)) {}
+        const fs::path& cwd = fs::current_path(), const std::vector<int>& closed = {})
+      : ChildProcess(launchFor(args, env, cwd, closed)) {}
 
  private:
   static testing_support::Launch launchFor(const std::vector<std::string>& args,
                                            const std::map<std::string, std::string>& env,
-                                           const fs::path& cwd) {
+                                           const fs::path& cwd, const std::vector<int>& closed) {
     testing_support::Launch launch = testing_support::launchOf(args);
     launch.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     launch.environment.assign(env.begin(), env.end());
     launch.workingDir = cwd.string();
+    launch.closedDescriptors = closed;
     return launch;
   }
 };
@@ -720,6 +726,57 @@ TEST_F(WindowTest, EscapeLeavesFullscreenWithoutQuittingThenQuitsWindowed) {
   EXPECT_TRUE(intro.running()) << "Esc in fullscreen ended the program";
   press(d, w, XK_Escape);
   EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
+// With stdout or stderr closed, the window's status lines and warnings must not reach the window
+// system's connection (which would otherwise take the free descriptor): the window goes on
+// answering its keys, and Esc ends it. The data folder is empty, so that there are warnings for
+// stderr. The program starts paused at a busy picture; once that picture is on screen, the pause
+// line has been written too (it follows at once on the same thread).
+class ClosedStream : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClosedStream, LeavesTheWindowWorking) {
+  const int closed = GetParam();
+  const fs::path data = fs::temp_directory_path() / ("intro-nodata-" + std::to_string(getpid()));
+  fs::create_directories(data);
+  Child intro({kIntro.string(), "--scale", "1", "--data", data.string()}, env(2000),
+              fs::current_path(), {closed});
+  // What the open stream shows: the warnings on stderr come first, the pause line on stdout last.
+  ASSERT_TRUE(intro.waitFor(closed == 1 ? "intro: warning" : pausedAt(2000), 15000))
+      << intro.out << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  bool shown = false;
+  for (const auto end = Clock::now() + std::chrono::seconds(10); !shown && Clock::now() < end;) {
+    const Shot s = grab(d, w);
+    shown = std::set(s.rgb.begin(), s.rgb.end()).size() >= 8;
+  }
+  ASSERT_TRUE(shown) << "the paused picture never appeared: " << intro.err;
+  for (int step = 0; step < 5; ++step) press(d, w, XK_Right);  // each step: one more status line
+  press(d, w, XK_Escape);
+  EXPECT_EQ(intro.waitExit(10000), 0) << "the window did not end on Esc: " << intro.err;
+  fs::remove_all(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(StdoutOrStderr, ClosedStream, ::testing::Values(1, 2),
+                         [](const auto& info) {
+                           return std::string(info.param == 1 ? "stdout" : "stderr") + "_closed";
+                         });
+
+// A video driver named in SDL_VIDEODRIVER that cannot start is named as the cause, even with a
+// display there to use: the program does not pretend there is no display and record instead.
+TEST_F(WindowTest, ADriverThatCannotStartIsNamed) {
+  const fs::path dir = fs::temp_directory_path() / ("intro-driver-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto e = env();
+  e["SDL_VIDEODRIVER"] = "no-such-driver";
+  Child intro({kIntro.string(), "--scale", "1"}, e, dir);
+  EXPECT_EQ(intro.waitExit(15000), 1) << intro.err;
+  EXPECT_NE(intro.err.find("\"no-such-driver\""), std::string::npos) << intro.err;
+  EXPECT_NE(intro.err.find("SDL_VIDEODRIVER"), std::string::npos) << intro.err;
+  EXPECT_EQ(intro.err.find("no display"), std::string::npos) << intro.err;
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
 }
 
 TEST(Headless, WithoutADisplayItSaysSoAndRecordsAVideoBesideWhatIsThere) {

@@ -332,7 +332,7 @@ TEST(Export, RefusesWhatItCannotWriteBeforeAnyWork) {
     ScratchDir dir;
     fs::create_directory(dir.path() / "taken.mp4");
     const RunResult r = runIntro(c.args, dir.path());
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     // One line, no progress, and nothing left behind.
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -428,7 +428,7 @@ TEST(Export, AFullDiskLeavesNoFileAndSaysSo) {
                            "--screenshot 2100 shot.png", "--contact-sheet sheet.png"}) {
     SCOPED_TRACE(args);
     const RunResult r = runIntro(args, disk);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(disk));
   }
@@ -444,7 +444,7 @@ TEST(Export, AReadOnlyFolderIsRefusedBeforeAnyWork) {
        {"--record show.mp4", "--screenshot 5 shot.png", "--contact-sheet s.png"}) {
     SCOPED_TRACE(args);
     const RunResult r = runIntro(args, disk);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(disk));
   }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 
 #include <map>
@@ -383,6 +384,8 @@ std::pair<std::string, int> onATerminal(const std::vector<std::string>& args, co
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    // The terminal becomes the child's own, so that /dev/tty names it.
+    if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(126);
     const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(slave, STDIN_FILENO);
     ::dup2(slave, STDOUT_FILENO);
@@ -408,15 +411,19 @@ std::pair<std::string, int> onATerminal(const std::vector<std::string>& args, co
 }
 
 TEST(Capture, RefusesToPourThePictureStreamIntoATerminal) {
-  ScratchDir dir;
-  const std::string errFile = dir / "err.txt";
-  const auto [terminal, exitCode] = onATerminal({"--capture", "-"}, dir.path(), errFile);
-  const std::string err = readText(errFile);
-  EXPECT_EQ(exitCode, 2) << err;
-  EXPECT_EQ(terminal, "");
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("intro: not writing the picture stream to a terminal"), std::string::npos)
-      << err;
+  // Standard output, and names that lead to the terminal.
+  for (const char* target : {"-", "/dev/stdout", "/dev/tty"}) {
+    SCOPED_TRACE(target);
+    ScratchDir dir;
+    const std::string errFile = dir / "err.txt";
+    const auto [terminal, exitCode] = onATerminal({"--capture", target}, dir.path(), errFile);
+    const std::string err = readText(errFile);
+    EXPECT_EQ(exitCode, 2) << err;
+    EXPECT_EQ(terminal, "");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("intro: not writing the picture stream to a terminal"), std::string::npos)
+        << err;
+  }
 }
 
 }  // namespace
