@@ -1,11 +1,13 @@
 #include "host/check/flash_check.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/common/file_service.hpp"
+#include "host/common/output_file.hpp"
 #include "host/present/flash_analyser.hpp"
 #include "host/present/pipeline.hpp"
 #include "host/present/reduced_flashing.hpp"
@@ -60,6 +62,7 @@ int checkFlashes(const host::Options& options) {
     counts.push_back(analyser.add(pipeline.prepare(view, record)));
   });
 
+  errno = 0;
   std::printf(
       "intro: flashes of the show with flashing %s (%zu pictures at 70 a second), general and "
       "red, counted over a quarter of the picture or more, in brackets the share of the picture "
@@ -99,11 +102,11 @@ int checkFlashes(const host::Options& options) {
   if (failing > 0) {
     std::printf("intro: fails: %d of %zu seconds have more than %d flashes; %s\n", failing,
                 seconds.size(), present::kMostFlashesPerSecond, most.c_str());
-    return 1;
+    return host::printedToStandardOutput(1, "the flash check's report");
   }
   std::printf("intro: passes: no second has more than %d flashes; %s\n",
               present::kMostFlashesPerSecond, most.c_str());
-  return 0;
+  return host::printedToStandardOutput(0, "the flash check's report");
 }
 
 }  // namespace check

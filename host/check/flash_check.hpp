@@ -2,7 +2,7 @@
 // window and the videos show it (flashing full or reduced), counted by the flash analyser
 // (host/present/flash_analyser.hpp). Prints every second with a flash or more, the scene it lies
 // in and its counts, then a verdict; exit code 0 when no second has more than two flashes of
-// either kind, 1 when one has.
+// either kind, 1 when one has (or when standard output could not take the report).
 #pragma once
 
 #include "host/common/options.hpp"

@@ -170,21 +170,6 @@ std::string explain(const CLI::ParseError& e, const CLI::App& app) {
   return what;
 }
 
-// The help and the version go to stdout; a stdout that cannot take them (closed, a full device)
-// is one line on stderr and exit code 1, as for any output that is lost.
-// errno is cleared before the text is printed, so that a failure while printing is the one seen.
-int printed(int exitCode, const char* what) {
-  std::cout.flush();
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::cout.good()) return exitCode;
-  const int err = errno;
-  if (err == EPIPE && !ignoredAtStart(SIGPIPE)) endByBrokenPipe();
-  const std::string why = closedAtStart(STDOUT_FILENO)
-                              ? std::string("it was closed when the program started")
-                              : describeError(err != 0 ? err : EIO);
-  std::fprintf(stderr, "intro: cannot write %s to standard output: %s\n", what, why.c_str());
-  return 1;
-}
-
 // The options' values as CLI11 reads them, before they are checked and turned into Options.
 struct OptionTexts {
   std::string capture;
@@ -346,11 +331,11 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
       errno = 0;
-      exitCode = printed(app.exit(e), "the help");
+      exitCode = printedToStandardOutput(app.exit(e), "the help");
       return std::nullopt;
     } catch (const CLI::CallForVersion& e) {
       errno = 0;
-      exitCode = printed(app.exit(e), "the version");
+      exitCode = printedToStandardOutput(app.exit(e), "the version");
       return std::nullopt;
     } catch (const CLI::ParseError& e) {
       throw BadOption{explain(e, app)};
