@@ -2,7 +2,8 @@
 // show, its pause, step and seek, its closing delay and end), gives it the page's clock
 // (performance.now()) and the user's commands, draws the latest picture on each animation frame,
 // fits it at 4:3 on whole device pixels, and handles fullscreen; it also registers the service
-// worker that keeps the site for offline use.
+// worker that keeps the site for offline use. Before the show starts, flashing.js asks how to
+// play it (as made, or with reduced flashing); R switches while it plays.
 //
 // The player waits on promises of this page (wait), which resolve at the deadline asked for or
 // as soon as a command is queued (takeCommand); a hidden tab holds the player.
@@ -14,10 +15,12 @@
   const kCommand = { togglePause: 1, setPaused: 2, step: 3, seekBy: 4, seekTo: 5, hold: 6, action: 7 };
   // The key map's actions the page carries out itself (host/player/keymap.hpp, in its order);
   // those up to kLastPlayerAction go to the player.
-  const kAction = { toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17 };
+  const kAction = { toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17, toggleFlashing: 18 };
   const kLastPlayerAction = 11;
-  // A message stays this long while playing, then fades.
+  // A message stays this long while playing, then fades; the notice about flashing at the start
+  // stays longer.
   const kMessageMs = 1500;
+  const kFlashingNoticeMs = 6000;
   // A second tap within this time (and this near) is a double tap.
   const kDoubleTapMs = 300;
   // The player's phases, in the order of its Phase.
@@ -51,6 +54,10 @@
   let lastRecordInLink = -1;
   let phaseSinceMs = 0;  // when the phase last changed, on performance.now()
   let updateReady = false;  // a new version of the site has been fetched for the next visit
+  // Reduced flashing (flashing.js asks before the show starts; R switches): whether it is on, and
+  // how far its plan is made while the player makes it ({ done, total }), or null.
+  let reduced = false;
+  let preparing = null;
 
   // The commands waiting for the player, and the player's wait under way: { resolve, timer }.
   const commands = [];
@@ -127,6 +134,21 @@
       showPosition(s.seeking ? null : s.record);
       updateStatus();
     },
+    // The player makes the plan of reduced flashing and gives the browser its turn meanwhile.
+    preparing(done, total) {
+      preparing = done < total ? { done, total } : null;
+      updateStatus();
+      return new Promise((resolve) => {
+        soon = resolve;
+        channel.port2.postMessage(0);
+      });
+    },
+    // The mode now on; the notice is what the display says about it (at the start: that the show
+    // flashes and which key switches, for longer).
+    flashing(on, notice, atStart) {
+      reduced = on;
+      if (notice) say(notice, atStart ? kFlashingNoticeMs : kMessageMs);
+    },
   };
 
   function draw() {
@@ -165,7 +187,8 @@
   function updateStatus() {
     let text = '';
     if (phase === 'unavailable') text = '';
-    else if (phase === 'loading') text = 'Loading…';
+    else if (preparing) text = `Preparing reduced flashing… ${Math.floor((100 * preparing.done) / preparing.total)}%`;
+    else if (phase === 'loading') text = window.introFlashing.isOpen() ? '' : 'Loading…';
     else if (phase === 'failed') text = 'The show could not be started.';
     else if (phase === 'ended') text = 'The end. Space plays it again.';
     else if (userPaused) text = 'Paused: Space goes on, ← → step one retrace, H lists the keys.';
@@ -245,11 +268,14 @@
       screenshot();
     } else if (action === kAction.toggleHelp) {
       help.hidden = !help.hidden;
+    } else if (action === kAction.toggleFlashing) {
+      send(kCommand.action, action);
     }
   }
 
   document.addEventListener('keydown', (e) => {
     if (e.ctrlKey || e.metaKey) return;
+    if (window.introFlashing.isOpen()) return;  // the card's buttons take the keys
     const name = keyName(e);
     if (/^[0-9]$/.test(name) && !e.altKey) {
       e.preventDefault();
@@ -285,8 +311,9 @@
     });
   }
 
-  // A short message at the top left: it stays while paused and fades while playing.
-  function say(message) {
+  // A short message at the top left: it stays while paused and fades while playing (after
+  // `forMs`).
+  function say(message, forMs = kMessageMs) {
     osd.textContent = message;
     osd.classList.add('shown');
     clearTimeout(messageTimer);
@@ -294,7 +321,7 @@
       if (userPaused || phase === 'ended') messageTimer = setTimeout(fade, 200);
       else osd.classList.remove('shown');
     };
-    messageTimer = setTimeout(fade, kMessageMs);
+    messageTimer = setTimeout(fade, forMs);
   }
 
   // The time of a record, m:ss.cc, as the player writes it.
@@ -358,7 +385,8 @@
   let tapTimer = 0;
   let lastTap = null;
   stage.addEventListener('pointerup', (e) => {
-    if (e.button !== 0 || e.target === fullscreenButton || bar.contains(e.target) || help.contains(e.target)) return;
+    if (e.button !== 0 || e.target === fullscreenButton || bar.contains(e.target) || help.contains(e.target) ||
+        window.introFlashing.contains(e.target)) return;
     const now = performance.now();
     if (lastTap && now - lastTap.t < kDoubleTapMs && Math.hypot(e.clientX - lastTap.x, e.clientY - lastTap.y) < 40) {
       clearTimeout(tapTimer);
@@ -442,7 +470,7 @@
     }
   }
 
-  function start() {
+  function start(withReducedFlashing) {
     keyMap = JSON.parse(Module.UTF8ToString(Module.ccall('intro_key_map', 'number', [], [])));
     timeline = JSON.parse(Module.UTF8ToString(Module.ccall('intro_timeline', 'number', [], [])));
     fillHelp();
@@ -451,7 +479,8 @@
     phase = 'playing';
     userPaused = startPaused;
     updateStatus();
-    Module.ccall('intro_run', null, ['number', 'number'], [startRecord, startPaused ? 1 : 0], { async: true });
+    Module.ccall('intro_run', null, ['number', 'number', 'number'],
+      [startRecord, startPaused ? 1 : 0, withReducedFlashing ? 1 : 0], { async: true });
   }
 
   const runtimeReady = new Promise((resolve) => {
@@ -481,6 +510,9 @@
       apiFullscreen: apiFullscreenElement() !== null,
       offlineReady: navigator.serviceWorker?.controller != null,
       updateReady,
+      flashing: reduced ? 'reduced' : 'full',
+      card: window.introFlashing.isOpen(),
+      preparing: preparing !== null,
     }),
     pause: () => send(kCommand.setPaused, 1),
     resume: () => send(kCommand.setPaused, 0),
@@ -520,10 +552,16 @@
     });
   }
 
+  // How to play the show: asked on the card, unless the link says.
+  const chosen = phase === 'unavailable' ? null : window.introFlashing.choose();
   layout();
   watchDevicePixelRatio();
   updateStatus();
   wake();
   requestAnimationFrame(draw);
-  if (phase !== 'unavailable') Promise.all([runtimeReady, filesFetched]).then(start);
+  if (chosen) {
+    chosen.then(updateStatus);
+    Promise.all([runtimeReady, filesFetched, chosen])
+      .then(([, , withReducedFlashing]) => start(withReducedFlashing));
+  }
 })();

@@ -28,7 +28,7 @@ const browser = await chromium.launch({
   args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
 });
 const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
-await page.goto(`http://127.0.0.1:${server.address().port}/#r=0`);
+await page.goto(`http://127.0.0.1:${server.address().port}/?flashing=full#r=0`);
 await page.waitForFunction(() => window.introPage.status().paused && window.introPage.status().record === 0);
 const times = [];
 for (let i = 0; i < runs; i += 1) {

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "host/capture/capture.hpp"
+#include "host/check/flash_check.hpp"
 #include "host/common/modules.hpp"
 #include "host/common/options.hpp"
 #include "host/common/output_file.hpp"
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
         return host::exportModule().screenshot(*options);
       case host::Mode::contactSheet:
         return host::exportModule().contactSheet(*options);
+      case host::Mode::checkFlashes:
+        return check::checkFlashes(*options);
       case host::Mode::play:
         return host::windowModule().play(*options);
     }

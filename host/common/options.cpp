@@ -99,16 +99,17 @@ const show::Step& sceneNamed(const std::string& text) {
 // not take the next option's name as its value ("--data --capture x" is a missing DIR, not a
 // folder named "--capture" and a stray "x").
 void rejectFlagValues(int argc, char** argv) {
-  static constexpr std::string_view kFlags[] = {"--raw", "--fullscreen", "--help", "--version"};
+  static constexpr std::string_view kFlags[] = {"--raw", "--fullscreen", "--check-flashes",
+                                                "--help", "--version"};
   struct ValueOption {
     std::string_view name;
     int values;
   };
   static constexpr ValueOption kValueOptions[] = {
-      {"--capture", 1}, {"--record", 1}, {"--screenshot", 2}, {"--contact-sheet", 1},
-      {"--scale", 1},   {"--aspect", 1}, {"--filter", 1},     {"--data", 1},
-      {"--fps", 1},     {"--from", 1},   {"--to", 1},         {"--scene", 1},
-      {"--threads", 1}};
+      {"--capture", 1}, {"--record", 1},  {"--screenshot", 2}, {"--contact-sheet", 1},
+      {"--scale", 1},   {"--aspect", 1},  {"--filter", 1},     {"--data", 1},
+      {"--fps", 1},     {"--from", 1},    {"--to", 1},         {"--scene", 1},
+      {"--threads", 1}, {"--flashing", 1}};
   auto isOptionName = [&](std::string_view a) {
     if (a == "--") return true;  // the end of the options, never a value
     for (std::string_view f : kFlags)
@@ -169,21 +170,6 @@ std::string explain(const CLI::ParseError& e, const CLI::App& app) {
   return what;
 }
 
-// The help and the version go to stdout; a stdout that cannot take them (closed, a full device)
-// is one line on stderr and exit code 1, as for any output that is lost.
-// errno is cleared before the text is printed, so that a failure while printing is the one seen.
-int printed(int exitCode, const char* what) {
-  std::cout.flush();
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::cout.good()) return exitCode;
-  const int err = errno;
-  if (err == EPIPE && !ignoredAtStart(SIGPIPE)) endByBrokenPipe();
-  const std::string why = closedAtStart(STDOUT_FILENO)
-                              ? std::string("it was closed when the program started")
-                              : describeError(err != 0 ? err : EIO);
-  std::fprintf(stderr, "intro: cannot write %s to standard output: %s\n", what, why.c_str());
-  return 1;
-}
-
 // The options' values as CLI11 reads them, before they are checked and turned into Options.
 struct OptionTexts {
   std::string capture;
@@ -199,6 +185,8 @@ struct OptionTexts {
   std::string to;
   std::string scene;
   std::string threads;
+  std::string flashing;
+  bool checkFlashes = false;
 };
 
 struct DeclaredOptions {
@@ -215,6 +203,8 @@ struct DeclaredOptions {
   CLI::Option* to;
   CLI::Option* scene;
   CLI::Option* threads;
+  CLI::Option* checkFlashes;
+  CLI::Option* flashing;
 };
 
 // The whole command line, declared once: parseOptions reads it, optionHelp and --help describe
@@ -245,9 +235,18 @@ DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
   d.contactSheet = app.add_option("--contact-sheet", t.contactSheet,
                                   "Write one labelled picture per scene to FILE.png")
                        ->type_name("FILE");
-  d.capture->excludes(d.record)->excludes(d.screenshot)->excludes(d.contactSheet);
-  d.record->excludes(d.screenshot)->excludes(d.contactSheet);
-  d.screenshot->excludes(d.contactSheet);
+  d.checkFlashes = app.add_flag("--check-flashes", t.checkFlashes,
+                                "Count the show's flashes on the virtual clock as the window and "
+                                "the videos show them (see --flashing), print every second with a "
+                                "flash, its scene and its counts; exit code 1 when one has more "
+                                "than two");
+  d.capture->excludes(d.record)
+      ->excludes(d.screenshot)
+      ->excludes(d.contactSheet)
+      ->excludes(d.checkFlashes);
+  d.record->excludes(d.screenshot)->excludes(d.contactSheet)->excludes(d.checkFlashes);
+  d.screenshot->excludes(d.contactSheet)->excludes(d.checkFlashes);
+  d.contactSheet->excludes(d.checkFlashes);
   app.add_flag("--raw", o.raw,
                "With --screenshot: the 320x200 indexed picture, not scaled; with --record of a "
                ".png or .gif: the exact 320x200 pictures");
@@ -261,6 +260,12 @@ DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
                  ->type_name("4:3|square|stretch");
   d.filter = app.add_option("--filter", t.filter, "Scaling: sharp (default), nearest or linear")
                  ->type_name("sharp|nearest|linear");
+  d.flashing = app.add_option("--flashing", t.flashing,
+                              "The title card's full-screen flashing in the window, the videos "
+                              "and the flash check: full (as made, the default) or reduced "
+                              "(smoothed into a fade and a steady light; R switches in the "
+                              "window)")
+                   ->type_name("full|reduced");
   d.data = app.add_option("--data", t.dataDir,
                           "Directory that holds font.fnt and off.sin (otherwise the current "
                           "directory, then beside the program, then its ../share/intro)")
@@ -326,11 +331,11 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
       errno = 0;
-      exitCode = printed(app.exit(e), "the help");
+      exitCode = printedToStandardOutput(app.exit(e), "the help");
       return std::nullopt;
     } catch (const CLI::CallForVersion& e) {
       errno = 0;
-      exitCode = printed(app.exit(e), "the version");
+      exitCode = printedToStandardOutput(app.exit(e), "the version");
       return std::nullopt;
     } catch (const CLI::ParseError& e) {
       throw BadOption{explain(e, app)};
@@ -349,6 +354,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
     } else if (d.contactSheet->count() > 0) {
       o.mode = Mode::contactSheet;
       o.output = texts.contactSheet;
+    } else if (texts.checkFlashes) {
+      o.mode = Mode::checkFlashes;
     }
     if (o.raw && o.mode != Mode::screenshot && o.mode != Mode::record)
       throw BadOption{"--raw only goes with --screenshot or --record"};
@@ -382,10 +389,11 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
     // Options that would do nothing in the chosen mode are refused, so that nobody waits for
     // what they cannot do.
     if (o.mode != Mode::play) {
-      const char* modeName = o.mode == Mode::capture      ? "--capture"
-                             : o.mode == Mode::record     ? "--record"
-                             : o.mode == Mode::screenshot ? "--screenshot"
-                                                          : "--contact-sheet";
+      const char* modeName = o.mode == Mode::capture        ? "--capture"
+                             : o.mode == Mode::record       ? "--record"
+                             : o.mode == Mode::screenshot   ? "--screenshot"
+                             : o.mode == Mode::contactSheet ? "--contact-sheet"
+                                                            : "--check-flashes";
       for (const auto& [option, given] :
            {std::pair{"--fullscreen", o.fullscreen}, std::pair{"--aspect", d.aspect->count() > 0},
             std::pair{"--filter", d.filter->count() > 0}})
@@ -394,8 +402,21 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
                           " only applies to the window; it does nothing with " + modeName};
       if (o.mode == Mode::capture && d.scale->count() > 0)
         throw BadOption{"--scale does nothing with --capture, which writes the show's own records"};
+      if (o.mode == Mode::checkFlashes && d.scale->count() > 0)
+        throw BadOption{
+            "--scale does nothing with --check-flashes, which counts the 320x200 "
+            "pictures"};
     }
-    if (o.mode != Mode::play && o.output.empty()) throw BadOption{"the output file name is empty"};
+    if (d.flashing->count() > 0) {
+      o.flashing = oneOf<Flashing>("--flashing", texts.flashing,
+                                   {{"full", Flashing::full}, {"reduced", Flashing::reduced}});
+      if (o.mode == Mode::capture || o.mode == Mode::screenshot || o.mode == Mode::contactSheet)
+        throw BadOption{
+            "--flashing goes with the window, --record and --check-flashes; the capture, the "
+            "screenshot and the contact sheet are always the show's own pictures"};
+    }
+    if (o.mode != Mode::play && o.mode != Mode::checkFlashes && o.output.empty())
+      throw BadOption{"the output file name is empty"};
     if (d.scale->count() > 0)
       o.scale = static_cast<int>(wholeNumber(texts.scale, 1, 16, "--scale:"));
     if (d.aspect->count() > 0)

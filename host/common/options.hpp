@@ -1,5 +1,5 @@
-// The program's command line: what to do (play, capture, record, screenshot, contact sheet) and
-// how (window, picture shape, scaling, where the data files are).
+// The program's command line: what to do (play, capture, record, screenshot, contact sheet, the
+// flash check) and how (window, picture shape, scaling, flashing, where the data files are).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,11 @@
 
 namespace host {
 
-enum class Mode { play, capture, record, screenshot, contactSheet };
+enum class Mode { play, capture, record, screenshot, contactSheet, checkFlashes };
 enum class Aspect { fourThree, square, stretch };
 enum class Filter { sharp, nearest, linear };
+// The title card's flashing as made, or reduced (host/present/reduced_flashing.hpp).
+enum class Flashing { full, reduced };
 
 struct Options {
   Mode mode = Mode::play;
@@ -27,6 +29,7 @@ struct Options {
   bool fullscreen = false;
   Aspect aspect = Aspect::fourThree;
   Filter filter = Filter::sharp;
+  Flashing flashing = Flashing::full;  // window, videos, flash check
   std::optional<std::filesystem::path> dataDir;
   Clip clip;                           // record: the part of the show
   std::optional<int> framesPerSecond;  // record: 70, 60 or 50

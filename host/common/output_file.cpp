@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -304,6 +305,18 @@ std::string describeError(int err) {
   if (err == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     text += " (the limit on open files is " + std::to_string(limit.rlim_cur) + ": ulimit -n)";
   return text;
+}
+
+int printedToStandardOutput(int exitCode, const char* what) {
+  std::cout.flush();
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::cout.good()) return exitCode;
+  const int err = errno;
+  if (err == EPIPE && !ignoredAtStart(SIGPIPE)) endByBrokenPipe();
+  const std::string why = closedAtStart(STDOUT_FILENO)
+                              ? std::string("it was closed when the program started")
+                              : describeError(err != 0 ? err : EIO);
+  std::fprintf(stderr, "intro: cannot write %s to standard output: %s\n", what, why.c_str());
+  return 1;
 }
 
 constexpr int kFreeNames = 9999;

@@ -64,6 +64,12 @@ bool ignoredAtStart(int signal);
 // limit for EFBIG, the open-file limit for EMFILE).
 std::string describeError(int err);
 
+// Texts that go to standard output only (the help, the version, the flash check's report): once
+// printed, `exitCode`; a standard output that could not take them all (closed, a full device) is
+// one line on stderr naming `what` and exit code 1, as for any output that is lost. errno is
+// cleared before the text is printed, so that a failure while printing is the one seen.
+int printedToStandardOutput(int exitCode, const char* what);
+
 // The first of NAME, NAME-2, NAME-3, ... (the number before the extension) that no file has, in
 // a folder that can take a new file. Throws UserError when the folder cannot be looked into or
 // written, or every name is taken.

@@ -78,8 +78,13 @@ std::string keyName(const SDL_Keysym& k) {
 
 }  // namespace
 
-WindowFrontEnd::WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay)
-    : window_(window), osd_(onScreenDisplay) {
+WindowFrontEnd::WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay,
+                               present::FlashingSwitch::PlanMaker makePlan,
+                               std::function<bool()> planReady)
+    : window_(window),
+      flashing_(pipeline_, std::move(makePlan)),
+      planReady_(std::move(planReady)),
+      osd_(onScreenDisplay) {
   std::copy_n(files.font.begin(), std::min(files.font.size(), fontBytes_.size()),
               fontBytes_.begin());
   font_ = &present::overlayFont(fontBytes_);
@@ -99,10 +104,10 @@ bool WindowFrontEnd::overlayNow() {
   if (!overlay_.message.empty()) {
     const player::Status s = player_->status();
     const std::int64_t age = nowNs() - messageAtNs_;
-    if (s.paused || age < kMessageNs)
+    if (s.paused || age < messageForNs_)
       opacity = 256;
-    else if (age < kMessageNs + kFadeNs)
-      opacity = static_cast<int>(256 - (age - kMessageNs) * 256 / kFadeNs);
+    else if (age < messageForNs_ + kFadeNs)
+      opacity = static_cast<int>(256 - (age - messageForNs_) * 256 / kFadeNs);
     else
       overlay_.message.clear();
   }
@@ -115,17 +120,25 @@ void WindowFrontEnd::present(const display::RetraceView& view, const player::Sta
                              bool changed) {
   followState(status);
   const bool overlay = overlayNow();
-  // A picture equal to the one on screen needs no work, unless an overlay is or was over it.
-  if (!changed && !overlay && !overlayOnScreen_) return;
+  // A picture equal to the one on screen needs no work, unless an overlay is or was over it, or
+  // a filter changes this record or changed the one on screen.
+  const bool filtered = flashing_.changes(status.record);
+  if (!changed && !overlay && !overlayOnScreen_ && !filtered && !filteredOnScreen_) return;
   window_.present(pipeline_.prepare(view, status.record), overlay_, *font_);
   overlayOnScreen_ = overlay;
+  filteredOnScreen_ = filtered;
   if (changed) ++shown_;
 }
 
 void WindowFrontEnd::say(const std::string& message) {
+  say(message, kMessageNs);
+}
+
+void WindowFrontEnd::say(const std::string& message, std::int64_t forNs) {
   if (message.empty()) return;
   overlay_.message = {message};
   messageAtNs_ = nowNs();
+  messageForNs_ = forNs;
   player_->redraw();
 }
 
@@ -147,8 +160,13 @@ void WindowFrontEnd::notify(player::Event event, const player::Status& status) {
   say(player::messageFor(event, status));
 }
 
-// Between pictures: the fade of a message while paused pictures do not come, the pointer.
+// Between pictures: reduced flashing once its plan is made, the fade of a message while paused
+// pictures do not come, the pointer.
 void WindowFrontEnd::tick() {
+  if (reducedWanted_ && planReady_()) {
+    reducedWanted_ = false;
+    switchFlashing(true);
+  }
   const bool wasOnScreen = overlayOnScreen_;
   if (wasOnScreen && !overlayNow()) player_->redraw();
   if (window_.fullscreen() && cursorShown_ && nowNs() - lastMotionNs_ > kCursorIdleNs) {
@@ -282,6 +300,9 @@ void WindowFrontEnd::carryOut(player::Action action, int digit) {
       helpShown_ = !helpShown_;
       player_->redraw();
       break;
+    case player::Action::toggleFlashing:
+      toggleFlashing();
+      break;
     default:
       break;
   }
@@ -296,6 +317,27 @@ void WindowFrontEnd::fullscreen() {
   }
   lastMotionNs_ = nowNs();
   player_->redraw();
+}
+
+void WindowFrontEnd::toggleFlashing() {
+  if (reducedWanted_) {
+    // Asked for again before the plan was made: the flashing as made stays.
+    reducedWanted_ = false;
+    switchFlashing(false);
+  } else if (!flashing_.reduced() && !planReady_()) {
+    reducedWanted_ = true;
+    say("Preparing reduced flashing...");
+  } else {
+    switchFlashing(!flashing_.reduced());
+  }
+}
+
+void WindowFrontEnd::switchFlashing(bool reduced) {
+  flashing_.set(reduced);
+  const std::string note(present::flashingNoticeSwitched(reduced));
+  std::printf("intro: %s\n", note.c_str());
+  std::fflush(stdout);
+  say(note);  // and shows the picture again, in the mode now on
 }
 
 void WindowFrontEnd::screenshot() {

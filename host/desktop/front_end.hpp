@@ -1,18 +1,20 @@
 // The window's front end to the player: the window's keys and mouse become the player's commands
 // through the shared key map, the pictures go through the presentation pipeline into the window
 // with the on-screen display over them, the title follows the scene and the state, and the waits
-// sleep on the steady clock.
+// sleep on the steady clock. R switches reduced flashing in and out of the pipeline.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "assets/data_files.hpp"
 #include "host/desktop/window.hpp"
 #include "host/player/keymap.hpp"
 #include "host/player/player.hpp"
+#include "host/present/flashing_switch.hpp"
 #include "host/present/overlay.hpp"
 #include "host/present/pipeline.hpp"
 
@@ -20,9 +22,15 @@ namespace desktop {
 
 class WindowFrontEnd final : public player::FrontEnd {
  public:
-  // `onScreenDisplay`: whether messages and help are drawn over the picture.
-  WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay);
+  // `onScreenDisplay`: whether messages and help are drawn over the picture; `makePlan` gives
+  // the plan of reduced flashing the first time it is switched on, and `planReady` says whether
+  // it can do so at once (R waits for the plan without holding the show).
+  WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay,
+                 present::FlashingSwitch::PlanMaker makePlan, std::function<bool()> planReady);
   void attach(player::Player& p) { player_ = &p; }
+  present::FlashingSwitch& flashing() { return flashing_; }
+  // Says `message` on the display for `forNs` while playing (paused, it stays), then fades it.
+  void say(const std::string& message, std::int64_t forNs);
 
   std::int64_t nowNs() override;
   int refreshHz() const override { return window_.refreshHz(); }
@@ -42,6 +50,9 @@ class WindowFrontEnd final : public player::FrontEnd {
   void checkInterrupt();
   void fullscreen();
   void screenshot();
+  void toggleFlashing();
+  // Switches reduced flashing on or off now, and says which mode is on.
+  void switchFlashing(bool reduced);
   void say(const std::string& message);
   // The overlay as it is now; false when nothing is to be drawn.
   bool overlayNow();
@@ -51,11 +62,16 @@ class WindowFrontEnd final : public player::FrontEnd {
   Window& window_;
   player::Player* player_ = nullptr;
   present::Pipeline pipeline_;
+  present::FlashingSwitch flashing_;
+  std::function<bool()> planReady_;
+  bool reducedWanted_ = false;     // R asked for reduced flashing before its plan was made
+  bool filteredOnScreen_ = false;  // the picture on screen is one a filter changed
   present::FontBytes fontBytes_{};
   const present::FontBytes* font_ = nullptr;
   bool osd_ = true;
   present::Overlay overlay_;
   std::int64_t messageAtNs_ = 0;
+  std::int64_t messageForNs_ = 0;
   bool helpShown_ = false;
   bool overlayOnScreen_ = false;
   std::string title_;

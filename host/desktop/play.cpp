@@ -3,9 +3,14 @@
 // The show runs on the main thread, as it does everywhere, played by the player (host/player/):
 // at each retrace wait it presents the picture of the interval that just ended through the
 // window's front end, which handles the window's events and sleeps to the retrace's deadline.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/prctl.h>
@@ -21,10 +26,14 @@
 #include "host/desktop/wall_clock.hpp"
 #include "host/desktop/window.hpp"
 #include "host/player/player.hpp"
+#include "host/present/flashing_switch.hpp"
 #include "show/timeline.hpp"
 
 namespace desktop {
 namespace {
+
+// The notice about flashing stays this long on the display at the start (paused, it stays).
+constexpr std::int64_t kFlashingNoticeNs = 6'000'000'000;
 
 // A number from an environment variable, or -1.
 std::int64_t environmentNumber(const char* name) {
@@ -66,8 +75,30 @@ int play(const host::Options& options) {
   try {
     Window window(options);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
+    // The plan of reduced flashing is made on a thread of its own from the start, so that R
+    // switches at once (a run of the show on the virtual clock, about a second). When the window
+    // closes first, that run stops at its next record: quitting does not wait for it.
+    std::atomic<bool> closing{false};
+    const std::shared_future<std::shared_ptr<const present::FlashPlan>> plan =
+        std::async(std::launch::async, [&files, &closing] {
+          const present::PictureSource show = present::showPictures(files);
+          return present::FlashPlan::of([&](const present::PictureVisitor& visit) {
+            show([&](const present::Picture& p) { return !closing.load() && visit(p); });
+          });
+        }).share();
+    struct Closing {
+      std::atomic<bool>& flag;
+      ~Closing() { flag.store(true); }
+    } closeFirst{closing};
     // INTRO_OSD=0: no on-screen display (tests that compare the window's pixels use it).
-    WindowFrontEnd front(window, files, environmentNumber("INTRO_OSD") != 0);
+    WindowFrontEnd front(
+        window, files, environmentNumber("INTRO_OSD") != 0, [plan] { return plan.get(); },
+        [plan] { return plan.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    const bool reduced = options.flashing == host::Flashing::reduced;
+    front.flashing().set(reduced);
+    const std::string notice(present::flashingNoticeAtStart(reduced));
+    std::printf("intro: %s\n", notice.c_str());
+    std::fflush(stdout);
     player::Player player(front, files);
     front.attach(player);
     // INTRO_PAUSE_AT=N: the show starts paused at retrace N (tests use it to look at one
@@ -79,6 +110,8 @@ int play(const host::Options& options) {
           static_cast<std::uint32_t>(std::min<std::int64_t>(pauseAt, show::kFinalRecord));
       start.paused = true;
     }
+    // The display says it too while the title card's flashing is still to come.
+    if (start.record < show::sceneByKey("title")->endRecord()) front.say(notice, kFlashingNoticeNs);
     player.run(start);
     pacing.picturesShown = front.picturesShown();
     if (environmentNumber("INTRO_PACING_REPORT") > 0)

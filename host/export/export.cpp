@@ -21,6 +21,7 @@
 #include "host/export/progress.hpp"
 #include "host/export/screenshot.hpp"
 #include "host/export/video.hpp"
+#include "host/present/reduced_flashing.hpp"
 #include "show/run.hpp"
 
 namespace exporter {
@@ -83,6 +84,18 @@ void reportWritten(const std::string& path, const std::string& what,
                size.empty() ? "" : ", ", what.c_str(), secondsSince(start));
 }
 
+// With --flashing reduced, the reduced-flashing filter, planned from a run of the show; every run
+// of the show that renders a part of the video (one a thread) has its own filter on the one plan.
+void addFlashingFilter(const host::Options& options, const assets::DataFiles& files,
+                       VideoPlan& plan) {
+  if (options.flashing != host::Flashing::reduced) return;
+  std::shared_ptr<const present::FlashPlan> flashPlan =
+      present::FlashPlan::of(present::showPictures(files));
+  plan.filters.push_back([flashPlan]() -> std::unique_ptr<present::PictureFilter> {
+    return std::make_unique<present::ReducedFlashing>(flashPlan);
+  });
+}
+
 }  // namespace
 
 int record(const host::Options& options) {
@@ -94,8 +107,9 @@ int record(const host::Options& options) {
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   host::installInterruptHandlers();
   return reportingUserErrors("recording", options.output, [&] {
-    const VideoPlan plan = planVideo(options);
+    VideoPlan plan = planVideo(options);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
+    addFlashingFilter(options, files, plan);
     const std::uint32_t frames = plan.schedule.frameCount();
     ProgressLine progress("intro: recording " + options.output, frames);
     const auto written = renderShowVideo(options.output, plan, files,
@@ -105,7 +119,8 @@ int record(const host::Options& options) {
     reportWritten(*written,
                   host::formatTime(plan.schedule.lengthNs()) + " long, " + std::to_string(frames) +
                       " frames at " + std::to_string(plan.framesPerSecond) + " fps, " +
-                      std::to_string(plan.width) + "x" + std::to_string(plan.height),
+                      std::to_string(plan.width) + "x" + std::to_string(plan.height) +
+                      (options.flashing == host::Flashing::reduced ? ", reduced flashing" : ""),
                   start);
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(*written, ec);

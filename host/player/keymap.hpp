@@ -35,6 +35,7 @@ enum class Action {
   quit,
   screenshot,
   toggleHelp,
+  toggleFlashing,  // reduced flashing on / off
 };
 
 enum class Edition : std::uint8_t { window = 1, page = 2, both = 3 };
@@ -51,7 +52,7 @@ struct Binding {
 inline constexpr std::int64_t kSeekRetraces = 5 * show::kRetracesPerSecond;
 inline constexpr std::int64_t kMinuteRetraces = 60 * show::kRetracesPerSecond;
 
-inline constexpr std::array<Binding, 18> kKeyMap = {{
+inline constexpr std::array<Binding, 19> kKeyMap = {{
     {{"Space", "K"}, Action::togglePause, Action::togglePause, Edition::both, "pause / resume"},
     {{"Right"},
      Action::seekForward,
@@ -91,6 +92,11 @@ inline constexpr std::array<Binding, 18> kKeyMap = {{
      Action::leaveFullscreen,
      Edition::page,
      "leave fullscreen"},
+    {{"R"},
+     Action::toggleFlashing,
+     Action::toggleFlashing,
+     Edition::both,
+     "reduced flashing on / off"},
     {{"Q"}, Action::quit, Action::quit, Edition::window, "quit"},
     {{"F12", "S"},
      Action::screenshot,

@@ -42,7 +42,13 @@ const Picture& Pipeline::prepare(const display::RetraceView& view, std::uint32_t
   if (filters_.empty()) return picture_;
   writeRgb(picture_, rgb_);
   for (PictureFilter* f : filters_) f->apply(record, rgb_);
-  picture_ = Picture{nullptr, nullptr, &rgb_};
+  // A picture the filters left as it was goes on in its indexed form.
+  for (std::size_t p = 0; p < display::kPictureBytes; ++p) {
+    if (rgb_[p] != palette_[view.picture[p]]) {
+      picture_ = Picture{nullptr, nullptr, &rgb_};
+      break;
+    }
+  }
   return picture_;
 }
 

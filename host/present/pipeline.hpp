@@ -3,7 +3,8 @@
 //
 //   1. the colour table to RGB (colours.hpp: (v << 2) | (v >> 4) for each 6-bit component);
 //   2. the picture filters, in the order they were added (filter.hpp); with none, the picture
-//      stays in its indexed form and this stage costs nothing;
+//      stays in its indexed form and this stage costs nothing, and a picture the filters left as
+//      it was goes on in its indexed form too;
 //   3. scaling, where the host wants it (scaler.hpp: the window; the page lets the browser
 //      enlarge its 320x200 canvas with crisp pixels).
 //

@@ -7,21 +7,29 @@
 // RGBA and are handed to the page, which draws the latest one on its next animation frame.
 //
 // The page script provides `Module.introPage` with `files` (the fetched data files),
-// `wait(deadlineMs)`, `takeCommand()`, `present(rgba, record)` and `update(...)`; it calls
-// `intro_run(record, paused)` once to play the show. The run does not return: the page keeps
-// the end state, where Space plays the show again.
+// `wait(deadlineMs)`, `takeCommand()`, `present(rgba, record)`, `update(...)`, `preparing(done,
+// total)` and `flashing(reduced, notice)`; it calls `intro_run(record, paused, reduced)` once to
+// play the show. The run does not return: the page keeps the end state, where Space plays the
+// show again.
+//
+// Reduced flashing: the plan of the reduced-flashing filter is made the first time it is switched
+// on (at the start, or with R), by a run of the show on the virtual clock that gives the browser
+// its turn every few dozen records and tells the page how far it is.
 #include <emscripten.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "display/vga.hpp"
 #include "host/player/keymap.hpp"
 #include "host/player/messages.hpp"
 #include "host/player/player.hpp"
+#include "host/present/flashing_switch.hpp"
 #include "host/present/pipeline.hpp"
+#include "host/present/reduced_flashing.hpp"
 #include "host/web/fetched_files.hpp"
 #include "show/timeline.hpp"
 
@@ -61,6 +69,15 @@ EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int pha
                             message: message ? UTF8ToString(message) : "",
                             title: UTF8ToString(title) });
 });
+// Gives the browser its turn (a task of its own) while the plan of reduced flashing is made.
+EM_ASYNC_JS(void, introPreparingPlan, (std::uint32_t done, std::uint32_t total), {
+  await Module.introPage.preparing(done, total);
+});
+// The mode now on, and what to say about it (nothing when empty): the notice at the start, or
+// the mode a switch turned on.
+EM_JS(void, introFlashingChanged, (int reduced, const char* notice, int atStart), {
+  Module.introPage.flashing(reduced !== 0, UTF8ToString(notice), atStart !== 0);
+});
 // clang-format on
 
 namespace {
@@ -75,6 +92,17 @@ enum CommandKind {
   kHold = 6,
   kAction = 7,  // a key map action; the value is the action, plus 100 x the digit
 };
+
+// The show's records for the plan of reduced flashing, with the browser's turn every 35 records.
+present::PictureSource showPicturesYielding(const assets::DataFiles& files) {
+  return [&files](const present::PictureVisitor& visit) {
+    std::uint32_t record = 0;
+    present::showPictures(files)([&](const present::Picture& p) {
+      if (++record % 35 == 0) introPreparingPlan(record, show::kShowRecords);
+      return visit(p);
+    });
+  };
+}
 
 std::string fileText(const char* name, int which) {
   std::array<char, 1024> buffer{};
@@ -93,14 +121,29 @@ web::FetchedFile fetched(std::string_view name) {
 
 class PageFrontEnd final : public player::FrontEnd {
  public:
+  explicit PageFrontEnd(const assets::DataFiles& files)
+      : flashing_(pipeline_, [&files] {
+          auto plan = present::FlashPlan::of(showPicturesYielding(files));
+          introPreparingPlan(show::kShowRecords, show::kShowRecords);
+          return plan;
+        }) {}
   void attach(player::Player& p) { player_ = &p; }
+
+  // Switches reduced flashing on or off and has the page say `notice` (at the start, for longer).
+  void setFlashing(bool reduced, const std::string& notice, bool atStart) {
+    flashing_.set(reduced);
+    introFlashingChanged(reduced ? 1 : 0, notice.c_str(), atStart ? 1 : 0);
+  }
 
   std::int64_t nowNs() override { return static_cast<std::int64_t>(introNowMs() * 1e6); }
   void present(const display::RetraceView& view, const player::Status& status,
                bool changed) override {
-    if (changed) {
+    // A filter may show an unchanged record otherwise, or have changed the one on screen.
+    const bool filtered = flashing_.changes(status.record);
+    if (changed || filtered || filteredOnScreen_) {
       present::writeRgba(pipeline_.prepare(view, status.record), rgba_);
       introPresent(rgba_.data(), status.record);
+      filteredOnScreen_ = filtered;
     }
     update(status, -1);
   }
@@ -143,10 +186,16 @@ class PageFrontEnd final : public player::FrontEnd {
         case kHold:
           player_->setHeld(v != 0);
           break;
-        case kAction:
-          player::perform(*player_, static_cast<player::Action>(v % 100),
-                          static_cast<int>(v / 100));
+        case kAction: {
+          const auto action = static_cast<player::Action>(v % 100);
+          if (player::perform(*player_, action, static_cast<int>(v / 100))) break;
+          if (action == player::Action::toggleFlashing) {
+            const bool reduced = !flashing_.reduced();
+            setFlashing(reduced, std::string(present::flashingNoticeSwitched(reduced)), false);
+            player_->redraw();
+          }
           break;
+        }
         default:
           break;
       }
@@ -161,6 +210,8 @@ class PageFrontEnd final : public player::FrontEnd {
 
   player::Player* player_ = nullptr;
   present::Pipeline pipeline_;
+  present::FlashingSwitch flashing_;
+  bool filteredOnScreen_ = false;  // the picture on screen is one a filter changed
   std::array<std::uint8_t, display::kPictureBytes * 4> rgba_{};
 };
 
@@ -197,14 +248,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_timeline() {
   return json.c_str();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused) {
+extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused, int reduced) {
   const assets::DataFiles files =
       web::dataFilesFrom(fetched(assets::kFontFileName), fetched(assets::kWaveFileName));
-  auto front = std::make_unique<PageFrontEnd>();
+  auto front = std::make_unique<PageFrontEnd>(files);
   auto player = std::make_unique<player::Player>(*front, files);
   front->attach(*player);
   player::Start start;
   start.record = static_cast<std::uint32_t>(record < 0 ? 0 : record);
   start.paused = paused != 0;
+  // The display says so at the start while the title card's flashing is still to come.
+  const bool flashingAhead = start.record < show::sceneByKey("title")->endRecord();
+  front->setFlashing(
+      reduced != 0,
+      flashingAhead ? std::string(present::flashingNoticeAtStart(reduced != 0)) : std::string(),
+      true);
   player->run(start);
 }

@@ -34,7 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (exitCode != 0) std::abort();
-  if (options->mode != host::Mode::play && options->output.empty()) std::abort();
+  const bool check = options->mode == host::Mode::checkFlashes;
+  if (options->mode != host::Mode::play && !check && options->output.empty()) std::abort();
+  if (check && !options->output.empty()) std::abort();
+  // Reduced flashing is for the window, the videos and the flash check; the other modes write the
+  // show's own pictures.
+  if (options->flashing == host::Flashing::reduced && options->mode != host::Mode::play &&
+      options->mode != host::Mode::record && !check)
+    std::abort();
   if (options->screenshotRetrace > show::kFinalRecord) std::abort();
   if (options->scale && (*options->scale < 1 || *options->scale > 16)) std::abort();
   const bool record = options->mode == host::Mode::record;

@@ -97,6 +97,11 @@ const StdoutCase kStdoutCases[] = {
     {"help_to_closed_stdout", {"--help"}, true, "standard output"},
     {"help_to_full_device", {"--help"}, false, "No space left on device"},
     {"version_to_full_device", {"--version"}, false, "No space left on device"},
+    {"flash_check_to_closed_stdout", {"--check-flashes"}, true, "standard output"},
+    {"flash_check_to_full_device",
+     {"--check-flashes", "--flashing", "reduced"},
+     false,
+     "No space left on device"},
 };
 
 void PrintTo(const StdoutCase& c, std::ostream* os) {

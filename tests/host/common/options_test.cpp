@@ -81,6 +81,32 @@ const BadCommandLine kBadCommandLines[] = {
     {"raw_with_capture", {"--raw", "--capture", "a.cap"}, "--raw only goes with --screenshot"},
     {"flag_with_value", {"--fullscreen=3"}, "--fullscreen takes no value"},
     {"raw_with_value", {"--raw=0", "--screenshot", "1", "c.png"}, "--raw takes no value"},
+    {"flashing_unknown",
+     {"--flashing", "some"},
+     "--flashing: \"some\" is not one of full, reduced"},
+    {"flashing_without_value", {"--flashing"}, "--flashing needs a value"},
+    {"flashing_value_left_out",
+     {"--flashing", "--check-flashes"},
+     "--flashing needs a value before the option --check-flashes"},
+    {"flashing_with_capture",
+     {"--flashing", "reduced", "--capture", "a.cap"},
+     "--flashing goes with the window, --record and --check-flashes"},
+    {"flashing_with_screenshot",
+     {"--screenshot", "1", "c.png", "--flashing", "full"},
+     "the screenshot and the contact sheet are always the show's own pictures"},
+    {"flashing_with_contact_sheet",
+     {"--contact-sheet", "d.png", "--flashing", "reduced"},
+     "--flashing goes with the window"},
+    {"check_flashes_and_record",
+     {"--check-flashes", "--record", "b.mp4"},
+     "--record and --check-flashes cannot be used together"},
+    {"check_flashes_with_value", {"--check-flashes=yes"}, "--check-flashes takes no value"},
+    {"check_flashes_with_scale",
+     {"--check-flashes", "--scale", "2"},
+     "--scale does nothing with --check-flashes"},
+    {"check_flashes_with_fullscreen",
+     {"--check-flashes", "--fullscreen"},
+     "--fullscreen only applies to the window; it does nothing with --check-flashes"},
     {"fps_unknown", {"--record", "a.mp4", "--fps", "30"}, "--fps: \"30\" is not one of 70, 60, 50"},
     {"fps_fraction", {"--record", "a.mp4", "--fps", "59.94"}, "--fps: \"59.94\""},
     {"fps_without_record", {"--fps", "60"}, "--fps only goes with --record"},
@@ -173,6 +199,10 @@ TEST(Options, AcceptedValuesAreTaken) {
       {"--scale", "16", "--aspect", "square", "--filter", "nearest", "--fullscreen"},
       {"--scale", "07", "--aspect", "STRETCH", "--filter", "Linear", "--data",
        sourceDir() + "/data"},
+      {"--flashing", "reduced", "--fullscreen"},
+      {"--flashing", "FULL"},
+      {"--check-flashes", "--flashing", "reduced"},
+      {"--record", "a.mp4", "--flashing", "reduced", "--fps", "60"},
   };
   for (const auto& args : accepted) {
     std::vector<std::string> argv{"intro"};
@@ -192,6 +222,38 @@ TEST(Options, AcceptedValuesAreTaken) {
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.err, "");
   std::remove(shot.c_str());
+}
+
+// --flashing reaches the options it goes with, and --check-flashes is a mode of its own.
+TEST(Options, FlashingAndTheFlashCheckAreParsed) {
+  struct Case {
+    std::vector<std::string> args;
+    host::Mode mode;
+    host::Flashing flashing;
+  };
+  const Case cases[] = {
+      {{}, host::Mode::play, host::Flashing::full},
+      {{"--flashing", "reduced"}, host::Mode::play, host::Flashing::reduced},
+      {{"--check-flashes"}, host::Mode::checkFlashes, host::Flashing::full},
+      {{"--check-flashes", "--flashing", "Reduced"},
+       host::Mode::checkFlashes,
+       host::Flashing::reduced},
+      {{"--record", "a.webm", "--flashing", "reduced"},
+       host::Mode::record,
+       host::Flashing::reduced},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{"intro"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    int exitCode = -1;
+    const auto options =
+        host::parseOptions(static_cast<int>(pointers.size()), pointers.data(), exitCode);
+    ASSERT_TRUE(options.has_value()) << testing::PrintToString(c.args);
+    EXPECT_EQ(options->mode, c.mode) << testing::PrintToString(c.args);
+    EXPECT_EQ(options->flashing, c.flashing) << testing::PrintToString(c.args);
+  }
 }
 
 }  // namespace

@@ -509,6 +509,63 @@ TEST_F(WindowTest, F12SavesTheShownRetraceInTheCurrentDirectory) {
   fs::remove_all(dir);
 }
 
+// Grabs the window until `fits` says the picture is the one wanted; the last grab either way. A
+// redraw follows a key press within a retrace or two; the limit only ends a failed wait.
+template <typename Fits>
+Shot grabUntil(Display* d, Window w, Fits fits, int timeoutMs = 5000) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  Shot s = grab(d, w);
+  while (!fits(s) && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    s = grab(d, w);
+  }
+  return s;
+}
+
+TEST_F(WindowTest, ReducedFlashingShowsTheStrobeAsASteadyGreyAndRSwitchesIt) {
+  // A picture of the title card's strobe, the background white or black.
+  const std::uint32_t n = show::sceneByKey("title")->firstRecord + 300;
+  const auto records = captureRecords({n});
+  const Record& record = records.at(n);
+  const auto nameInk = static_cast<std::size_t>(
+      std::find(record.picture.begin(), record.picture.end(), 1) - record.picture.begin());
+  ASSERT_LT(nameInk, record.picture.size()) << "the name has no ink";
+  const int nameX = static_cast<int>(nameInk % 320), nameY = static_cast<int>(nameInk / 320);
+  Child intro({kIntro.string(), "--scale", "2", "--aspect", "square", "--filter", "nearest",
+               "--flashing", "reduced"},
+              env(n));
+  ASSERT_TRUE(intro.waitFor(pausedAt(n), 15000)) << intro.out << intro.err;
+  EXPECT_NE(intro.out.find("intro: Reduced flashing is on (R: the flashing as made)"),
+            std::string::npos)
+      << intro.out;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  // 640x400: the picture at twice its size, the window the shape of the picture.
+  constexpr std::uint32_t kSteadyGrey = 0xBCBCBC;  // half the light of white
+  const auto steady = [&](const Shot& s) {
+    return s.w == 640 && s.h == 400 && s.at(10, 10) == kSteadyGrey && s.at(630, 390) == kSteadyGrey;
+  };
+  Shot s = grabUntil(d, w, steady);
+  ASSERT_TRUE(steady(s)) << s.w << "x" << s.h << std::hex << " " << s.at(10, 10);
+  EXPECT_EQ(s.at(2 * nameX, 2 * nameY), 0x0000AAu) << "the name keeps its colour";
+  EXPECT_NE(record.rgb(5, 5), kSteadyGrey);
+
+  press(d, w, XK_r);
+  ASSERT_TRUE(intro.waitFor("intro: Flashing as made", 5000)) << intro.out;
+  std::string where;
+  s = grabUntil(d, w, [&](const Shot& g) {
+    return g.w == 640 && g.h == 400 && nearestDifferences(g, record, 2, 0, 0, where) == 0;
+  });
+  ASSERT_EQ(s.h, 400);
+  EXPECT_EQ(nearestDifferences(s, record, 2, 0, 0, where), 0) << "first at " << where;
+
+  press(d, w, XK_r);
+  ASSERT_TRUE(intro.waitFor("intro: Reduced flashing on", 5000)) << intro.out;
+  EXPECT_TRUE(steady(grabUntil(d, w, steady)));
+  requestClose(d, w);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
 // Pure white pixels in the lower left part of the window, where messages appear.
 int whiteInMessageArea(const Shot& s) {
   int white = 0;
@@ -559,6 +616,71 @@ TEST_F(WindowTest, PausingShowsAMessageOverThePictureAndTheTitleThatFadesAfterRe
   EXPECT_EQ(white, 0) << "the message did not fade";
   press(d, w, XK_q);
   EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
+// The pixels of the lower left part of the window, where messages appear.
+std::vector<std::uint32_t> messageArea(const Shot& s) {
+  std::vector<std::uint32_t> area;
+  for (int y = s.h * 3 / 4; y < s.h; ++y)
+    for (int x = 0; x < s.w * 3 / 4; ++x) area.push_back(s.at(x, y));
+  return area;
+}
+
+TEST_F(WindowTest, TheDisplaySaysTheShowFlashesBeforeTheTitleCardAndRSaysWhichModeIsOn) {
+  // The first picture is the name in dark blue on black: white pixels are the display's.
+  const auto records = captureRecords({0});
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      ASSERT_NE(records.at(0).rgb(x, y), 0xFFFFFFu)
+          << "white in the first picture at " << x << "," << y;
+  {
+    // Before the title card: the notice (white letters on the black picture), which stays while
+    // paused; R replaces it with the mode now on.
+    auto e = env(0);
+    e["INTRO_OSD"] = "1";
+    Child intro({kIntro.string(), "--scale", "2", "--filter", "nearest", "--aspect", "square"}, e);
+    ASSERT_TRUE(intro.waitFor(pausedAt(0), 15000)) << intro.out << intro.err;
+    EXPECT_NE(intro.out.find("intro: This show flashes the whole screen (R: reduced flashing)"),
+              std::string::npos)
+        << intro.out;
+    const Window w = findWindow(d, "intro", 5000);
+    ASSERT_NE(w, 0u);
+    const Shot notice = grabUntil(d, w, [](const Shot& g) { return whiteInMessageArea(g) > 200; });
+    EXPECT_GT(whiteInMessageArea(notice), 200) << "no notice on the display";
+    press(d, w, XK_r);
+    // (The plan is made on a thread as the window opens; R switches once it is there.)
+    ASSERT_TRUE(intro.waitFor("intro: Reduced flashing on", 60000)) << intro.out;
+    const Shot mode = grabUntil(d, w, [&](const Shot& g) {
+      return whiteInMessageArea(g) > 200 && messageArea(g) != messageArea(notice);
+    });
+    EXPECT_GT(whiteInMessageArea(mode), 200);
+    EXPECT_NE(messageArea(mode), messageArea(notice)) << "the display still shows the notice";
+    press(d, w, XK_q);
+    EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+  }
+  {
+    // Past the title card there is no notice; R still says which mode is on.
+    const std::uint32_t n = show::sceneByKey("orbit")->firstRecord + 50;
+    auto e = env(n);
+    e["INTRO_OSD"] = "1";
+    Child intro({kIntro.string(), "--scale", "2", "--filter", "nearest", "--aspect", "square",
+                 "--flashing", "reduced"},
+                e);
+    ASSERT_TRUE(intro.waitFor(pausedAt(n), 15000)) << intro.out << intro.err;
+    const Window w = findWindow(d, "intro", 5000);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(waitForTitle(d, w, "intro - Orbiting blocks (paused)", 5000),
+              "intro - Orbiting blocks (paused)");
+    EXPECT_EQ(whiteInMessageArea(grab(d, w)), 0) << "a notice past the title card";
+    press(d, w, XK_r);
+    ASSERT_TRUE(intro.waitFor("intro: Flashing as made", 5000)) << intro.out;
+    EXPECT_GT(whiteInMessageArea(
+                  grabUntil(d, w, [](const Shot& g) { return whiteInMessageArea(g) > 200; })),
+              200)
+        << "R said nothing on the display";
+    press(d, w, XK_q);
+    EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+  }
 }
 
 TEST_F(WindowTest, EscapeLeavesFullscreenWithoutQuittingThenQuitsWindowed) {

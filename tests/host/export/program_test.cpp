@@ -14,6 +14,9 @@
 #include <thread>
 
 #include "host/export/contact_sheet.hpp"
+#include "host/export/picture.hpp"
+#include "host/present/pipeline.hpp"
+#include "host/present/reduced_flashing.hpp"
 #include "show/timeline.hpp"
 #include "tests/support/export_files.hpp"
 
@@ -151,6 +154,52 @@ TEST(LosslessVideo, DecodesToEveryRecordThenHoldsTheFinalPicture) {
   EXPECT_NEAR(t0, 0.0, 0.001);
   EXPECT_NEAR(t4228, 4228 / 70.0, 0.001);
   EXPECT_NEAR(tLast, 4765 / 70.0, 0.001);
+}
+
+// With reduced flashing every frame is the picture the presentation pipeline prepares with the
+// reduced-flashing filter; outside the stretch it touches, that is the show's own record.
+TEST(LosslessVideo, WithReducedFlashingShowsTheReducedPicturesAndElsewhereTheRecords) {
+  const Capture capture = captureShow({});
+  const assets::DataFiles files =
+      host::readDataFiles(fs::path(INTRO_EXECUTABLE).parent_path(), nullptr);
+  const auto plan = present::FlashPlan::of(present::showPictures(files));
+  ASSERT_FALSE(plan->stretches().empty());
+  present::ReducedFlashing filter(plan);
+  present::Pipeline pipeline;
+  pipeline.addFilter(filter);
+  std::vector<std::uint64_t> expected;
+  std::vector<std::uint8_t> rgb(64000 * 3);
+  show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+    const auto record = static_cast<std::uint32_t>(expected.size());
+    exporter::expandToRgb(pipeline.prepare(view, record), rgb);
+    expected.push_back(fnv(rgb.data(), rgb.size()));
+  });
+  std::uint32_t touched = 0;
+  for (std::uint32_t r = 0; r < expected.size(); ++r) {
+    if (!plan->touches(r)) {
+      ASSERT_EQ(expected[r], capture.rgbHashes[r]) << "record " << r << " changed";
+    } else if (expected[r] != capture.rgbHashes[r]) {
+      ++touched;
+    }
+  }
+  EXPECT_GT(touched, 400u);
+
+  ScratchDir dir;
+  const RunResult r = runIntro("--record reduced.mkv --flashing reduced", dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find(", 320x200, reduced flashing, in "), std::string::npos) << r.err;
+  std::uint32_t firstBad = UINT32_MAX;
+  const std::uint32_t frames =
+      readFrames({"ffmpeg", "-v", "error", "-i", dir / "reduced.mkv", "-f", "rawvideo", "-pix_fmt",
+                  "rgb24", "-"},
+                 64000 * 3, [&](std::uint32_t n, const std::vector<std::uint8_t>& f) {
+                   const std::uint32_t record = std::min(n, show::kFinalRecord);
+                   if (firstBad == UINT32_MAX && fnv(f.data(), f.size()) != expected[record])
+                     firstBad = n;
+                 });
+  EXPECT_EQ(frames, kFrames);
+  EXPECT_EQ(firstBad, UINT32_MAX) << "first frame that differs from its reduced picture: "
+                                  << firstBad;
 }
 
 TEST(CompressedVideo, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {

@@ -8,8 +8,13 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 
+#include <map>
+#include <memory>
 #include <regex>
 
+#include "host/export/picture.hpp"
+#include "host/present/pipeline.hpp"
+#include "host/present/reduced_flashing.hpp"
 #include "show/timeline.hpp"
 #include "tests/support/export_files.hpp"
 
@@ -285,6 +290,88 @@ TEST(AnimatedPng, Is4To3ByDefaultWithSquarePixelsThatFfmpegReadsAlike) {
                  });
   EXPECT_EQ(decoded, apng.starts.size());
   EXPECT_EQ(firstBad, UINT32_MAX) << "frame " << firstBad << " differs from its record";
+}
+
+// The 8-bit RGB hash of each record of the title card as the pipeline shows it with reduced
+// flashing, and the plan.
+struct ReducedTitle {
+  std::shared_ptr<const present::FlashPlan> plan;
+  std::map<std::uint32_t, std::uint64_t> rgbHashes;
+};
+
+ReducedTitle reducedTitle() {
+  const show::Step& title = *show::sceneByKey("title");
+  const assets::DataFiles files =
+      host::readDataFiles(fs::path(INTRO_EXECUTABLE).parent_path(), nullptr);
+  ReducedTitle out;
+  out.plan = present::FlashPlan::of(present::showPictures(files));
+  present::ReducedFlashing filter(out.plan);
+  present::Pipeline pipeline;
+  pipeline.addFilter(filter);
+  std::vector<std::uint8_t> rgb(64000 * 3);
+  std::uint32_t record = 0;
+  show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+    const std::uint32_t r = record++;
+    if (r >= title.endRecord()) throw show::StopShow{};
+    exporter::expandToRgb(pipeline.prepare(view, r), rgb);
+    out.rgbHashes[r] = fnv(rgb.data(), rgb.size());
+  });
+  return out;
+}
+
+// With reduced flashing the animated PNG of the title card is the reduced pictures, exactly, and
+// the GIF's strobe is a steady grey: the filter reaches the one-pass writers of a part.
+TEST(ReducedFlashing, TheAnimatedPngAndTheGifOfTheTitleCardShowTheReducedPictures) {
+  const show::Step& title = *show::sceneByKey("title");
+  const ReducedTitle reduced = reducedTitle();
+  ASSERT_EQ(reduced.plan->stretches().size(), 1U);
+  ScratchDir dir;
+  RunResult r = runIntro("--record title.png --raw --scene title --flashing reduced", dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find(", 320x200, reduced flashing, in "), std::string::npos) << r.err;
+  const ApngFrames apng = readApngFrames(readText(dir / "title.png"), 70);
+  ASSERT_TRUE(apng.ok) << apng.problem;
+  EXPECT_EQ(apng.length, title.lengthRecords);
+  std::uint32_t firstBad = UINT32_MAX, touched = 0;
+  const std::uint32_t decoded = readFrames(
+      {"ffmpeg", "-v", "error", "-i", dir / "title.png", "-fps_mode", "passthrough", "-f",
+       "rawvideo", "-pix_fmt", "rgb24", "-"},
+      64000 * 3, [&](std::uint32_t n, const std::vector<std::uint8_t>& f) {
+        if (n >= apng.starts.size()) return;
+        const std::uint32_t record = title.firstRecord + apng.starts[n];
+        if (reduced.plan->touches(record)) ++touched;
+        if (firstBad == UINT32_MAX && fnv(f.data(), f.size()) != reduced.rgbHashes.at(record))
+          firstBad = n;
+      });
+  EXPECT_EQ(decoded, apng.starts.size());
+  // Frames that start in the stretch the filter touches (where the grey holds steady, pictures
+  // that repeat are one frame).
+  EXPECT_GT(touched, 100U);
+  EXPECT_EQ(firstBad, UINT32_MAX) << "frame " << firstBad << " is not its reduced picture";
+
+  r = runIntro("--record title.gif --scene title --scale 1 --flashing reduced", dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const GifDelays gif = readGifDelays(readText(dir / "title.gif"));
+  ASSERT_TRUE(gif.ok);
+  // The picture up at 4 s, inside the strobe: at 50 frames a second, frame 200; its background
+  // is the steady grey of half the light.
+  std::uint32_t hundredths = 0, shown = 0;
+  for (std::uint32_t d : gif.delays) {
+    if (hundredths + d > 400) break;
+    hundredths += d;
+    ++shown;
+  }
+  std::vector<std::uint8_t> strobe;
+  readFrames({"ffmpeg", "-v", "error", "-i", dir / "title.gif", "-fps_mode", "passthrough", "-f",
+              "rawvideo", "-pix_fmt", "rgb24", "-"},
+             320 * 240 * 3, [&](std::uint32_t n, const std::vector<std::uint8_t>& f) {
+               if (n == shown) strobe = f;
+             });
+  // (Each picture of the GIF has at most 256 colours: a reduced one with more takes the nearest.)
+  ASSERT_FALSE(strobe.empty());
+  EXPECT_NEAR(strobe[0], 188, 4);
+  EXPECT_EQ(strobe[1], strobe[0]);
+  EXPECT_EQ(strobe[2], strobe[0]);
 }
 
 // Starts the program with its standard output (and input) on a new terminal and its standard

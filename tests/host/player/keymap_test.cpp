@@ -52,6 +52,8 @@ TEST(KeyMap, EachKeyNamesItsActionInEachStateAndEdition) {
       {"H", false, false, Edition::window, Action::toggleHelp},
       {"?", false, true, Edition::page, Action::toggleHelp},
       {"F1", false, false, Edition::window, Action::toggleHelp},
+      {"R", false, false, Edition::window, Action::toggleFlashing},
+      {"R", false, true, Edition::page, Action::toggleFlashing},
       {"X", false, false, Edition::window, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -87,6 +87,28 @@ TEST(Pipeline, FiltersAreToldTheRecordAndApplyInTheOrderAdded) {
   EXPECT_TRUE(pipeline.prepare(f.view(), 43).indexed());
 }
 
+// Paints pixel (0, 0) white at odd records only.
+struct OddDot final : PictureFilter {
+  void apply(std::uint32_t record, RgbPicture& p) override {
+    if (record % 2 == 1) p[0] = 0xFFFFFFFFU;
+  }
+};
+
+TEST(Pipeline, APictureTheFiltersLeaveAsItWasStaysIndexed) {
+  Fixture f;
+  f.picture[0] = 3;  // not white
+  Pipeline pipeline;
+  OddDot dot;
+  pipeline.addFilter(dot);
+  const Picture& even = pipeline.prepare(f.view(), 10);
+  ASSERT_TRUE(even.indexed());
+  EXPECT_EQ(even.indices, f.picture.data());
+  const Picture& odd = pipeline.prepare(f.view(), 11);
+  ASSERT_FALSE(odd.indexed());
+  EXPECT_EQ(odd.at(0, 0), 0xFFFFFFFFU);
+  EXPECT_EQ(odd.at(1, 0), paletteOf(f.dac)[f.picture[1]]);
+}
+
 TEST(Scaler, AnRgbPictureScalesAsTheSameColoursInIndexedForm) {
   const Fixture f;
   const Palette palette = paletteOf(f.dac);

@@ -68,7 +68,7 @@ test('after one visit the page plays with no server and no network', async () =>
   const root = { dir: siteDir };
   const site = await serveSite(root);
   const { context, page, messages } = await openContext();
-  await page.goto(site.url);
+  await page.goto(`${site.url}?flashing=full`);
   await waitForStatus(page, (s) => s.offlineReady && s.record >= 1, 'the site to be kept for offline use');
   assert.deepEqual(await cacheNames(page), [`intro-${await versionOf(siteDir)}`]);
 
@@ -103,7 +103,7 @@ test('a new build on the server replaces the kept site: the open page says so, t
   const site = await serveSite(root);
   const { context, page, messages } = await openContext();
   const build = () => page.evaluate(() => document.querySelector('meta[name="intro-test-build"]')?.content ?? 'A');
-  await page.goto(site.url);
+  await page.goto(`${site.url}?flashing=full`);
   await waitForStatus(page, (s) => s.offlineReady && s.record >= 1, 'the site to be kept for offline use');
   assert.equal((await status(page)).updateReady, false, 'the first visit is no update');
 

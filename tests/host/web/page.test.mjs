@@ -120,8 +120,10 @@ after(async () => {
   site?.server.close();
 });
 
-// A page with every console message and page error collected.
-async function openPage(options = {}, url = site.url) {
+// A page with every console message and page error collected. The link chooses the show as made,
+// as a kiosk's does, so that it starts without the notice card (flashing.test.mjs tests the card).
+const kiosk = (url) => `${url}?flashing=full`;
+async function openPage(options = {}, url = kiosk(site.url)) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, ...options });
   const page = await context.newPage();
   const messages = [];
@@ -201,7 +203,7 @@ test('the show clock runs at 70 retraces a second of wall clock, whatever the fr
     const page = await context.newPage();
     const messages = [];
     page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
-    await page.goto(site.url);
+    await page.goto(kiosk(site.url));
     await waitForRecord(page, (s) => s.record >= 10, 'the show to run');
     const { retraces, elapsedMs } = await page.evaluate(async () => {
       const r0 = window.introPage.status().record;
@@ -278,7 +280,7 @@ test('fullscreen toggles by key, button and double-click, and falls back without
     const messages = [];
     page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
     page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e) }));
-    await page.goto(site.url);
+    await page.goto(kiosk(site.url));
     await waitForRecord(page, (s) => s.record >= 1, 'the show to run');
     const toggles = [
       ['the F key', () => page.keyboard.press('f')],
@@ -328,7 +330,7 @@ test('the picture is 4:3 on whole device pixels, centred, as large as fits', asy
 test('a missing data file gives one warning in the console and the show goes on', async () => {
   const partial = await serve(new Set(['off.sin']));
   try {
-    const { page, context, messages } = await openPage({}, partial.url);
+    const { page, context, messages } = await openPage({}, kiosk(partial.url));
     await waitForRecord(page, (s) => s.record >= 20, 'the show to run without off.sin');
     const warnings = messages.filter((m) => m.type === 'warning');
     assert.equal(warnings.length, 1, JSON.stringify(warnings));
@@ -365,13 +367,13 @@ test('at the end of the show the page says so, and Space plays it again from the
 
 // Opens the page paused at `record` through a #r= link.
 async function openPausedAt(record, options = {}) {
-  const opened = await openPage(options, `${site.url}#r=${record}`);
+  const opened = await openPage(options, `${kiosk(site.url)}#r=${record}`);
   await waitForRecord(opened.page, (x) => x.paused && x.record === record && x.phase !== 'loading', `the page paused at ${record}`);
   return opened;
 }
 
 test('a #t= link opens that moment paused, and the picture is that record', async () => {
-  const { page, context, messages } = await openPage({}, `${site.url}#t=35.7`);
+  const { page, context, messages } = await openPage({}, `${kiosk(site.url)}#t=35.7`);
   const s = await waitForRecord(page, (x) => x.paused && x.record === kLinkRecord, 'the moment of the link');
   assertSamePicture(await canvasPixels(page), records.get(kLinkRecord), s.record);
   // Paused, the bar shows where the show is.
@@ -474,6 +476,7 @@ test('opened from disk, the page says why it cannot run and how to serve it', as
   assert.match(text, /cannot run from a file/);
   assert.ok(text.includes(`python3 -m http.server 8000 --directory '${siteDir}'`), text);
   assert.equal(await page.isHidden('#status'), true, 'the page still says it is loading');
+  assert.equal(await page.isHidden('#flashing-card'), true, 'the flashing card asks how to play what cannot run');
   await context.close();
 });
 

@@ -1,7 +1,8 @@
 // Takes the screenshots of the page for the documentation: the site served on 127.0.0.1, the show
 // paused at a given record, in a 1280x720 window or, with a size like 390x844, as a phone (touch,
-// a device pixel ratio of 3). The link skips the flashing notice, as a kiosk's would.
-//   node tests/host/web/screenshot.mjs SITE_DIR RECORD OUT.png [WIDTHxHEIGHT]
+// a device pixel ratio of 3). The link skips the flashing notice, as a kiosk's would; with `card`
+// for RECORD the picture is of that notice instead, as a visitor first sees the page.
+//   node tests/host/web/screenshot.mjs SITE_DIR RECORD|card OUT.png [WIDTHxHEIGHT]
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
@@ -15,6 +16,7 @@ const { chromium } = createRequire(path.join(repo, 'web/package.json'))('playwri
 const [siteDir, recordText, out, sizeText] = process.argv.slice(2);
 const phone = sizeText !== undefined;
 const [width, height] = phone ? sizeText.split('x').map(Number) : [1280, 720];
+const card = recordText === 'card';
 const record = Number(recordText);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 const server = createServer(async (req, res) => {
@@ -35,12 +37,17 @@ const page = await browser.newPage({
   viewport: { width, height },
   ...(phone ? { isMobile: true, hasTouch: true, deviceScaleFactor: 3 } : {}),
 });
-await page.goto(`http://127.0.0.1:${server.address().port}/?flashing=full`);
-await page.waitForFunction(() => window.introPage.status().record >= 0);
-await page.keyboard.press('Space');
-await page.waitForFunction(() => window.introPage.status().paused);
-await page.evaluate((n) => window.introPage.step(n - window.introPage.status().record), record);
-await page.waitForFunction((n) => window.introPage.status().record === n, record);
+if (card) {
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForSelector('#flashing-card', { state: 'visible' });
+} else {
+  await page.goto(`http://127.0.0.1:${server.address().port}/?flashing=full`);
+  await page.waitForFunction(() => window.introPage.status().record >= 0);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.introPage.status().paused);
+  await page.evaluate((n) => window.introPage.step(n - window.introPage.status().record), record);
+  await page.waitForFunction((n) => window.introPage.status().record === n, record);
+}
 await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 await page.screenshot({ path: out });
 await browser.close();

@@ -1,0 +1,25 @@
+#include "host/present/flashing_switch.hpp"
+
+namespace present {
+
+void FlashingSwitch::set(bool reduced) {
+  if (reduced == on_) return;
+  if (reduced) {
+    if (!filter_) filter_ = std::make_unique<ReducedFlashing>(makePlan_());
+    pipeline_.addFilter(*filter_);
+  } else {
+    pipeline_.removeFilter(*filter_);
+  }
+  on_ = reduced;
+}
+
+std::string_view flashingNoticeAtStart(bool reduced) {
+  return reduced ? "Reduced flashing is on (R: the flashing as made)"
+                 : "This show flashes the whole screen (R: reduced flashing)";
+}
+
+std::string_view flashingNoticeSwitched(bool reduced) {
+  return reduced ? "Reduced flashing on" : "Flashing as made";
+}
+
+}  // namespace present

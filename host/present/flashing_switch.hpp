@@ -1,0 +1,46 @@
+// Switching reduced flashing on and off while the show plays (the R key of the window and of the
+// page): the reduced-flashing filter joins or leaves a host's presentation pipeline. The plan it
+// works from (reduced_flashing.hpp) is made the first time it is needed, by the host's own means
+// (the window makes it on a thread of its own ahead of time; the page makes it in steps between
+// which the browser gets its turn).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "host/present/pipeline.hpp"
+#include "host/present/reduced_flashing.hpp"
+
+namespace present {
+
+class FlashingSwitch {
+ public:
+  using PlanMaker = std::function<std::shared_ptr<const FlashPlan>()>;
+
+  FlashingSwitch(Pipeline& pipeline, PlanMaker makePlan)
+      : pipeline_(pipeline), makePlan_(std::move(makePlan)) {}
+  ~FlashingSwitch() { set(false); }
+  FlashingSwitch(const FlashingSwitch&) = delete;
+  FlashingSwitch& operator=(const FlashingSwitch&) = delete;
+
+  bool reduced() const { return on_; }
+  // Whether the filter is in the pipeline and changes the picture of `record`.
+  bool changes(std::uint32_t record) const { return on_ && filter_->plan().touches(record); }
+  void set(bool reduced);
+  void toggle() { set(!on_); }
+
+ private:
+  Pipeline& pipeline_;
+  PlanMaker makePlan_;
+  std::unique_ptr<ReducedFlashing> filter_;
+  bool on_ = false;
+};
+
+// What the player's display says about flashing: at the start of the show (a few seconds, before
+// the title card's strobe) and when the mode is switched.
+std::string_view flashingNoticeAtStart(bool reduced);
+std::string_view flashingNoticeSwitched(bool reduced);
+
+}  // namespace present

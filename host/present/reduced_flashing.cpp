@@ -1,0 +1,202 @@
+#include "host/present/reduced_flashing.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "host/present/colours.hpp"
+#include "host/present/flash_analyser.hpp"
+#include "host/present/light.hpp"
+#include "show/run.hpp"
+
+namespace present {
+
+// A record as the sequence showed it: indices and colours, or a colour per pixel. Consecutive
+// records with the same indices share one copy of them.
+struct FlashPlan::Kept {
+  std::shared_ptr<const std::vector<std::uint8_t>> indices;
+  Palette palette{};
+  std::shared_ptr<const RgbPicture> rgb;
+
+  std::uint32_t at(std::size_t p) const { return rgb ? (*rgb)[p] : palette[(*indices)[p]]; }
+};
+
+namespace {
+
+// Signed, so that offsets from -kHalfWidth to kHalfWidth are plain arithmetic.
+constexpr std::int64_t kHalfWidth = FlashPlan::kReach;
+// The triangle's weights, kHalfWidth + 1 at the middle down to 1, add up to (kHalfWidth + 1)^2.
+constexpr std::uint64_t kWeightSum = (kHalfWidth + 1) * (kHalfWidth + 1);
+static_assert(kWeightSum == 256);
+
+constexpr std::uint64_t weightAt(std::int64_t offset) {
+  return static_cast<std::uint64_t>(kHalfWidth + 1 - (offset < 0 ? -offset : offset));
+}
+
+std::uint32_t meanColour(const std::array<std::uint64_t, 3>& sums) {
+  auto component = [&](int c) {
+    return std::uint32_t{srgbOfLinear(static_cast<std::uint32_t>(
+        (sums[static_cast<std::size_t>(c)] + kWeightSum / 2) / kWeightSum))};
+  };
+  return 0xFF000000U | (component(0) << 16) | (component(1) << 8) | component(2);
+}
+
+void addLight(std::array<std::uint64_t, 3>& sums, std::uint32_t colour, std::uint64_t weight) {
+  sums[0] += weight * kLinearLight[redOf(colour)];
+  sums[1] += weight * kLinearLight[greenOf(colour)];
+  sums[2] += weight * kLinearLight[blueOf(colour)];
+}
+
+// The records at which the flashes of the seconds over the goal happen, as stretches: each
+// second over the goal contributes its records from the first to the last with a pixel in
+// transition; stretches less than a second apart join; each then reaches the smoothing's half
+// width further on both
+// sides.
+std::vector<FlashPlan::Stretch> stretchesOf(const std::vector<FlashCounts>& counts) {
+  std::vector<FlashPlan::Stretch> spans;
+  const auto n = static_cast<std::uint32_t>(counts.size());
+  for (std::uint32_t t = 0; t < n; ++t) {
+    if (!counts[t].overGoal()) continue;
+    const std::uint32_t from = t + 1 >= kFlashWindowPictures ? t + 1 - kFlashWindowPictures : 0;
+    std::uint32_t first = t + 1;
+    std::uint32_t last = 0;
+    for (std::uint32_t r = from; r <= t; ++r) {
+      if (counts[r].pixelsInTransition == 0) continue;
+      first = std::min(first, r);
+      last = r;
+    }
+    if (first > last) continue;
+    if (!spans.empty() && first <= spans.back().end + kFlashWindowPictures)
+      spans.back().end = std::max(spans.back().end, last + 1);
+    else
+      spans.push_back({first, last + 1});
+  }
+  for (FlashPlan::Stretch& s : spans) {
+    s.first = s.first > kHalfWidth ? s.first - static_cast<std::uint32_t>(kHalfWidth) : 0;
+    s.end = std::min<std::uint32_t>(n, s.end + static_cast<std::uint32_t>(kHalfWidth));
+  }
+  // Grown, neighbours may now meet.
+  std::vector<FlashPlan::Stretch> joined;
+  for (const FlashPlan::Stretch& s : spans) {
+    if (!joined.empty() && s.first <= joined.back().end)
+      joined.back().end = std::max(joined.back().end, s.end);
+    else
+      joined.push_back(s);
+  }
+  return joined;
+}
+
+}  // namespace
+
+PictureSource showPictures(const assets::DataFiles& files) {
+  return [&files](const PictureVisitor& visit) {
+    Palette palette{};
+    show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+      palette = paletteOf(view.dac);
+      if (!visit(Picture{view.picture.data(), &palette, nullptr})) throw show::StopShow{};
+    });
+  };
+}
+
+std::shared_ptr<const FlashPlan> FlashPlan::of(const PictureSource& source) {
+  auto plan = std::make_shared<FlashPlan>();
+  std::vector<FlashCounts> counts;
+  {
+    FlashAnalyser analyser;
+    source([&](const Picture& p) {
+      counts.push_back(analyser.add(p));
+      return true;
+    });
+  }
+  plan->records_ = static_cast<std::uint32_t>(counts.size());
+  plan->stretches_ = stretchesOf(counts);
+  if (plan->stretches_.empty()) return plan;
+
+  // The records each stretch's means take in, kHalfWidth beyond it (within the sequence).
+  for (const Stretch& s : plan->stretches_)
+    plan->kept_.push_back(
+        {s.first > kHalfWidth ? s.first - static_cast<std::uint32_t>(kHalfWidth) : 0, {}});
+  auto keptEnd = [&](std::size_t i) {
+    return std::min<std::uint32_t>(
+        plan->records_, plan->stretches_[i].end + static_cast<std::uint32_t>(kHalfWidth));
+  };
+  std::uint32_t record = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> lastIndices;
+  source([&](const Picture& p) {
+    for (std::size_t i = 0; i < plan->kept_.size(); ++i) {
+      KeptStretch& k = plan->kept_[i];
+      if (record < k.first || record >= keptEnd(i)) continue;
+      auto kept = std::make_shared<Kept>();
+      if (p.indexed()) {
+        if (!lastIndices ||
+            std::memcmp(lastIndices->data(), p.indices, display::kPictureBytes) != 0)
+          lastIndices = std::make_shared<const std::vector<std::uint8_t>>(
+              p.indices, p.indices + display::kPictureBytes);
+        kept->indices = lastIndices;
+        kept->palette = *p.palette;
+      } else {
+        kept->rgb = std::make_shared<const RgbPicture>(*p.rgb);
+      }
+      k.kept.push_back(std::move(kept));
+    }
+    ++record;
+    return record < keptEnd(plan->kept_.size() - 1);
+  });
+  return plan;
+}
+
+std::uint32_t FlashPlan::recordsTouched() const {
+  std::uint32_t n = 0;
+  for (const Stretch& s : stretches_) n += s.end - s.first;
+  return n;
+}
+
+bool FlashPlan::touches(std::uint32_t record) const {
+  for (const Stretch& s : stretches_)
+    if (record >= s.first && record < s.end) return true;
+  return false;
+}
+
+void FlashPlan::reduce(std::uint32_t record, RgbPicture& out) const {
+  std::size_t which = 0;
+  while (which < stretches_.size() &&
+         !(record >= stretches_[which].first && record < stretches_[which].end))
+    ++which;
+  if (which == stretches_.size()) return;
+  const KeptStretch& k = kept_[which];
+  const auto last = static_cast<std::int64_t>(k.first + k.kept.size() - 1);
+  // The records of the mean, those beyond the sequence's ends taken as its first or last.
+  std::array<const Kept*, 2 * kHalfWidth + 1> window{};
+  bool sameIndices = true;
+  for (std::int64_t d = -kHalfWidth; d <= kHalfWidth; ++d) {
+    const std::int64_t r = std::clamp<std::int64_t>(record + d, k.first, last);
+    const Kept* kept = k.kept[static_cast<std::size_t>(r - k.first)].get();
+    window[static_cast<std::size_t>(d + kHalfWidth)] = kept;
+    sameIndices = sameIndices && kept->indices && kept->indices == window[0]->indices;
+  }
+  if (sameIndices) {
+    // Only the colours change: the mean of each colour table entry serves every pixel.
+    Palette mean{};
+    for (std::size_t e = 0; e < 256; ++e) {
+      std::array<std::uint64_t, 3> sums{};
+      for (std::int64_t d = -kHalfWidth; d <= kHalfWidth; ++d)
+        addLight(sums, window[static_cast<std::size_t>(d + kHalfWidth)]->palette[e], weightAt(d));
+      mean[e] = meanColour(sums);
+    }
+    const std::vector<std::uint8_t>& indices = *window[0]->indices;
+    for (std::size_t p = 0; p < display::kPictureBytes; ++p) out[p] = mean[indices[p]];
+    return;
+  }
+  for (std::size_t p = 0; p < display::kPictureBytes; ++p) {
+    std::array<std::uint64_t, 3> sums{};
+    for (std::int64_t d = -kHalfWidth; d <= kHalfWidth; ++d)
+      addLight(sums, window[static_cast<std::size_t>(d + kHalfWidth)]->at(p), weightAt(d));
+    out[p] = meanColour(sums);
+  }
+}
+
+void ReducedFlashing::apply(std::uint32_t record, RgbPicture& picture) {
+  if (plan_->touches(record)) plan_->reduce(record, picture);
+}
+
+}  // namespace present

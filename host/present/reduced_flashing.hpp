@@ -1,0 +1,88 @@
+// Reduced flashing: a picture filter that takes the flashes out of the stretches of a sequence
+// that flash, and leaves every other picture as it is.
+//
+// The sequence is known before it plays (the show is deterministic), so the filter works from a
+// plan made by playing it ahead:
+//
+// 1. The flash analyser counts the flashes of every second. Where a second has more flashes than
+//    the goal (two) the records inside it at which pixels went through a transition are the ones
+//    to change; records closer together than a second join one stretch, and each stretch grows by
+//    the smoothing's reach on both sides so that it starts and ends gently.
+// 2. Inside a stretch each pixel shows the mean of its light (linear, per component) over the
+//    records around it, weighted by a triangle of 31 records (about 0.44 s): alternations faster
+//    than that blend into their mean (a black and white strobe becomes a steady grey of half the
+//    light), slower changes (a fade) stay as they were, and a pixel that does not change keeps its
+//    colour exactly. The mean is taken from the records as the sequence shows them, not from the
+//    pictures handed to the filter, so a record looks the same whatever came before it: after a
+//    seek, a step back or a skipped picture.
+//
+// Everything outside the stretches is handed on untouched.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "assets/data_files.hpp"
+#include "host/present/filter.hpp"
+#include "host/present/picture.hpp"
+
+namespace present {
+
+// Plays a sequence: calls `visit` with each picture in order from the first (the record number is
+// the count of pictures before it) until the sequence ends or `visit` returns false.
+using PictureVisitor = std::function<bool(const Picture& picture)>;
+using PictureSource = std::function<void(const PictureVisitor& visit)>;
+
+// The show's records as the colour table shows them, on the virtual clock.
+PictureSource showPictures(const assets::DataFiles& files);
+
+class FlashPlan {
+ public:
+  // Records [first, end) that the filter changes.
+  struct Stretch {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+  };
+
+  // The half width of the smoothing: the records that a reduced picture is the mean of lie at
+  // most this far from it.
+  static constexpr std::uint32_t kReach = 15;
+
+  // Plans for the sequence that `source` plays (twice: to count, then to keep the records that
+  // the stretches need).
+  static std::shared_ptr<const FlashPlan> of(const PictureSource& source);
+
+  const std::vector<Stretch>& stretches() const { return stretches_; }
+  std::uint32_t records() const { return records_; }  // in the sequence planned for
+  std::uint32_t recordsTouched() const;
+  bool touches(std::uint32_t record) const;
+
+  // The reduced picture of `record`, which the plan touches.
+  void reduce(std::uint32_t record, RgbPicture& out) const;
+
+  struct Kept;  // a record as the sequence showed it
+
+ private:
+  struct KeptStretch {
+    std::uint32_t first = 0;  // the record of kept.front()
+    std::vector<std::shared_ptr<const Kept>> kept;
+  };
+
+  std::vector<Stretch> stretches_;
+  std::vector<KeptStretch> kept_;  // one for each stretch, reaching kReach beyond it
+  std::uint32_t records_ = 0;
+};
+
+class ReducedFlashing final : public PictureFilter {
+ public:
+  explicit ReducedFlashing(std::shared_ptr<const FlashPlan> plan) : plan_(std::move(plan)) {}
+  void apply(std::uint32_t record, RgbPicture& picture) override;
+  const FlashPlan& plan() const { return *plan_; }
+
+ private:
+  std::shared_ptr<const FlashPlan> plan_;
+};
+
+}  // namespace present

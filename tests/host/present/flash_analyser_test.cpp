@@ -1,0 +1,268 @@
+// The flash analyser on short made-up sequences whose answers are known from the definitions,
+// and the light measures it rests on.
+#include "host/present/flash_analyser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/present/light.hpp"
+
+namespace present {
+namespace {
+
+constexpr std::uint32_t kBlack = 0xFF000000U;
+constexpr std::uint32_t kWhite = 0xFFFFFFFFU;
+
+constexpr std::uint32_t grey(int v) {
+  return 0xFF000000U | (std::uint32_t(v) << 16) | (std::uint32_t(v) << 8) | std::uint32_t(v);
+}
+constexpr std::uint32_t rgb(int r, int g, int b) {
+  return 0xFF000000U | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
+}
+
+// A sequence of pictures with two areas: the first `sharePercent` of the pixels (row by row)
+// show colour index 1, the rest index 0; `colours(k)` gives both areas' colours of picture k.
+// A `layout` puts other indices on the pixels, and `bands` colours index i with bands(k, i).
+struct Sequence {
+  using Colours = std::function<std::pair<std::uint32_t, std::uint32_t>(int)>;  // {area, rest}
+  using Layout = std::function<std::uint8_t(int x, int y)>;
+  using Bands = std::function<std::uint32_t(int k, int index)>;
+  Sequence(int share, int count, Colours c, Layout l = {}, Bands b = {})
+      : sharePercent(share),
+        pictures(count),
+        colours(std::move(c)),
+        layout(std::move(l)),
+        bands(std::move(b)) {}
+
+  int sharePercent;
+  int pictures;
+  Colours colours;
+  Layout layout;
+  Bands bands;
+};
+
+// The counts of the worst second of the sequence.
+FlashCounts worstSecond(const Sequence& s) {
+  std::vector<std::uint8_t> indices(display::kPictureBytes, 0);
+  const std::size_t inArea = display::kPictureBytes * std::size_t(s.sharePercent) / 100;
+  for (std::size_t i = 0; i < display::kPictureBytes; ++i)
+    indices[i] = s.layout ? s.layout(int(i % 320), int(i / 320)) : i < inArea ? 1 : 0;
+  FlashAnalyser analyser;
+  FlashCounts worst;
+  Palette palette{};
+  for (int k = 0; k < s.pictures; ++k) {
+    if (s.bands) {
+      for (int i = 0; i < 256; ++i) palette[std::size_t(i)] = s.bands(k, i);
+    } else {
+      const auto [area, rest] = s.colours(k);
+      palette[0] = rest;
+      palette[1] = area;
+    }
+    const FlashCounts c = analyser.add(Picture{indices.data(), &palette, nullptr});
+    if (c.mostTransitions() > worst.mostTransitions() ||
+        (c.mostTransitions() == worst.mostTransitions() &&
+         c.generalShare + c.redShare > worst.generalShare + worst.redShare))
+      worst = c;
+  }
+  return worst;
+}
+
+// Alternates between two colours, switching every `every` pictures.
+std::function<std::pair<std::uint32_t, std::uint32_t>(int)> alternate(std::uint32_t a,
+                                                                      std::uint32_t b,
+                                                                      int every = 1,
+                                                                      std::uint32_t rest = 0) {
+  return [=](int k) {
+    return std::pair{(k / every) % 2 == 0 ? a : b, rest ? rest : (k / every) % 2 == 0 ? a : b};
+  };
+}
+
+struct Case {
+  std::string name;
+  Sequence sequence;
+  int general;  // transitions in the worst second over a quarter of the picture
+  int red;
+  bool overGoal;
+};
+
+TEST(FlashAnalyser, CountsTheKnownAnswersOfMadeUpSequences) {
+  // Two colours that trade places every picture.
+  const Sequence::Colours inverting = [](int k) {
+    return k % 2 ? std::pair{kWhite, kBlack} : std::pair{kBlack, kWhite};
+  };
+  const std::vector<Case> cases = {
+      // Every picture a full reversal: 70 transitions a second, 35 flashes.
+      {"70 Hz black and white", {100, 140, alternate(kBlack, kWhite)}, 70, 0, true},
+      // Black to white in 2 s, one step of the 8-bit value every few pictures: one transition.
+      {"a slow fade",
+       {100, 140,
+        [](int k) {
+          return std::pair{grey(k * 255 / 139), grey(k * 255 / 139)};
+        }},
+       1,
+       0,
+       false},
+      // A dark red too dim for a general flash (luminance 0.024) is a saturated red: red only.
+      {"dim red and black", {100, 140, alternate(rgb(100, 0, 0), kBlack)}, 0, 70, true},
+      {"bright red and black", {100, 140, alternate(rgb(255, 0, 0), kBlack)}, 70, 70, true},
+      // Blue and black: a change of luminance 0.07 and no red.
+      {"blue and black", {100, 140, alternate(rgb(0, 0, 255), kBlack)}, 0, 0, false},
+      // Orange is not a saturated red (R / (R + G + B) = 0.79 in linear light), so only its
+      // luminance counts.
+      {"orange and black", {100, 140, alternate(rgb(255, 140, 0), kBlack)}, 70, 0, true},
+      // Both states bright: the darker (0.87) is not below 0.8.
+      {"light grey and white", {100, 140, alternate(grey(240), kWhite)}, 0, 0, false},
+      // A flicker smaller than 0.1 (grey 80 is luminance 0.08).
+      {"black and dark grey", {100, 140, alternate(kBlack, grey(80))}, 0, 0, false},
+      // Just over 0.1 (grey 95 is luminance 0.114).
+      {"black and grey 95", {100, 140, alternate(kBlack, grey(95))}, 70, 0, true},
+      // The area rule: a tenth of the picture flashing does not count; a third does.
+      {"a tenth of the picture", {10, 140, alternate(kBlack, kWhite, 1, grey(128))}, 0, 0, false},
+      {"a third of the picture", {33, 140, alternate(kBlack, kWhite, 1, grey(128))}, 70, 0, true},
+      // Five transitions a second (a switch every 14 pictures) are two and a half flashes: over
+      // the goal of two, within the guidelines' three; four (every 18) are two flashes.
+      {"a switch every 14 pictures", {100, 280, alternate(kBlack, kWhite, 14)}, 5, 0, true},
+      {"a switch every 18 pictures", {100, 280, alternate(kBlack, kWhite, 18)}, 4, 0, false},
+      // A checkerboard of single pixels that inverts is a fine balanced pattern: its light is
+      // the mean of its squares, which does not change. Squares of 2x2 pixels are not fine.
+      {"an inverting checkerboard of pixels",
+       {100, 140, inverting, [](int x, int y) { return std::uint8_t((x + y) % 2); }},
+       0,
+       0,
+       false},
+      {"an inverting checkerboard of 2x2 squares",
+       {100, 140, inverting, [](int x, int y) { return std::uint8_t((x / 2 + y / 2) % 2); }},
+       70,
+       0,
+       true},
+      // Sixteen bands of rows, each switching every 16 pictures: together they are four or five
+      // transitions a second over the whole picture; taking turns, no three neighbouring
+      // pictures change more than three sixteenths of it, and nothing counts.
+      {"bands switching together",
+       {100,
+        280,
+        {},
+        [](int, int y) { return std::uint8_t(y * 16 / 200); },
+        [](int k, int) { return (k / 16) % 2 ? kWhite : kBlack; }},
+       5,
+       0,
+       true},
+      {"bands taking turns",
+       {100,
+        280,
+        {},
+        [](int, int y) { return std::uint8_t(y * 16 / 200); },
+        [](int k, int i) { return ((k + i) / 16) % 2 ? kWhite : kBlack; }},
+       0,
+       0,
+       false},
+      // Ripples smaller than the threshold neither count nor cut a larger change in two: a rise
+      // that wobbles back by 0.03 on the way is one transition, the fall after it another.
+      {"a wobbling rise",
+       {100, 140,
+        [](int k) {
+          static const int steps[] = {0, 60, 50, 90, 80, 120, 110, 160, 150, 200, 255};
+          const int v = k < 11 ? steps[k] : (k < 40 ? 255 : 0);
+          return std::pair{grey(v), grey(v)};
+        }},
+       2,
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FlashCounts worst = worstSecond(c.sequence);
+    EXPECT_EQ(worst.generalTransitions, c.general);
+    EXPECT_EQ(worst.redTransitions, c.red);
+    EXPECT_EQ(worst.overGoal(), c.overGoal);
+  }
+}
+
+TEST(FlashAnalyser, TheShareIsThatOfThePixelsThatFlashed) {
+  const FlashCounts third = worstSecond({33, 140, alternate(kBlack, kWhite, 1, grey(128))});
+  EXPECT_NEAR(third.generalShare, 0.33, 1e-9);
+  const FlashCounts whole = worstSecond({100, 140, alternate(kBlack, kWhite)});
+  EXPECT_DOUBLE_EQ(whole.generalShare, 1.0);
+  EXPECT_EQ(whole.pixelsInTransition, display::kPictureBytes);
+}
+
+TEST(FlashAnalyser, ASecondIsSeventyPictures) {
+  // One reversal every picture for 69 pictures, then still: the second that ends with the last
+  // reversal holds all 68 of them (the first picture has nothing before it); 70 pictures later
+  // none is left.
+  FlashAnalyser analyser;
+  std::vector<std::uint8_t> indices(display::kPictureBytes, 0);
+  Palette palette{};
+  std::vector<int> counts;
+  for (int k = 0; k < 200; ++k) {
+    palette[0] = k < 69 && k % 2 == 1 ? kWhite : kBlack;
+    counts.push_back(analyser.add(Picture{indices.data(), &palette, nullptr}).generalTransitions);
+  }
+  EXPECT_EQ(counts[68], 68);
+  EXPECT_EQ(counts[70], 68);
+  EXPECT_EQ(counts[71], 67);  // the transition at picture 1 has left the second
+  EXPECT_EQ(counts[137], 1);
+  EXPECT_EQ(counts[138], 0);
+}
+
+TEST(FlashAnalyser, RgbAndIndexedPicturesOfTheSameColoursCountAlike) {
+  FlashAnalyser indexed, direct;
+  std::vector<std::uint8_t> indices(display::kPictureBytes);
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % 3);
+  for (int k = 0; k < 100; ++k) {
+    Palette palette{};
+    palette[0] = k % 2 ? kWhite : kBlack;
+    palette[1] = k % 3 ? rgb(255, 0, 0) : kBlack;
+    palette[2] = grey(k);
+    RgbPicture rgbPicture{};
+    for (std::size_t i = 0; i < indices.size(); ++i) rgbPicture[i] = palette[indices[i]];
+    const FlashCounts a = indexed.add(Picture{indices.data(), &palette, nullptr});
+    const FlashCounts b = direct.add(Picture{nullptr, nullptr, &rgbPicture});
+    ASSERT_EQ(a.generalTransitions, b.generalTransitions) << k;
+    ASSERT_EQ(a.redTransitions, b.redTransitions) << k;
+    ASSERT_EQ(a.pixelsInTransition, b.pixelsInTransition) << k;
+  }
+}
+
+TEST(Light, TheTablesFollowTheSrgbCurve) {
+  for (int v = 0; v < 256; ++v) {
+    const double s = v / 255.0;
+    const double linear = s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    ASSERT_NEAR(kLinearLight[std::size_t(v)], linear * kLightOne, 0.5 + 1e-6) << v;
+    if (v > 0) {
+      ASSERT_LT(kLinearLight[std::size_t(v - 1)], kLinearLight[std::size_t(v)]) << v;
+    }
+    ASSERT_EQ(srgbOfLinear(kLinearLight[std::size_t(v)]), v);
+  }
+  EXPECT_EQ(kLinearLight[0], 0U);
+  EXPECT_EQ(kLinearLight[255], kLightOne);
+  EXPECT_NEAR(relativeLuminance(kWhite), kLightOne, 1);
+  // Between two neighbours, the nearer one.
+  EXPECT_EQ(srgbOfLinear((kLinearLight[100] + kLinearLight[101]) / 2 - 1), 100);
+  EXPECT_EQ(srgbOfLinear((kLinearLight[100] + kLinearLight[101]) / 2 + 1), 101);
+}
+
+TEST(Light, SaturatedRedIsFourFifthsOfTheLightOrMore) {
+  struct RedCase {
+    std::uint32_t colour;
+    bool saturated;
+  };
+  for (const RedCase& c : std::vector<RedCase>{{rgb(255, 0, 0), true},
+                                               {rgb(40, 0, 0), true},
+                                               {rgb(255, 140, 0), false},
+                                               {rgb(255, 90, 90), true},
+                                               {rgb(255, 110, 110), false},
+                                               {kBlack, false},
+                                               {kWhite, false}}) {
+    EXPECT_EQ(rednessOf(c.colour).saturated, c.saturated) << std::hex << c.colour;
+  }
+  EXPECT_EQ(rednessOf(rgb(255, 0, 0)).amount, kLightOne);
+  EXPECT_EQ(rednessOf(kWhite).amount, 0U);
+}
+
+}  // namespace
+}  // namespace present
