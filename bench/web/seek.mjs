@@ -2,33 +2,16 @@
 // WebAssembly on the virtual clock. Prints the time from the command to the landing, on the
 // page's clock, for each of RUNS seeks (default 5), and the median.
 //   node bench/web/seek.mjs build-web/site [RUNS]
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 
-// playwright-core as the web tests have it (web/node_modules, scripts/install-npm-deps.sh).
-const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))('playwright-core');
+import { launchBrowser, serveSite } from '../../tests/host/web/support.mjs';
 
 const [siteDir, runsText] = process.argv.slice(2);
 const runs = Number(runsText ?? 5);
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-const server = createServer(async (req, res) => {
-  const name = new URL(req.url, 'http://x').pathname.slice(1) || 'index.html';
-  try {
-    const body = await readFile(path.join(siteDir, path.basename(name)));
-    res.writeHead(200, { 'Content-Type': types[path.extname(name)] ?? 'application/octet-stream' }).end(body);
-  } catch {
-    res.writeHead(404).end();
-  }
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const browser = await chromium.launch({
-  executablePath: process.env.INTRO_CHROMIUM ?? '/usr/bin/chromium',
-  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const site = await serveSite({ dir: path.resolve(siteDir) });
+const browser = await launchBrowser();
 const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
-await page.goto(`http://127.0.0.1:${server.address().port}/?flashing=full#r=0`);
+await page.goto(`${site.url}?flashing=full#r=0`);
 await page.waitForFunction(() => window.introPage.status().paused && window.introPage.status().record === 0);
 const times = [];
 for (let i = 0; i < runs; i += 1) {
@@ -49,4 +32,4 @@ for (let i = 0; i < runs; i += 1) {
 times.sort((a, b) => a - b);
 console.log(`page seek from 0 to 4228: ${times.map((t) => t.toFixed(1)).join(', ')} ms; median ${times[Math.floor(times.length / 2)].toFixed(1)} ms`);
 await browser.close();
-server.close();
+await site.stop();

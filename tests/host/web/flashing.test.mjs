@@ -8,13 +8,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { serveSite, status, waitForStatus } from './support.mjs';
+import { launchBrowser, serveSite, status, waitForStatus } from './support.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-// playwright-core is the web page's own dependency, in web/node_modules.
-const { chromium } = createRequire(path.join(repo, 'web/package.json'))('playwright-core');
 const siteDir = path.resolve(process.env.INTRO_WEB_SITE ?? path.join(repo, 'build-web/site'));
 
 // The title card's strobe, where the show as made is black or white and reduced flashing shows a
@@ -29,12 +26,7 @@ let site;
 
 before(async () => {
   site = await serveSite({ dir: siteDir });
-  browser = await chromium.launch({
-    executablePath: process.env.INTRO_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
+  browser = await launchBrowser();
 });
 
 after(async () => {

@@ -9,15 +9,12 @@ import assert from 'node:assert/strict';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import {
-  assertSamePicture, canvasPixels, nativeRecords, serveSite, status, waitForStatus,
+  assertSamePicture, canvasPixels, launchBrowser, nativeRecords, serveSite, status, waitForStatus,
 } from './support.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-// playwright-core is installed with the page's npm packages (web/package.json).
-const { chromium } = createRequire(path.join(repo, 'web/package.json'))('playwright-core');
 const siteDir = path.resolve(process.env.INTRO_WEB_SITE ?? path.join(repo, 'build-web/site'));
 const nativeDir = path.resolve(process.env.INTRO_NATIVE_BUILD ?? path.join(repo, 'build'));
 
@@ -28,12 +25,7 @@ let scratch;
 before(async () => {
   records = await nativeRecords(nativeDir, siteDir, [...Array(120).keys()]);
   scratch = await mkdtemp(path.join(tmpdir(), 'intro-offline-test-'));
-  browser = await chromium.launch({
-    executablePath: process.env.INTRO_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
+  browser = await launchBrowser();
 });
 
 after(async () => {

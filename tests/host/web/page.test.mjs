@@ -5,119 +5,35 @@
 //   INTRO_WEB_SITE=build-web/site INTRO_NATIVE_BUILD=build node --test tests/host/web/
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
+import {
+  assertSamePicture, canvasPixels, launchBrowser, nativeRecords, serveSite, status,
+  waitForStatus as waitForRecord,
+} from './support.mjs';
+
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-// playwright-core is the web page's own dependency, in web/node_modules.
-const { chromium } = createRequire(path.join(repo, 'web/package.json'))('playwright-core');
 const siteDir = path.resolve(process.env.INTRO_WEB_SITE ?? path.join(repo, 'build-web/site'));
 const nativeDir = path.resolve(process.env.INTRO_NATIVE_BUILD ?? path.join(repo, 'build'));
-const kRecordBytes = 64000 + 768;
-const kPictureBytes = 64000;
 // Records the stepping test stops at: a two-colour text picture and a many-coloured one.
 const kStepTargets = [1000, 2500];
 // The record a #t=35.7 link opens.
 const kLinkRecord = 2499;
-
-const expand6 = (v) => ((v & 63) << 2) | ((v & 63) >> 4);
-
-// The native record as the page should show it: RGBA, alpha 255.
-function expandRecord(record) {
-  const rgba = Buffer.alloc(kPictureBytes * 4);
-  for (let p = 0; p < kPictureBytes; p += 1) {
-    const c = record[p];
-    rgba[4 * p] = expand6(record[kPictureBytes + 3 * c]);
-    rgba[4 * p + 1] = expand6(record[kPictureBytes + 3 * c + 1]);
-    rgba[4 * p + 2] = expand6(record[kPictureBytes + 3 * c + 2]);
-    rgba[4 * p + 3] = 255;
-  }
-  return rgba;
-}
-
-// Reads the native capture as far as the last wanted record and keeps those records.
-function nativeRecords(wanted) {
-  const last = Math.max(...wanted);
-  const intro = path.join(nativeDir, 'intro');
-  if (!existsSync(intro)) throw new Error(`${intro} is missing: build the native program first`);
-  return new Promise((resolve, reject) => {
-    const child = spawn(intro, ['--capture', '-', '--data', siteDir], { stdio: ['ignore', 'pipe', 'inherit'] });
-    const kept = new Map();
-    let pending = Buffer.alloc(0);
-    let index = 0;
-    let done = false;
-    child.stdout.on('data', (chunk) => {
-      if (done) return;
-      pending = Buffer.concat([pending, chunk]);
-      while (pending.length >= kRecordBytes && !done) {
-        if (wanted.includes(index)) kept.set(index, Buffer.from(pending.subarray(0, kRecordBytes)));
-        pending = pending.subarray(kRecordBytes);
-        if (index === last) {
-          done = true;
-          child.kill();
-          resolve(kept);
-        }
-        index += 1;
-      }
-    });
-    child.on('error', reject);
-    child.on('exit', () => {
-      if (!done) reject(new Error(`the native capture ended after ${index} records`));
-    });
-  });
-}
-
-const kTypes = {
-  '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
-
-// Serves the site; names in `hidden` answer 404, as if the file had been taken away.
-function serve(hidden = new Set()) {
-  const server = createServer(async (req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(siteDir, name);
-    if (hidden.has(name) || !file.startsWith(siteDir + path.sep)) {
-      res.writeHead(404).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'Content-Type': kTypes[path.extname(name)] ?? 'application/octet-stream' });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
-  });
-}
 
 let browser;
 let site;
 let records;
 
 before(async () => {
-  records = await nativeRecords([...Array(70).keys(), ...kStepTargets, kLinkRecord]);
-  site = await serve();
-  browser = await chromium.launch({
-    executablePath: process.env.INTRO_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
+  records = await nativeRecords(nativeDir, siteDir, [...Array(70).keys(), ...kStepTargets, kLinkRecord]);
+  site = await serveSite({ dir: siteDir });
+  browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
-  site?.server.close();
+  await site?.stop();
 });
 
 // A page with every console message and page error collected. The link chooses the show as made,
@@ -134,38 +50,7 @@ async function openPage(options = {}, url = kiosk(site.url)) {
   return { page, context, messages, t0 };
 }
 
-const status = (page) => page.evaluate(() => window.introPage.status());
-
-// The canvas after the next two animation frames, as RGBA bytes.
-async function canvasPixels(page) {
-  const bytes = await page.evaluate(async () => {
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    const c = document.getElementById('screen');
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
-  });
-  return Buffer.from(bytes);
-}
-
-function assertSamePicture(actual, record, index) {
-  const expected = expandRecord(record);
-  assert.equal(actual.length, expected.length);
-  const first = actual.findIndex((v, i) => v !== expected[i]);
-  assert.equal(first, -1, first < 0 ? '' :
-    `record ${index}: pixel (${(first >> 2) % 320}, ${Math.floor((first >> 2) / 320)}) channel ${first & 3} ` +
-    `is ${actual[first]} on the canvas, ${expected[first]} in the native record`);
-}
-
 const errorsIn = (messages) => messages.filter((m) => m.type === 'error' || m.type === 'pageerror');
-
-async function waitForRecord(page, predicate, what, timeoutMs = 10000) {
-  const start = Date.now();
-  for (;;) {
-    const s = await status(page);
-    if (predicate(s)) return s;
-    if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(s)}`);
-    await new Promise((r) => setTimeout(r, 5));
-  }
-}
 
 test('the page starts and shows the title card within a second, without console errors', async () => {
   const { page, context, messages, t0 } = await openPage();
@@ -328,7 +213,7 @@ test('the picture is 4:3 on whole device pixels, centred, as large as fits', asy
 });
 
 test('a missing data file gives one warning in the console and the show goes on', async () => {
-  const partial = await serve(new Set(['off.sin']));
+  const partial = await serveSite({ dir: siteDir }, new Set(['off.sin']));
   try {
     const { page, context, messages } = await openPage({}, kiosk(partial.url));
     await waitForRecord(page, (s) => s.record >= 20, 'the show to run without off.sin');
@@ -340,7 +225,7 @@ test('a missing data file gives one warning in the console and the show goes on'
     assert.deepEqual(errors, []);
     await context.close();
   } finally {
-    partial.server.close();
+    await partial.stop();
   }
 });
 

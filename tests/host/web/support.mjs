@@ -1,11 +1,28 @@
-// What the browser tests of the offline site share: a server whose folder can be changed or that
-// can be stopped, the native build's records, and the comparison of a canvas with a record.
+// What the browser tests and the page's benchmarks share: Debian's Chromium driven by
+// playwright-core, a server whose folder can be changed or that can be stopped, the native
+// build's records, and the comparison of a canvas with a record.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+// playwright-core is the web page's own dependency, in web/node_modules.
+const { chromium } = createRequire(path.join(repo, 'web/package.json'))('playwright-core');
+
+// Debian's Chromium (or INTRO_CHROMIUM), headless, without the background work it does online.
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.INTRO_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+  });
+}
 
 export const kRecordBytes = 64000 + 768;
 const kPictureBytes = 64000;
@@ -16,12 +33,13 @@ const kTypes = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the files of `root.dir` (which the test may change) on 127.0.0.1 until stop().
-export function serveSite(root) {
+// Serves the files of `root.dir` (which the test may change) on 127.0.0.1 until stop(); names in
+// `hidden` answer 404, as if the file had been taken away.
+export function serveSite(root, hidden = new Set()) {
   const server = createServer(async (req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(root.dir, name);
-    if (!file.startsWith(root.dir + path.sep)) {
+    if (hidden.has(name) || !file.startsWith(root.dir + path.sep)) {
       res.writeHead(404).end();
       return;
     }
