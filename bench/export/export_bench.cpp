@@ -23,6 +23,7 @@
 #include "host/common/file_service.hpp"
 #include "host/common/rgb.hpp"
 #include "host/export/picture.hpp"
+#include "host/export/video_formats.hpp"
 #include "show/run.hpp"
 #include "show/timeline.hpp"
 
@@ -133,47 +134,25 @@ void Mp4Export(benchmark::State& state) {
 BENCHMARK(Mp4Export)->ArgName("threads")->Arg(2)->Arg(15)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kSecond);
 
-// The ffmpeg command line on the same pictures with the same H.264 settings as the export:
-// veryfast, CRF 18, High profile, 4:2:0, BT.709; threads 0 lets it choose.
+// The ffmpeg command line on the same pictures with the same H.264 settings as the export (its
+// table of encoder options, each as the option of that name): 4:2:0, BT.709; threads 0 lets it
+// choose its threads, those it looks ahead on too.
 void FfmpegCommandLine(benchmark::State& state) {
   const fs::path dir = scratchDir();
   const fs::path file = dir / "ffmpeg.mp4";
-  std::vector<std::string> argv{"ffmpeg",
-                                "-v",
-                                "error",
-                                "-y",
-                                "-f",
-                                "rawvideo",
-                                "-pix_fmt",
-                                "rgb24",
-                                "-s",
-                                "320x200",
-                                "-framerate",
-                                "70",
-                                "-i",
-                                "-",
-                                "-vf",
-                                "scale=1600:1200:flags=neighbor",
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "veryfast",
-                                "-crf",
-                                "18",
-                                "-profile:v",
-                                "high",
-                                "-pix_fmt",
-                                "yuv420p",
-                                "-colorspace",
-                                "bt709",
-                                "-color_primaries",
-                                "bt709",
-                                "-color_trc",
-                                "bt709",
-                                "-color_range",
-                                "tv",
-                                "-movflags",
-                                "+faststart"};
+  std::vector<std::string> argv{
+      "ffmpeg", "-v",       "error",      "-y",
+      "-f",     "rawvideo", "-pix_fmt",   "rgb24",
+      "-s",     "320x200",  "-framerate", "70",
+      "-i",     "-",        "-vf",        "scale=1600:1200:flags=neighbor",
+      "-c:v",   "libx264"};
+  for (const exporter::FfmpegOption& o : exporter::format_detail::kX264) {
+    argv.push_back(std::string("-") + o.key);
+    argv.push_back(o.value);
+  }
+  for (const char* a : {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
+                        "-color_trc", "bt709", "-color_range", "tv", "-movflags", "+faststart"})
+    argv.emplace_back(a);
   if (state.range(0) > 0) {
     argv.push_back("-threads");
     argv.push_back(std::to_string(state.range(0)));

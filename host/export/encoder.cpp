@@ -12,7 +12,7 @@ extern "C" {
 namespace exporter {
 
 CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int threads,
-                         bool globalHeader) {
+                         int lookaheadThreads, bool globalHeader) {
   const VideoFormat& format = *plan.format;
   const AVCodec* codec = avcodec_find_encoder_by_name(format.encoder);
   if (codec == nullptr)
@@ -42,6 +42,9 @@ CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int thr
   if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   Dictionary options;
   for (const FfmpegOption& o : format.encoderOptions) options.set(o.key, o.value);
+  if (const EncoderParameter& p = format.lookaheadThreads;
+      p.list != nullptr && lookaheadThreads > 0)
+    options.append(p.list, std::string(p.name) + "=" + std::to_string(lookaheadThreads));
   const int rc = avcodec_open2(encoder.get(), codec, options.get());
   if (rc < 0) fail(path, std::string("cannot open the ") + format.encoder + " encoder", rc);
   // What the encoder left in the list it did not know: the table names an option this FFmpeg

@@ -16,11 +16,11 @@
 
 namespace exporter {
 
-// An encoder set up for `plan` and opened; `threads` 0 lets it choose (the format may allow fewer).
-// `globalHeader`: the container wants the stream headers apart from the pictures. Throws
-// host::UserError.
+// An encoder set up for `plan` and opened; `threads` 0 lets it choose (the format may allow fewer),
+// `lookaheadThreads` 0 too (ignored where the format has none). `globalHeader`: the container
+// wants the stream headers apart from the pictures. Throws host::UserError.
 CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int threads,
-                         bool globalHeader);
+                         int lookaheadThreads, bool globalHeader);
 
 // A picture buffer in the encoder's format, size and colour tags. Throws host::UserError.
 Frame makeFrame(const std::string& path, const AVCodecContext& encoder);

@@ -38,6 +38,12 @@ class Dictionary {
   Dictionary& operator=(const Dictionary&) = delete;
 
   void set(const char* key, const char* value) { av_dict_set(&entries_, key, value, 0); }
+  // Adds `item` to the ':'-separated list under `key` (a list of its own when there is none).
+  void append(const char* key, const std::string& item) {
+    const AVDictionaryEntry* e = av_dict_get(entries_, key, nullptr, 0);
+    const std::string list = e != nullptr && *e->value != '\0' ? e->value + (":" + item) : item;
+    av_dict_set(&entries_, key, list.c_str(), 0);
+  }
   AVDictionary** get() { return &entries_; }
 
  private:

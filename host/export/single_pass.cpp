@@ -37,7 +37,7 @@ SinglePassWriter::SinglePassWriter(const std::string& path, const VideoPlan& pla
     : path_(path),
       plan_(plan),
       muxer_(path, plan),
-      encoder_(openEncoder(path, plan, threads, muxer_.wantsGlobalHeader())),
+      encoder_(openEncoder(path, plan, threads, 0, muxer_.wantsGlobalHeader())),
       frame_(makeFrame(path, *encoder_)),
       packet_(allocatePacket(path)),
       held_(allocatePacket(path)),

@@ -37,12 +37,18 @@ struct StretchJob {
   const assets::DataFiles& files;
   const std::vector<std::uint8_t>& headers;  // the stream headers every stretch must share
   bool globalHeader;
-  int threadsEach;
+  StretchThreads threads;
   std::vector<std::unique_ptr<Stretch>>& stretches;
   std::atomic<std::size_t> next{0};
   std::stop_source stop{};
   std::mutex errorLock{};
   std::string error{};
+
+  // The next stretch nobody has taken, or nullptr. They are taken in order.
+  Stretch* take() {
+    const std::size_t i = next.fetch_add(1);
+    return i < stretches.size() ? stretches[i].get() : nullptr;
+  }
 
   // Keeps the first error and stops every encoder.
   void failed(const std::string& what) {
@@ -58,24 +64,34 @@ bool stopping(const std::stop_token& stop) {
   return stop.stop_requested() || host::interruptRequested();
 }
 
-// Encodes one stretch with its own encoder and its own run of the show, up to its last frame.
-void encodeStretch(const std::stop_token& stop, StretchJob& job, Stretch& stretch) {
+// One worker's stretches, each with an encoder of its own, from one run of the show on the
+// virtual clock: the stretches are taken from the queue in order, so the next one a worker takes
+// always lies ahead of where its show is, and the show goes on to it (past the records of the
+// stretches other workers took) rather than starting again.
+void encodeStretches(const std::stop_token& stop, StretchJob& job) {
   const std::string& path = job.path;
-  const CodecContext encoder = openEncoder(path, job.plan, job.threadsEach, job.globalHeader);
-  if (std::size_t(encoder->extradata_size) != job.headers.size() ||
-      !std::equal(job.headers.begin(), job.headers.end(), encoder->extradata))
-    throw host::UserError("cannot record to " + path +
-                          ": the encoder gave different stream headers to parts of the show, "
-                          "which then cannot be joined");
+  Stretch* stretch = job.take();
+  if (stretch == nullptr) return;
+  CodecContext encoder;  // open from a stretch's first frame to its last
+  Frame frame;
   const Packet packet = allocatePacket(path);
-  const Frame frame = makeFrame(path, *encoder);
   PictureFiller filler(job.plan);
   PlanPipeline pipeline(job.plan);
   auto keep = [&](AVPacket& p) {
     Packet kept(av_packet_alloc());
     if (!kept) fail(path, "out of memory", AVERROR(ENOMEM));
     av_packet_move_ref(kept.get(), &p);
-    stretch.packets.push_back(std::move(kept));
+    stretch->packets.push_back(std::move(kept));
+  };
+  auto openStretch = [&] {
+    encoder = openEncoder(path, job.plan, job.threads.threadsEach, job.threads.lookaheadThreads,
+                          job.globalHeader);
+    if (std::size_t(encoder->extradata_size) != job.headers.size() ||
+        !std::equal(job.headers.begin(), job.headers.end(), encoder->extradata))
+      throw host::UserError("cannot record to " + path +
+                            ": the encoder gave different stream headers to parts of the show, "
+                            "which then cannot be joined");
+    if (!frame) frame = makeFrame(path, *encoder);
   };
   std::uint32_t record = 0;
   show::runVirtualShow(job.files, [&](const display::RetraceView& view, bool final) {
@@ -85,34 +101,42 @@ void encodeStretch(const std::stop_token& stop, StretchJob& job, Stretch& stretc
     // Every record goes through the pipeline, so that a filter sees the show in order.
     const present::Picture& picture = pipeline.prepare(view, number);
     const FrameRange frames = job.plan.schedule.framesOf(number);
-    const std::uint32_t a = std::max(frames.first, stretch.first);
-    const std::uint32_t b = std::min(frames.end, stretch.end);
-    if (a < b) {
-      makeWritable(path, *frame);
-      filler.fill(picture, *frame);
-      for (std::uint32_t f = a; f < b; ++f) {
-        if (f > a) makeWritable(path, *frame);
+    bool filled = false;
+    std::uint32_t f = frames.first;
+    while (stretch != nullptr && f < frames.end) {
+      if (f < stretch->first) {  // frames of a stretch another worker took
+        f = std::min(frames.end, stretch->first);
+        continue;
+      }
+      if (!encoder) openStretch();
+      const std::uint32_t end = std::min(frames.end, stretch->end);
+      for (; f < end; ++f) {
+        makeWritable(path, *frame);
+        if (!filled) filler.fill(picture, *frame);
+        filled = true;
         frame->pts = f;  // each encoder opens its stretch with a key frame
         encodeFrame(path, *encoder, frame.get(), *packet, keep);
-        stretch.done.store(f + 1 - stretch.first);
+        stretch->done.store(f + 1 - stretch->first);
+      }
+      if (f == stretch->end) {
+        encodeFrame(path, *encoder, nullptr, *packet, keep);
+        encoder.reset();
+        stretch->finished.store(true);
+        stretch = job.take();
       }
     }
-    if (frames.end >= stretch.end) throw show::StopShow{};
+    if (stretch == nullptr) throw show::StopShow{};
   });
-  if (stopping(stop)) return;
-  encodeFrame(path, *encoder, nullptr, *packet, keep);
-  stretch.finished.store(true);
+  if (stretch != nullptr && !stopping(stop))
+    throw host::UserError("cannot record to " + path + ": the show ended before frame " +
+                          std::to_string(stretch->end));
 }
 
 void stretchWorker(const std::stop_token& stop, StretchJob& job) {
-  for (;;) {
-    const std::size_t i = job.next.fetch_add(1);
-    if (i >= job.stretches.size() || stopping(stop)) return;
-    try {
-      encodeStretch(stop, job, *job.stretches[i]);
-    } catch (const std::exception& e) {
-      job.failed(e.what());
-    }
+  try {
+    encodeStretches(stop, job);
+  } catch (const std::exception& e) {
+    job.failed(e.what());
   }
 }
 
@@ -135,17 +159,23 @@ StretchThreads stretchThreads(const VideoPlan& plan) {
             std::uint64_t(format.threadBytesPerPixel) * std::uint64_t(threadsEach));
   };
   const int threads = std::max(1, plan.threads);
+  // What the encoders may hold at once; where one encoder of four threads needs more (the largest
+  // pictures: 2880x2160 takes four times as long on one thread), that much.
+  const std::uint64_t budget = std::max(kEncoderMemoryBytes, memory(1, std::min(threads, 4)));
   // As many encoders as fit beside each other with two threads each (independent stretches keep
   // the threads busier than one encoder's), at most eight; then as many threads each as the
-  // budget and the threads allow.
+  // budget and the threads allow. Where the format can, the threads of its share that an encoder
+  // cannot hold the pictures for look ahead instead, up to as many as it encodes on (more only
+  // wait on each other).
   StretchThreads planned;
   planned.encoders = std::clamp(threads / 2, 1, 8);
-  while (planned.encoders > 1 && memory(planned.encoders, 2) > kEncoderMemoryBytes)
-    --planned.encoders;
-  planned.threadsEach = std::max(1, threads / planned.encoders);
-  while (planned.threadsEach > 1 &&
-         memory(planned.encoders, planned.threadsEach) > kEncoderMemoryBytes)
+  while (planned.encoders > 1 && memory(planned.encoders, 2) > budget) --planned.encoders;
+  const int share = std::max(1, threads / planned.encoders);
+  planned.threadsEach = share;
+  while (planned.threadsEach > 1 && memory(planned.encoders, planned.threadsEach) > budget)
     --planned.threadsEach;
+  if (format.lookaheadThreads.list != nullptr)
+    planned.lookaheadThreads = std::min(share - planned.threadsEach, planned.threadsEach);
   return planned;
 }
 
@@ -157,8 +187,8 @@ std::optional<std::string> encodeInStretches(const std::string& path, const Vide
   // The stream headers, from an encoder set up as every stretch's will be.
   std::vector<std::uint8_t> headers;
   {
-    const CodecContext probe =
-        openEncoder(path, plan, planned.threadsEach, muxer.wantsGlobalHeader());
+    const CodecContext probe = openEncoder(path, plan, planned.threadsEach,
+                                           planned.lookaheadThreads, muxer.wantsGlobalHeader());
     headers.assign(probe->extradata, probe->extradata + std::max(0, probe->extradata_size));
     muxer.start(*probe);
   }
@@ -172,8 +202,7 @@ std::optional<std::string> encodeInStretches(const std::string& path, const Vide
     s->end = std::uint32_t(std::uint64_t{total} * (i + 1) / count);
     stretches.push_back(std::move(s));
   }
-  StretchJob job{path,     plan, files, headers, muxer.wantsGlobalHeader(), planned.threadsEach,
-                 stretches};
+  StretchJob job{path, plan, files, headers, muxer.wantsGlobalHeader(), planned, stretches};
   auto framesDone = [&] {
     std::uint32_t sum = 0;
     for (const auto& s : stretches) sum += s->done.load();

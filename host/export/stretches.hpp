@@ -1,9 +1,9 @@
 // The stretch encoder: the .mp4 and .webm are encoded in independent stretches of about 256
 // frames (roughly x264's own key frame interval), handed out from one queue to a few threads, so
 // that a thread that finishes an easy stretch takes the next one while another still works on a
-// hard one. Each stretch has its own encoder and its own run of the show on the virtual clock (the
-// show itself takes a fraction of a second), and the stretches are joined in order into one
-// stream under one set of stream headers, which every stretch is checked to share; each is
+// hard one. Each stretch has its own encoder; each thread has one run of the show on the virtual
+// clock, which goes on from one of its stretches to the next, and the stretches are joined in order
+// into one stream under one set of stream headers, which every stretch is checked to share; each is
 // written out as soon as it and those before it are done. How many encoders work at once, and
 // with how many threads, follows from --threads and what the encoders may hold in memory.
 #pragma once
@@ -16,10 +16,12 @@
 
 namespace exporter {
 
-// How many encoders work at once, and how many threads each of them uses.
+// How many encoders work at once, how many threads each of them encodes on, and on how many more
+// each looks ahead (0: as the encoder chooses).
 struct StretchThreads {
   int encoders = 1;
   int threadsEach = 1;
+  int lookaheadThreads = 0;
 };
 
 StretchThreads stretchThreads(const VideoPlan& plan);

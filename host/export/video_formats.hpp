@@ -39,6 +39,13 @@ struct FfmpegOption {
   const char* value;
 };
 
+// A parameter of the encoder's own that FFmpeg passes on in a list (`list`, "name=value" joined
+// with ':'), for what FFmpeg has no option of its own.
+struct EncoderParameter {
+  const char* list = nullptr;  // nullptr: the encoder has no such parameter
+  const char* name = nullptr;
+};
+
 struct VideoFormat {
   VideoKind kind = VideoKind::mp4;
   std::array<const char*, 2> extensions{};  // in lower case, with the dot; nullptr: none more
@@ -62,6 +69,10 @@ struct VideoFormat {
   // Consecutive pictures that look the same become one frame that stays longer.
   bool mergesRepeats = false;
   int maxThreads = 0;  // 0: as many as it is given
+  // The threads the encoder looks ahead on (to choose frame types and share out the bits), apart
+  // from those that encode the pictures. They hold no pictures of their own, so the threads an
+  // encoder's memory does not allow to encode can look ahead instead.
+  EncoderParameter lookaheadThreads{};
   // Stretches: the memory one encoder holds, by output pixel, and how much more each of its
   // threads adds (measured with this program at 1600x1200), so that the encoders at work at once
   // fit in kEncoderMemoryBytes.
@@ -89,11 +100,11 @@ namespace format_detail {
 
 // H.264 settings of the .mp4 (the benchmark gives the ffmpeg command line the same ones). The
 // "stitchable" headers do not depend on the pictures, so that stretches encoded apart join into
-// one stream under one set of them.
+// one stream under one set of them. Looking 5 frames ahead rather than veryfast's 10 keeps 5
+// fewer pictures in each encoder (32 MB at 1600x1200): the file is 6% smaller, 0.3 dB lower in
+// PSNR (57.6 against 57.9 dB on average over the frames).
 inline constexpr FfmpegOption kX264[] = {
-    {"preset", "veryfast"},
-    {"crf", "18"},
-    {"profile", "high"},
+    {"preset", "veryfast"},          {"crf", "18"}, {"profile", "high"}, {"rc-lookahead", "5"},
     {"x264-params", "stitchable=1"},
 };
 // The index goes first so that players can start before the whole file has arrived; that takes a
@@ -102,10 +113,12 @@ inline constexpr FfmpegOption kMp4Seekable[] = {{"movflags", "+faststart+write_c
 // Every picture a key frame, so that a player can seek to any of them.
 inline constexpr FfmpegOption kFfv1[] = {
     {"g", "1"}, {"level", "3"}, {"slices", "4"}, {"slicecrc", "1"}};
-// libvpx's real-time mode, for speed.
+// libvpx's real-time mode, for speed. That mode never holds pictures back to look ahead at, but
+// the encoder still sets aside room for as many as "lag-in-frames" says (25 unless told, 100 MB
+// at 1600x1200): none are asked for, and the pictures are the same.
 inline constexpr FfmpegOption kVp9[] = {
-    {"b", "0"},        {"crf", "24"},   {"deadline", "realtime"},
-    {"cpu-used", "8"}, {"row-mt", "1"}, {"tile-columns", "2"},
+    {"b", "0"},      {"crf", "24"},         {"deadline", "realtime"}, {"cpu-used", "8"},
+    {"row-mt", "1"}, {"tile-columns", "2"}, {"lag-in-frames", "0"},
 };
 // Twice as fast as the default compression, a tenth larger.
 inline constexpr FfmpegOption kApng[] = {{"compression_level", "3"}};
@@ -124,8 +137,9 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .writer = VideoWriter::stretches,
      .defaultScale = 5,
      .scalable = true,
-     .encoderBytesPerPixel = 80,  // 153 MB at 1600x1200: x264 veryfast keeps ~20 pictures
-     .threadBytesPerPixel = 11,   // 21 MB: a picture in work, with its reference
+     .lookaheadThreads = {"x264-params", "lookahead-threads"},
+     .encoderBytesPerPixel = 67,  // 128 MB at 1600x1200: the pictures looked ahead at
+     .threadBytesPerPixel = 10,   // 19 MB: a picture in work, with its reconstruction
      .encoderOptions = format_detail::kX264,
      .seekableMuxerOptions = format_detail::kMp4Seekable,
      .needsSeekableOutput = true},
@@ -148,8 +162,8 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .writer = VideoWriter::stretches,
      .defaultScale = 5,
      .scalable = true,
-     .encoderBytesPerPixel = 138,  // 265 MB at 1600x1200
-     .threadBytesPerPixel = 4,     // 7 MB
+     .encoderBytesPerPixel = 83,  // 160 MB at 1600x1200
+     .threadBytesPerPixel = 4,    // 8 MB
      .encoderOptions = format_detail::kVp9},
     // Browsers ignore pHYs, and FFmpeg reads and writes its two numbers the other way round from
     // the PNG rules (it takes pixels per unit across as the aspect's numerator), so the 320x200

@@ -1,0 +1,100 @@
+// How many encoders encode a video's stretches at once, and on how many threads: never more
+// threads than asked for, the encoders within the memory they may hold, and the configurations
+// the export's figures were measured with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "host/export/stretches.hpp"
+#include "host/export/video_formats.hpp"
+
+namespace {
+
+using exporter::kVideoFormats;
+using exporter::StretchThreads;
+using exporter::VideoFormat;
+using exporter::VideoKind;
+using exporter::VideoPlan;
+
+const VideoFormat& formatOf(VideoKind kind) {
+  return *std::find_if(kVideoFormats.begin(), kVideoFormats.end(),
+                       [&](const VideoFormat& f) { return f.kind == kind; });
+}
+
+VideoPlan planOf(const VideoFormat& format, int scale, int threads) {
+  VideoPlan plan;
+  plan.format = &format;
+  plan.scale = scale;
+  plan.width = 320 * scale;
+  plan.height = 240 * scale;
+  plan.threads = threads;
+  return plan;
+}
+
+std::uint64_t memoryOf(const VideoPlan& plan, int encoders, int threadsEach) {
+  const auto pixels = std::uint64_t(plan.width) * std::uint64_t(plan.height);
+  return std::uint64_t(encoders) * pixels *
+         (std::uint64_t(plan.format->encoderBytesPerPixel) +
+          std::uint64_t(plan.format->threadBytesPerPixel) * std::uint64_t(threadsEach));
+}
+
+TEST(StretchThreads, NeverMoreThreadsThanAskedNorMoreMemoryThanAllowed) {
+  for (const VideoFormat& format : kVideoFormats) {
+    if (format.writer != exporter::VideoWriter::stretches) continue;
+    for (int scale = 1; scale <= 9; ++scale) {
+      for (int threads = 1; threads <= 40; ++threads) {
+        const VideoPlan plan = planOf(format, scale, threads);
+        SCOPED_TRACE(std::string(format.extensions[0]) + " at scale " + std::to_string(scale) +
+                     " on " + std::to_string(threads) + " threads");
+        const StretchThreads p = exporter::stretchThreads(plan);
+        ASSERT_GE(p.encoders, 1);
+        ASSERT_GE(p.threadsEach, 1);
+        ASSERT_GE(p.lookaheadThreads, 0);
+        EXPECT_LE(p.encoders * (p.threadsEach + p.lookaheadThreads), threads);
+        EXPECT_LE(p.lookaheadThreads, p.threadsEach);
+        if (format.lookaheadThreads.list == nullptr) {
+          EXPECT_EQ(p.lookaheadThreads, 0);
+        }
+        // The encoders' memory: the budget, or one encoder of up to four threads where that is
+        // more.
+        const std::uint64_t allowed =
+            std::max(exporter::kEncoderMemoryBytes, memoryOf(plan, 1, std::min(threads, 4)));
+        EXPECT_LE(memoryOf(plan, p.encoders, p.threadsEach), allowed);
+        // Nothing left idle that would fit: one more thread each, where there are threads for
+        // it, would not.
+        if (p.encoders * (p.threadsEach + 1) <= threads) {
+          EXPECT_GT(memoryOf(plan, p.encoders, p.threadsEach + 1), allowed);
+        }
+      }
+    }
+  }
+}
+
+TEST(StretchThreads, PlansTheMeasuredConfigurations) {
+  struct Case {
+    VideoKind kind;
+    int scale;
+    int threads;
+    StretchThreads expected;
+    const char* measured;
+  };
+  const Case cases[] = {
+      {VideoKind::mp4, 5, 15, {2, 4, 3}, "the default .mp4: 14 s, 461 MB"},
+      {VideoKind::mp4, 5, 2, {1, 2, 0}, "--threads 2: 41 s, 207 MB"},
+      {VideoKind::mp4, 9, 15, {1, 4, 4}, "2880x2160: one encoder of four threads"},
+      {VideoKind::mp4, 2, 15, {7, 2, 0}, "640x480: 2 s, 257 MB"},
+      {VideoKind::webm, 5, 15, {2, 7, 0}, "the default .webm: 18 s, 473 MB"},
+      {VideoKind::mp4, 5, 1, {1, 1, 0}, "one thread"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.measured);
+    const StretchThreads p = exporter::stretchThreads(planOf(formatOf(c.kind), c.scale, c.threads));
+    EXPECT_EQ(p.encoders, c.expected.encoders);
+    EXPECT_EQ(p.threadsEach, c.expected.threadsEach);
+    EXPECT_EQ(p.lookaheadThreads, c.expected.lookaheadThreads);
+  }
+}
+
+}  // namespace
