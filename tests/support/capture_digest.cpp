@@ -64,4 +64,13 @@ std::string firstDifference(const std::vector<std::uint64_t>& expected,
   return {};
 }
 
+std::string firstDifference(const std::vector<std::uint64_t>& expected,
+                            const StreamDigest& actual) {
+  std::string difference = firstDifference(expected, actual.records());
+  if (actual.leftoverBytes() != 0)
+    difference += (difference.empty() ? "" : "; ") + std::to_string(actual.leftoverBytes()) +
+                  " bytes of a record left over at the end";
+  return difference;
+}
+
 }  // namespace testing_support

@@ -42,5 +42,7 @@ const std::vector<std::uint64_t>& emptyTableRecords();
 // Empty when equal; otherwise which record differs first, or how the counts differ.
 std::string firstDifference(const std::vector<std::uint64_t>& expected,
                             const std::vector<std::uint64_t>& actual);
+// The same for a whole stream, which must also end on a record's end.
+std::string firstDifference(const std::vector<std::uint64_t>& expected, const StreamDigest& actual);
 
 }  // namespace testing_support

@@ -67,8 +67,7 @@ TEST_P(ClosedStandardDescriptor, TheOutputIsCompleteUnderItsNameAndHoldsNoMessag
   ASSERT_EQ(listDir(dir.path()), std::vector<std::string>{c.fileName}) << o.err;
   if (c.magic == nullptr) {
     const StreamDigest digest = fileDigest(target);
-    EXPECT_EQ(digest.leftoverBytes(), 0U);
-    EXPECT_EQ(firstDifference(emptyTableRecords(), digest.records()), "");
+    EXPECT_EQ(firstDifference(emptyTableRecords(), digest), "");
     return;
   }
   const auto bytes = readFile(target);

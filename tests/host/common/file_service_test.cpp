@@ -213,8 +213,7 @@ TEST_P(BadDataFile, ShowRunsToTheEndWithThePicturesTheTablesImply) {
   ASSERT_FALSE(outcome.killedByWatchdog) << "the program hung";
   EXPECT_EQ(outcome.termSignal, 0);
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-  EXPECT_EQ(digest.leftoverBytes(), 0U);
-  EXPECT_EQ(firstDifference(expected, digest.records()), "");
+  EXPECT_EQ(firstDifference(expected, digest), "");
   const auto lines = outcome.errLines();
   if (dataCase.warning == nullptr) {
     EXPECT_EQ(outcome.err, "");

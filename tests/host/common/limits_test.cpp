@@ -77,8 +77,7 @@ TEST_P(ResourceLimit, IsOneLineThatNamesItOrIsEnough) {
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{c.fileName});
     const StreamDigest digest = fileDigest(target);
-    EXPECT_EQ(digest.leftoverBytes(), 0U);
-    EXPECT_EQ(firstDifference(realShowRecords(), digest.records()), "");
+    EXPECT_EQ(firstDifference(realShowRecords(), digest), "");
     return;
   }
   EXPECT_EQ(o.exitCode, 1) << o.err;

@@ -75,9 +75,12 @@ void makeFolders(const TempDir& dir) {
   ASSERT_EQ(::mkdir((dir / "b").c_str(), 0755), 0);
 }
 
-// The program's stdout is the file `name` in `dir`.
-int stdoutInto(const TempDir& dir, const std::string& name) {
-  return ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// The program's stdout is the file stdout.cap in `dir`, which then holds the output and is all
+// there is.
+void stdoutIntoAFile(const TempDir& dir, LinkSite& s) {
+  s.written = dir / "stdout.cap";
+  s.stdoutFile = ::open(s.written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  s.tree = {"stdout.cap"};
 }
 
 struct LinkCase {
@@ -192,19 +195,15 @@ const LinkCase kLinkCases[] = {
     {"proc_self_fd_1_on_a_file",
      [](const TempDir& dir) {
        LinkSite s;
-       s.stdoutFile = stdoutInto(dir, "stdout.cap");
+       stdoutIntoAFile(dir, s);
        s.command = capture("/proc/self/fd/1");
-       s.written = dir / "stdout.cap";
-       s.tree = {"stdout.cap"};
        return s;
      }},
     {"dev_fd_1_on_a_file",
      [](const TempDir& dir) {
        LinkSite s;
-       s.stdoutFile = stdoutInto(dir, "stdout.cap");
+       stdoutIntoAFile(dir, s);
        s.command = capture("/dev/fd/1");
-       s.written = dir / "stdout.cap";
-       s.tree = {"stdout.cap"};
        return s;
      }},
     {"dev_stdout_for_a_user_who_cannot_write_dev",
@@ -217,10 +216,8 @@ const LinkCase kLinkCases[] = {
          s.skip = "runs as a user who may write in /dev, and there is no \"nobody\" to run as";
          return s;
        }
-       s.stdoutFile = stdoutInto(dir, "stdout.cap");
+       stdoutIntoAFile(dir, s);
        s.command = capture("/dev/stdout");
-       s.written = dir / "stdout.cap";
-       s.tree = {"stdout.cap"};
        return s;
      }},
     {"dev_stdout_as_root_in_a_private_dev",
@@ -244,9 +241,7 @@ const LinkCase kLinkCases[] = {
                     "\"$0\" --capture /dev/stdout; code=$?; "
                     "[ -L /dev/stdout ] || echo \"test: /dev/stdout was replaced\" >&2; exit $code",
                     programPath()};
-       s.stdoutFile = stdoutInto(dir, "stdout.cap");
-       s.written = dir / "stdout.cap";
-       s.tree = {"stdout.cap"};
+       stdoutIntoAFile(dir, s);
        return s;
      }},
 };
@@ -290,8 +285,7 @@ TEST_P(LinkTarget, TheOutputGoesWhereTheLinkLeadsAndTheLinkStays) {
       EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "ftyp");
     } else {
       const StreamDigest digest = fileDigest(s.written);
-      EXPECT_EQ(digest.leftoverBytes(), 0U);
-      EXPECT_EQ(firstDifference(realShowRecords(), digest.records()), "");
+      EXPECT_EQ(firstDifference(realShowRecords(), digest), "");
     }
   }
   for (const auto& [link, to] : s.links) {
@@ -313,8 +307,7 @@ TEST(LinkTargetOnAPipe, ProcSelfFdOneIsThePipe) {
   const Outcome o = run(launch);
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(digest.leftoverBytes(), 0U);
-  EXPECT_EQ(firstDifference(realShowRecords(), digest.records()), "");
+  EXPECT_EQ(firstDifference(realShowRecords(), digest), "");
 }
 
 }  // namespace

@@ -107,8 +107,7 @@ TEST_P(LongName, IsWrittenWhenTheFileSystemAllowsItAndRefusedOtherwise) {
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{c.name});
   if (c.arguments[0] == "--capture") {
     const StreamDigest digest = fileDigest(target);
-    EXPECT_EQ(digest.leftoverBytes(), 0U);
-    EXPECT_EQ(firstDifference(realShowRecords(), digest.records()), "");
+    EXPECT_EQ(firstDifference(realShowRecords(), digest), "");
   } else {
     EXPECT_GT(readFile(target).size(), 1000U);
   }

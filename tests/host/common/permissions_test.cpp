@@ -161,8 +161,7 @@ TEST_P(ReplacedFile, KeepsModeAndOwnerOrIsRefusedBeforeAnyWork) {
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.err, "");
   const StreamDigest digest = fileDigest(s.target);
-  EXPECT_EQ(digest.leftoverBytes(), 0U);
-  EXPECT_EQ(firstDifference(realShowRecords(), digest.records()), "");
+  EXPECT_EQ(firstDifference(realShowRecords(), digest), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFolderAndOwner, ReplacedFile, ::testing::ValuesIn(kPermissionCases),

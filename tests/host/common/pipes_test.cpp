@@ -136,8 +136,7 @@ TEST(PipeOutput, NonBlockingStdoutGetsTheWholeStream) {
   const Outcome o = run(launch);
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(digest.leftoverBytes(), 0U);
-  EXPECT_EQ(firstDifference(realShowRecords(), digest.records()), "");
+  EXPECT_EQ(firstDifference(realShowRecords(), digest), "");
 }
 
 // The kinds that are completed by going back into the file: the .mp4 (its index) and the
@@ -197,8 +196,7 @@ TEST(PipeOutput, StderrWithoutAReaderCostsOnlyTheWarnings) {
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"show.cap"});
   const StreamDigest digest = fileDigest(target);
-  EXPECT_EQ(digest.leftoverBytes(), 0U);
-  EXPECT_EQ(firstDifference(emptyTableRecords(), digest.records()), "");
+  EXPECT_EQ(firstDifference(emptyTableRecords(), digest), "");
 }
 
 // The reader takes one record and goes: the program ends as a filter does, by SIGPIPE, quietly.

@@ -132,25 +132,19 @@ TEST(ReducedFlashing, TouchesOnlyWhatFlashesAndWhatItShowsPasses) {
       return pairOf(c, c);
     };
   };
+  // Two black and white strobes of a second each, from records `first` and `second`.
+  auto twoStrobes = [](int first, int second) {
+    return [=](int k) {
+      const bool on = (k >= first && k < first + 70) || (k >= second && k < second + 70);
+      const std::uint32_t c = on ? (k % 2 ? kWhite : kBlack) : grey(60);
+      return pairOf(c, c);
+    };
+  };
   const std::vector<Case> cases = {
       {"a black and white strobe", {490, strobe(140, 350, kBlack, kWhite)}, 1},
       {"a red strobe", {490, strobe(140, 350, kBlack, 0xFFFF0000U)}, 1},
-      {"two strobes three seconds apart",
-       {700,
-        [](int k) {
-          const bool on = (k >= 70 && k < 140) || (k >= 350 && k < 420);
-          const std::uint32_t c = on ? (k % 2 ? kWhite : kBlack) : grey(60);
-          return pairOf(c, c);
-        }},
-       2},
-      {"two strobes half a second apart",
-       {490,
-        [](int k) {
-          const bool on = (k >= 70 && k < 140) || (k >= 175 && k < 245);
-          const std::uint32_t c = on ? (k % 2 ? kWhite : kBlack) : grey(60);
-          return pairOf(c, c);
-        }},
-       1},
+      {"two strobes three seconds apart", {700, twoStrobes(70, 350)}, 2},
+      {"two strobes half a second apart", {490, twoStrobes(70, 175)}, 1},
       // Bars that swap places every picture over the lower half: the pixels flash, the colours
       // stay; the indices change, so the mean is taken pixel by pixel.
       {"moving bars",
