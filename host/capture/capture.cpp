@@ -61,11 +61,8 @@ int runCapture(const host::Options& options) {
       interrupted = true;  // while a write waited on a pipe
     }
     if (interrupted) {
-      out.abandon();
       std::fprintf(stderr, "intro: capture to %s interrupted; %s\n", options.output.c_str(),
-                   !out.writesInPlace()      ? "no file was left behind"
-                   : out.bytesWritten() == 0 ? "nothing was written"
-                                             : "what was written is incomplete");
+                   out.abandon());
       return 128 + host::interruptSignal();
     }
     out.commit();

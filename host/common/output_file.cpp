@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -128,6 +130,26 @@ struct Resolved {
   struct stat st {};
 };
 
+// The kernel's rule for links in a folder with the sticky bit that anyone may write in
+// (fs.protected_symlinks, on by default): such a link is followed only by its owner, or when it
+// belongs to the folder's owner. Anyone may plant a link there under a name someone else is
+// about to write, so the program, which follows the links of its targets itself, applies the
+// rule itself, whatever the setting.
+void requireMayFollow(const std::string& target, const std::string& link,
+                      const struct stat& linkSt) {
+  const std::string folder = folderOf(link);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) throw cannotWrite(target, describeError(errno));
+  const bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+  if (!shared || linkSt.st_uid == ::geteuid() || linkSt.st_uid == st.st_uid) return;
+  throw cannotWrite(target, link +
+                                " is a symbolic link made by another user in a folder anyone may "
+                                "write in (" +
+                                folder +
+                                ", with the sticky bit); it is not followed, as the kernel "
+                                "follows no such link (fs.protected_symlinks)");
+}
+
 Resolved resolve(const std::string& target) {
   Resolved r;
   if (target == "-") {
@@ -149,6 +171,7 @@ Resolved resolve(const std::string& target) {
       return r;
     }
     if (hops == kMaxLinks) throw cannotWrite(target, std::strerror(ELOOP));
+    requireMayFollow(target, p, r.st);
     std::error_code ec;
     const fs::path to = fs::read_symlink(p, ec);
     if (ec) throw cannotWrite(target, ec.message());
@@ -238,6 +261,75 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) != 0) return false;
   ::unlink(from.c_str());
   return true;
+}
+
+// ".NAME.part-" for the file `path`; a long name gives up its end, whole characters only, so
+// that the temporary's name fits in `folder`.
+std::string temporaryPrefix(const std::string& path, const std::string& folder) {
+  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = 255;
+  // "." + name + ".part-" + six letters.
+  constexpr long kAround = 1 + 6 + 6;
+  const std::size_t room = static_cast<std::size_t>(std::max(1L, nameMax - kAround));
+  return "." + wholeCharacters(fs::path(path).filename().string(), room) + ".part-";
+}
+
+std::string temporaryName(const std::string& path, const std::string& folder) {
+  return (fs::path(folder) / (temporaryPrefix(path, folder) + randomLetters(6))).string();
+}
+
+// Named temporaries of `path` that an earlier run left (it was killed, or the machine stopped,
+// on a file system without unnamed files; or a copy into the file failed and said that the whole
+// output is there): one warning line each. They are named and not removed, since such a file may
+// be the only copy of an output. One that a running program is writing is locked, and left out.
+void noteStaleTemporaries(const std::string& path) {
+  const std::string folder = folderOf(path);
+  const std::string prefix = temporaryPrefix(path, folder);
+  std::error_code ec;
+  std::vector<std::string> stale;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    stale.push_back(it->path().string());
+  }
+  // The folder's descriptor is closed before any candidate is opened: one descriptor at a time.
+  for (const std::string& name : stale) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    const bool free =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    if (!free) continue;
+    std::fprintf(stderr,
+                 "intro: warning: %s was left by an earlier run that did not finish writing %s "
+                 "(%lld bytes; it may hold that run's output): remove it when it is not wanted\n",
+                 name.c_str(), path.c_str(), static_cast<long long>(st.st_size));
+  }
+}
+
+// Room on the disk for `bytes` in the file `fd`, whose present blocks count: the blocks are
+// reserved (the file's size stays), or, where the file system reserves nothing, the free space
+// is looked at. 0, or the errno of the failure (ENOSPC, EFBIG, EDQUOT, ...).
+int reserve(int fd, std::uint64_t bytes) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      bytes > limit.rlim_cur)
+    return EFBIG;
+  if (bytes == 0) return 0;
+  for (;;) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) return 0;
+    if (errno != EINTR) break;
+  }
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  struct stat st {};
+  struct statvfs disk {};
+  if (::fstat(fd, &st) != 0 || ::fstatvfs(fd, &disk) != 0) return 0;
+  const std::uint64_t have = static_cast<std::uint64_t>(st.st_blocks) * 512;
+  const std::uint64_t free =
+      static_cast<std::uint64_t>(::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) * disk.f_frsize;
+  return bytes > have && bytes - have > free ? ENOSPC : 0;
 }
 
 void syncOrThrow(int fd, const std::string& target) {
@@ -430,7 +522,8 @@ OutputFile::OutputFile(std::string target, Existing existing)
       return;
     case Planned::inPlace:
       way_ = Way::inPlace;
-      fd_ = openWaiting(path_, O_WRONLY | O_CLOEXEC | O_NOCTTY, target_);
+      // The name was resolved: a link put in its place meanwhile is not followed.
+      fd_ = openWaiting(path_, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, target_);
       writingPath_ = path_;
       return;
     case Planned::temporaryElsewhere: {
@@ -470,7 +563,8 @@ OutputFile::OutputFile(std::string target, Existing existing)
 }
 
 void OutputFile::openTargetToCopyInto() {
-  targetFd_ = aboveStandard(::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  // The name was resolved: a link put in its place meanwhile is not followed.
+  targetFd_ = aboveStandard(::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
   if (targetFd_ < 0) {
     const int err = errno;
     abandon();
@@ -479,19 +573,26 @@ void OutputFile::openTargetToCopyInto() {
 }
 
 void OutputFile::createTemporary(mode_t mode, const std::string& elsewhere) {
-  const fs::path final(path_);
   const std::string folder = elsewhere.empty() ? folderOf(path_) : elsewhere;
-  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  if (nameMax <= 0) nameMax = 255;
-  // "." + name + ".part-" + six letters; a long name gives up its end, whole characters only.
-  constexpr long kAround = 1 + 6 + 6;
-  const std::size_t room = static_cast<std::size_t>(std::max(1L, nameMax - kAround));
-  const std::string stem = wholeCharacters(final.filename().string(), room);
+  temporaryFolder_ = folder;
+  if (elsewhere.empty()) noteStaleTemporaries(path_);
+  // An unnamed file first: it gets its name only when it is complete, so that nothing of it
+  // remains whatever ends the program (SIGKILL, the out-of-memory killer, a power cut). Readable
+  // too: a replaced file that keeps its inode is filled from it at the end, and FFmpeg reads its
+  // .mp4 back.
+  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (unnamed >= 0) {
+    fd_ = aboveStandard(unnamed);
+    if (fd_ < 0) throw cannotWrite(target_, describeError(errno));
+    unnamed_ = true;
+    writingPath_.clear();
+    return;
+  }
+  // A file system without unnamed files (or a refusal, which the named file meets again and
+  // reports): a named temporary, locked while it is written so that a later run can tell it
+  // from one that is being written now.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = "." + stem + ".part-" + randomLetters(6);
-    const std::string candidate =
-        ((elsewhere.empty() ? final.parent_path() : fs::path(elsewhere)) / name).string();
-    // Readable too: a replaced file that keeps its inode is filled from it at the end.
+    const std::string candidate = temporaryName(path_, folder);
     const int fd =
         ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0) {
@@ -502,6 +603,7 @@ void OutputFile::createTemporary(mode_t mode, const std::string& elsewhere) {
         ::unlink(candidate.c_str());
         throw cannotWrite(target_, describeError(err));
       }
+      ::flock(fd_, LOCK_EX | LOCK_NB);
       return;
     }
     if (errno != EEXIST)
@@ -510,6 +612,27 @@ void OutputFile::createTemporary(mode_t mode, const std::string& elsewhere) {
                                                          ": " + describeError(errno));
   }
   throw cannotWrite(target_, "no free name for a temporary file in " + folder);
+}
+
+bool OutputFile::linkTemporary(const std::string& name) {
+  // With the right to read any file (root), the descriptor itself; otherwise its name in /proc.
+  if (::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+void OutputFile::nameTemporary() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = temporaryName(path_, temporaryFolder_);
+    if (linkTemporary(candidate)) {
+      writingPath_ = candidate;
+      unnamed_ = false;
+      return;
+    }
+    if (errno != EEXIST) throw cannotWrite(target_, describeError(errno));
+  }
+  throw cannotWrite(target_, "no free name for a temporary file in " + temporaryFolder_);
 }
 
 OutputFile::~OutputFile() {
@@ -527,7 +650,7 @@ bool OutputFile::writesInPlace() const {
 void OutputFile::write(const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
-    if (interruptRequested()) throw Interrupted{};
+    if (interruptRequested()) throw Interrupted(leftBehind());
     const ssize_t n = ::write(fd_, p, size);
     if (n > 0) {
       p += n;
@@ -572,11 +695,18 @@ void OutputFile::commit() {
     return;
   }
   if (setMode_ && ::fchmod(fd_, finalMode_) != 0) throw cannotWrite(target_, describeError(errno));
-  if (way_ == Way::rename) syncOrThrow(fd_, target_);
+  bool placed = false;
+  if (way_ == Way::rename) {
+    syncOrThrow(fd_, target_);
+    if (unnamed_) {
+      placeUnnamed();
+      placed = true;
+    }
+  }
   const int rc = ::close(fd_);
   fd_ = -1;
   if (rc != 0 && errno != EINTR) throw cannotWrite(target_, describeError(errno));
-  if (way_ == Way::rename) {
+  if (way_ == Way::rename && !placed) {
     if (existing_ == Existing::keep) {
       renameKeepingOthers();
     } else if (::rename(writingPath_.c_str(), path_.c_str()) != 0) {
@@ -584,6 +714,44 @@ void OutputFile::commit() {
     }
   }
   done_ = true;
+}
+
+// The complete unnamed temporary gets its name: the target's where that is free, the next free
+// one with Existing::keep; otherwise a temporary name for the moment of a rename over the old
+// file, with the signals that would stop the program waiting so that no catchable one can leave
+// that name behind.
+void OutputFile::placeUnnamed() {
+  if (existing_ == Existing::keep) {
+    const std::string wanted = path_;
+    for (int n = 1; n <= kFreeNames; ++n) {
+      const std::string name = numberedName(wanted, n);
+      if (linkTemporary(name)) {
+        path_ = target_ = name;
+        return;
+      }
+      if (errno != EEXIST) throw cannotWrite(target_, describeError(errno));
+    }
+    throw cannotWrite(target_,
+                      "the names up to " + numberedName(wanted, kFreeNames) + " are all taken");
+  }
+  if (linkTemporary(path_)) return;
+  if (errno != EEXIST) throw cannotWrite(target_, describeError(errno));
+  const sigset_t stops = terminatingSignalSet();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  int err = 0;
+  try {
+    nameTemporary();
+    if (::rename(writingPath_.c_str(), path_.c_str()) != 0) {
+      err = errno;
+      ::unlink(writingPath_.c_str());
+    }
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (err != 0) throw cannotWrite(target_, describeError(err));
 }
 
 void OutputFile::renameKeepingOthers() {
@@ -601,14 +769,23 @@ void OutputFile::renameKeepingOthers() {
 }
 
 // The whole output is in the temporary: it goes into the existing file, which keeps its inode.
+// Room for all of it is reserved first, so that a disk too full for it leaves the old content as
+// it was; then it is written over the old content from the start and the file cut to its length.
 // The signals that would stop the program wait until the copy is done, so that an interruption
 // cannot leave the file half copied.
 void OutputFile::copyIntoTarget() {
+  struct stat mine {};
+  const std::uint64_t bytes =
+      ::fstat(fd_, &mine) == 0 ? static_cast<std::uint64_t>(mine.st_size) : written_;
+  if (const int err = reserve(targetFd_, bytes); err != 0) {
+    abandon();
+    throw cannotWrite(target_, describeError(err) + " (" + std::to_string(bytes) +
+                                   " bytes are needed; " + target_ + " is unchanged)");
+  }
   const sigset_t stops = terminatingSignalSet();
   sigset_t before;
   pthread_sigmask(SIG_BLOCK, &stops, &before);
   int err = 0;
-  if (::ftruncate(targetFd_, 0) != 0) err = errno;
   loff_t from = 0;
   bool plainCopy = false;
   std::vector<char> buffer;
@@ -638,29 +815,55 @@ void OutputFile::copyIntoTarget() {
     if (n == 0) break;
     if (n < 0 && errno != EINTR) err = errno;
   }
+  if (err == 0 && ::ftruncate(targetFd_, static_cast<off_t>(from)) != 0) err = errno;
   if (err == 0 && ::fsync(targetFd_) != 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
   if (::close(targetFd_) != 0 && err == 0 && errno != EINTR) err = errno;
   targetFd_ = -1;
+  if (err != 0 && unnamed_) {
+    // The whole output is kept under a name, for the message to give.
+    try {
+      nameTemporary();
+    } catch (const UserError&) {
+    }
+  }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::close(fd_);
   fd_ = -1;
   if (err != 0) {
     // The old content is gone; the whole new one stays where it was made.
     done_ = true;
-    throw cannotWrite(target_, describeError(err) + "; " + target_ +
-                                   " is incomplete, and the whole output is in " + writingPath_);
+    throw cannotWrite(target_, describeError(err) + "; " + target_ + " is incomplete" +
+                                   (unnamed_ ? std::string(", and the whole output was lost")
+                                             : ", and the whole output is in " + writingPath_));
   }
-  ::unlink(writingPath_.c_str());
+  if (!unnamed_) ::unlink(writingPath_.c_str());
 }
 
-void OutputFile::abandon() {
-  if (done_) return;
+const char* OutputFile::abandon() {
+  const char* left = leftBehind();
+  if (done_) return left;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (targetFd_ >= 0) ::close(targetFd_);
   targetFd_ = -1;
-  if (way_ == Way::rename || way_ == Way::copyInto) ::unlink(writingPath_.c_str());
+  if ((way_ == Way::rename || way_ == Way::copyInto) && !unnamed_ && !writingPath_.empty())
+    ::unlink(writingPath_.c_str());
   done_ = true;
+  return left;
+}
+
+const char* OutputFile::leftBehind() const {
+  if (!writesInPlace()) return "no file was left behind";
+  return written_ == 0 ? "nothing was written" : "what was written is incomplete";
+}
+
+std::int64_t OutputFile::readAt(void* data, std::size_t size, std::int64_t offset) const {
+  if (!seekable()) return -ESPIPE;
+  for (;;) {
+    const ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset));
+    if (n >= 0) return n;
+    if (errno != EINTR) return -errno;
+  }
 }
 
 }  // namespace host

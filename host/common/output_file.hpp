@@ -3,17 +3,26 @@
 //
 // The target is resolved first. Symbolic links are followed to the file they lead to (a dangling
 // link to the file it names, which is created), so that a link stays a link and its file gets the
-// output; the temporary goes beside that file. Then, by what the target is:
+// output; the temporary goes beside that file. A link in a folder with the sticky bit that anyone
+// may write in (/tmp) is followed only when it belongs to the user or to the folder's owner, the
+// kernel's rule for such folders (fs.protected_symlinks), whatever the setting. Then, by what the
+// target is:
 // - "-", or a name of one of the program's own descriptors (/dev/stdout, /dev/fd/N,
 //   /proc/self/fd/N): that descriptor is written, whatever it is open on;
 // - a device or a FIFO: written in place (opening a FIFO waits for its reader);
-// - a new file: written to a temporary beside it (".NAME.part-XXXXXX") and renamed into place;
+// - a new file: written to a temporary beside it and renamed into place. The temporary is an
+//   unnamed file (O_TMPFILE) where the file system makes one, given its name only when complete
+//   (linkat), so that nothing of it remains whatever ends the program; elsewhere it is
+//   ".NAME.part-XXXXXX", locked while it is written, and a later run that writes NAME names each
+//   such file that no run holds in a warning (it may be the only copy of an output: see commit());
 // - an existing regular file, which must be writable: when a new file in its place can have its
 //   mode and its owner and be its only name, the temporary is given them and renamed over it, so
 //   that a reader sees the old file or the whole new one. Otherwise (it has other hard links or
 //   extended attributes, it belongs to someone the program cannot give a file to, or it lies in a
 //   folder with the sticky bit that lets only its owner replace it) the whole temporary is copied
-//   into it when complete, so that it keeps its inode, its owner, its mode and all its names. A
+//   into it when complete, so that it keeps its inode, its owner, its mode and all its names; the
+//   room for the whole new content is reserved first, so that a disk too full for it leaves the
+//   old file as it was. A
 //   writable file in a folder that takes no new file is filled the same way from a temporary in
 //   the temporary folder ($TMPDIR, else /tmp).
 //
@@ -40,10 +49,18 @@ class UserError : public std::runtime_error {
 };
 
 // A signal asked the program to stop while it waited on its output (a FIFO without a reader yet,
-// a full pipe). The caller stops as it would at its next step (interruptSignal() says which).
+// a full pipe), or the work stopped for one. The caller stops as it would at its next step
+// (interruptSignal() says which) and says what is left at the target.
 class Interrupted : public std::exception {
  public:
+  explicit Interrupted(const char* left = "nothing was written") : left_(left) {}
   const char* what() const noexcept override { return "interrupted"; }
+  // What the interruption leaves, for the message: "no file was left behind", "nothing was
+  // written" or "what was written is incomplete" (OutputFile::leftBehind()).
+  const char* left() const noexcept { return left_; }
+
+ private:
+  const char* left_;
 };
 
 // Every signal that would end the program and can be caught sets a flag instead, so that long
@@ -99,15 +116,25 @@ class OutputFile {
   void write(const void* data, std::size_t size);  // throws UserError, Interrupted
   // Moves within a seekable output (lseek's arguments); the new offset, or -errno.
   std::int64_t seek(std::int64_t offset, int whence);
+  // Reads back what a seekable output holds at `offset`, without moving the write position; the
+  // bytes read, or -errno. (FFmpeg's .mp4 muxer reads its file again to move the index to the
+  // front: it does so through this, on the same descriptor.)
+  std::int64_t readAt(void* data, std::size_t size, std::int64_t offset) const;
   std::int64_t size() const;  // of a seekable output, or -errno
-  // Completes the target from what was written. Throws UserError.
+  // Completes the target from what was written. Throws UserError (a copy into an existing file
+  // that fails part-way keeps the whole output in a named temporary and says where).
   void commit();
-  // Removes the temporary (if any) without committing.
-  void abandon();
+  // Removes the temporary (if any) without committing; returns leftBehind().
+  const char* abandon();
+  // What an output given up now leaves at the target, in words for a message: "no file was left
+  // behind" (a temporary, removed), "nothing was written" or "what was written is incomplete" (a
+  // pipe, a device or a descriptor, which the reader may already hold part of).
+  const char* leftBehind() const;
 
   // The name given; after commit(), the name written (another one with Existing::keep).
   const std::string& target() const { return target_; }
-  // Where the bytes go before commit(): the temporary, the file or device itself, or "-".
+  // Where the bytes go before commit(): the temporary (empty when it is unnamed), the file or
+  // device itself, or "-".
   const std::string& writingPath() const { return writingPath_; }
   bool seekable() const;
   // Whether the bytes reach the target as they are written, so that an unfinished output leaves
@@ -120,13 +147,21 @@ class OutputFile {
 
   // Beside the target, or in `elsewhere` when that is given.
   void createTemporary(mode_t mode, const std::string& elsewhere = {});
+  // Gives an unnamed temporary the name `name`; false with errno set when that fails (EEXIST:
+  // the name is taken).
+  bool linkTemporary(const std::string& name);
+  // Gives an unnamed temporary a free ".NAME.part-XXXXXX" name in its folder. Throws UserError.
+  void nameTemporary();
+  void placeUnnamed();
   void openTargetToCopyInto();
   void copyIntoTarget();
   void renameKeepingOthers();
 
   std::string target_;
-  std::string path_;         // the file the target resolves to
-  std::string writingPath_;  // the temporary, path_, or "-"
+  std::string path_;             // the file the target resolves to
+  std::string writingPath_;      // the temporary, path_, or "-"; empty for an unnamed temporary
+  std::string temporaryFolder_;  // where the temporary is
+  bool unnamed_ = false;         // the temporary is an O_TMPFILE file
   Way way_ = Way::rename;
   Existing existing_;
   int fd_ = -1;

@@ -36,9 +36,11 @@ void requirePng(const std::string& path, const char* what) {
                           ": the name must end in .png");
 }
 
-int reportInterrupted(const std::string& what, const std::string& path) {
-  std::fprintf(stderr, "intro: %s %s interrupted; no file was left behind\n", what.c_str(),
-               path.c_str());
+// `left`: what the output leaves (host::OutputFile::leftBehind()); a pipe or a device may already
+// hold part of a video.
+int reportInterrupted(const std::string& what, const std::string& path,
+                      const char* left = "no file was left behind") {
+  std::fprintf(stderr, "intro: %s %s interrupted; %s\n", what.c_str(), path.c_str(), left);
   return 128 + host::interruptSignal();
 }
 
@@ -48,8 +50,8 @@ template <typename Work>
 int reportingUserErrors(const std::string& what, const std::string& path, Work&& work) {
   try {
     return work();
-  } catch (const host::Interrupted&) {
-    return reportInterrupted(what, path);
+  } catch (const host::Interrupted& e) {
+    return reportInterrupted(what, path, e.left());
   } catch (const host::UserError& e) {
     std::fprintf(stderr, "intro: %s\n", e.what());
     return 1;
@@ -115,26 +117,25 @@ int record(const host::Options& options) {
     const auto written = renderShowVideo(options.output, plan, files,
                                          [&](std::uint32_t done) { progress.update(done); });
     progress.finish();
-    if (!written) return reportInterrupted("recording", options.output);
-    reportWritten(*written,
+    reportWritten(written,
                   host::formatTime(plan.schedule.lengthNs()) + " long, " + std::to_string(frames) +
                       " frames at " + std::to_string(plan.framesPerSecond) + " fps, " +
                       std::to_string(plan.width) + "x" + std::to_string(plan.height) +
                       (options.flashing == host::Flashing::reduced ? ", reduced flashing" : ""),
                   start);
     std::error_code ec;
-    const auto bytes = std::filesystem::file_size(*written, ec);
+    const auto bytes = std::filesystem::file_size(written, ec);
     if (!ec && plan.format->warningBytes > 0 && bytes > plan.format->warningBytes)
       std::fprintf(stderr,
                    "intro: warning: %s is larger than the %.0f MB that most chat sites and forums "
                    "take; a part of the show (--from, --to, --scene), a smaller --scale or a "
                    ".mp4 is smaller\n",
-                   written->c_str(), double(plan.format->warningBytes) / 1e6);
+                   written.c_str(), double(plan.format->warningBytes) / 1e6);
     if (options.keepExisting) {
       // A name the program chose may have been taken meanwhile: the last line says where the
       // video went, in full.
-      const auto where = std::filesystem::absolute(*written, ec);
-      std::fprintf(stderr, "intro: the show is in %s\n", ec ? written->c_str() : where.c_str());
+      const auto where = std::filesystem::absolute(written, ec);
+      std::fprintf(stderr, "intro: the show is in %s\n", ec ? written.c_str() : where.c_str());
     }
     return 0;
   });

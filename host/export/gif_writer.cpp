@@ -173,8 +173,8 @@ std::string GifWriter::finish() {
   return out_.target();
 }
 
-void GifWriter::abandon() {
-  out_.abandon();
+const char* GifWriter::abandon() {
+  return out_.abandon();
 }
 
 }  // namespace exporter

@@ -40,8 +40,9 @@ class GifWriter {
   // target, or the free name taken). Throws host::UserError, or host::Interrupted (as does
   // addPicture).
   std::string finish();
-  // Stops without a file (the temporary is removed).
-  void abandon();
+  // Stops without a file (the temporary is removed); returns what that leaves at the target
+  // (host::OutputFile::leftBehind()).
+  const char* abandon();
 
  private:
   // The rounded time of frame `frame` in hundredths of a second.

@@ -13,13 +13,14 @@ void Muxer::ContextDeleter::operator()(AVFormatContext* format) const {
 
 Muxer::Muxer(const std::string& path, const VideoPlan& plan)
     : path_(path), plan_(plan), out_(path, plan.existing) {
-  // The name is where the container can be read back (the .mp4's index goes to the front); FFmpeg
-  // never opens it.
+  // The name is only a name to FFmpeg: what it writes, and reads back (the .mp4's index goes to
+  // the front), goes through our own contexts on the output (AvioOutput::attach).
   AVFormatContext* format = nullptr;
-  const int rc = avformat_alloc_output_context2(&format, nullptr, plan.format->muxer,
-                                                out_.writingPath().c_str());
+  const int rc =
+      avformat_alloc_output_context2(&format, nullptr, plan.format->muxer, path_.c_str());
   format_.reset(format);
   if (rc < 0 || !format_) fail(path_, "cannot set up the container", rc);
+  out_.attach(*format_);
 }
 
 bool Muxer::wantsGlobalHeader() const {
@@ -68,8 +69,8 @@ std::string Muxer::finish() {
   return out_.finish();
 }
 
-void Muxer::abandon() {
-  out_.abandon();
+const char* Muxer::abandon() {
+  return out_.abandon();
 }
 
 void Muxer::failWriting(const std::string& what, int code) {

@@ -37,8 +37,9 @@ class Muxer {
   // taken). Throws host::UserError, or host::Interrupted when a signal came while a write waited
   // (as do start() and write()).
   std::string finish();
-  // Stops without a file (the temporary is removed).
-  void abandon();
+  // Stops without a file (the temporary is removed); returns what that leaves
+  // (host::OutputFile::leftBehind()).
+  const char* abandon();
 
  private:
   struct ContextDeleter {

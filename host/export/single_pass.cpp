@@ -115,8 +115,8 @@ std::string SinglePassWriter::finish() {
   return muxer_.finish();
 }
 
-void SinglePassWriter::abandon() {
-  muxer_.abandon();
+const char* SinglePassWriter::abandon() {
+  return muxer_.abandon();
 }
 
 }  // namespace exporter

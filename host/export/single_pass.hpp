@@ -29,8 +29,9 @@ class SinglePassWriter {
   // host::UserError, or host::Interrupted when a signal came while a write waited (as does
   // addPicture).
   std::string finish();
-  // Stops without a file (the temporary is removed).
-  void abandon();
+  // Stops without a file (the temporary is removed); returns what that leaves at the target
+  // (host::OutputFile::leftBehind()).
+  const char* abandon();
 
  private:
   void send(const AVFrame* frame);

@@ -179,9 +179,8 @@ StretchThreads stretchThreads(const VideoPlan& plan) {
   return planned;
 }
 
-std::optional<std::string> encodeInStretches(const std::string& path, const VideoPlan& plan,
-                                             const assets::DataFiles& files,
-                                             const Progress& progress) {
+std::string encodeInStretches(const std::string& path, const VideoPlan& plan,
+                              const assets::DataFiles& files, const Progress& progress) {
   Muxer muxer(path, plan);
   const StretchThreads planned = stretchThreads(plan);
   // The stream headers, from an encoder set up as every stretch's will be.
@@ -249,10 +248,7 @@ std::optional<std::string> encodeInStretches(const std::string& path, const Vide
     }
   }
   progress(framesDone());
-  if (host::interruptRequested()) {
-    muxer.abandon();
-    return std::nullopt;
-  }
+  if (host::interruptRequested()) throw host::Interrupted(muxer.abandon());
   if (!job.error.empty()) throw host::UserError(job.error);
   writeFinished();
   return muxer.finish();

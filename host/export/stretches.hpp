@@ -27,11 +27,10 @@ struct StretchThreads {
 StretchThreads stretchThreads(const VideoPlan& plan);
 
 // Renders the plan's frames into `path` in stretches. `files` is read by every encoder's show at
-// once. Returns the name written, or nothing, leaving no file, when an interrupt was requested
-// (host::Interrupted when it came while a write waited). A thread that cannot be started only
-// means fewer encoders; with none at all, host::UserError says so.
-std::optional<std::string> encodeInStretches(const std::string& path, const VideoPlan& plan,
-                                             const assets::DataFiles& files,
-                                             const Progress& progress);
+// once. Returns the name written; when an interrupt was requested, host::Interrupted, which says
+// what the output leaves. A thread that cannot be started only means fewer encoders; with none at
+// all, host::UserError says so.
+std::string encodeInStretches(const std::string& path, const VideoPlan& plan,
+                              const assets::DataFiles& files, const Progress& progress);
 
 }  // namespace exporter

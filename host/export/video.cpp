@@ -25,11 +25,10 @@ namespace {
 }
 
 // Runs the show up to the plan's last record and hands `writer` each record with its frames;
-// returns the name written, or nothing when interrupted.
+// returns the name written. Throws host::Interrupted, saying what is left, when interrupted.
 template <typename Writer>
-std::optional<std::string> renderInOnePass(Writer& writer, const VideoPlan& plan,
-                                           const assets::DataFiles& files,
-                                           const Progress& progress) {
+std::string renderInOnePass(Writer& writer, const VideoPlan& plan, const assets::DataFiles& files,
+                            const Progress& progress) {
   bool interrupted = false;
   std::uint32_t record = 0;
   const std::uint32_t last = plan.schedule.lastRecord();
@@ -50,10 +49,7 @@ std::optional<std::string> renderInOnePass(Writer& writer, const VideoPlan& plan
     }
     if (record > last) throw show::StopShow{};
   });
-  if (interrupted) {
-    writer.abandon();
-    return std::nullopt;
-  }
+  if (interrupted) throw host::Interrupted(writer.abandon());
   return writer.finish();
 }
 
@@ -125,9 +121,8 @@ VideoPlan planVideo(const host::Options& options) {
   return plan;
 }
 
-std::optional<std::string> renderShowVideo(const std::string& path, const VideoPlan& plan,
-                                           const assets::DataFiles& files,
-                                           const Progress& progress) {
+std::string renderShowVideo(const std::string& path, const VideoPlan& plan,
+                            const assets::DataFiles& files, const Progress& progress) {
   av_log_set_level(AV_LOG_ERROR);  // the errors come back as codes and are said once, by us
   switch (plan.format->writer) {
     case VideoWriter::stretches:
@@ -141,7 +136,7 @@ std::optional<std::string> renderShowVideo(const std::string& path, const VideoP
       return renderInOnePass(writer, plan, files, progress);
     }
   }
-  return std::nullopt;
+  throw host::UserError("cannot record to " + path + ": no writer for this kind of video");
 }
 
 }  // namespace exporter

@@ -76,11 +76,11 @@ using Progress = std::function<void(std::uint32_t framesDone)>;
 
 // Renders the plan's frames into `path` on the virtual clock: in stretches on several threads
 // where the format allows it (each thread with its own run of the show, all reading `files` at
-// once), otherwise in one pass. Returns the name written (`path`, or the free name taken), or
-// nothing, leaving no file, when an interrupt was requested (host::interruptRequested). Throws
-// host::UserError, or host::Interrupted when the interrupt came while a write waited.
-std::optional<std::string> renderShowVideo(const std::string& path, const VideoPlan& plan,
-                                           const assets::DataFiles& files,
-                                           const Progress& progress);
+// once), otherwise in one pass. Returns the name written (`path`, or the free name taken).
+// Throws host::UserError, or host::Interrupted when an interrupt was requested
+// (host::interruptRequested), which says what the output leaves (no file, nothing, or an
+// incomplete stream in a pipe or device).
+std::string renderShowVideo(const std::string& path, const VideoPlan& plan,
+                            const assets::DataFiles& files, const Progress& progress);
 
 }  // namespace exporter

@@ -312,4 +312,27 @@ std::vector<std::string> listDir(const std::string& path) {
   return names;
 }
 
+std::int64_t temporaryBytes(pid_t pid, const std::string& dir, const std::string& name) {
+  std::int64_t bytes = -1;
+  std::error_code ec;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const std::string unnamed = std::filesystem::weakly_canonical(dir, ec).string() + "/#";
+  for (auto it = std::filesystem::directory_iterator(fds, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code linkEc;
+    const std::string to = std::filesystem::read_symlink(it->path(), linkEc).string();
+    if (linkEc || to.rfind(unnamed, 0) != 0) continue;
+    struct stat st {};
+    if (::stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      bytes = std::max<std::int64_t>(bytes, st.st_size);
+  }
+  for (const auto& entry : listDir(dir)) {
+    if (entry.rfind("." + name + ".part-", 0) != 0) continue;
+    struct stat st {};
+    if (::stat((dir + "/" + entry).c_str(), &st) == 0)
+      bytes = std::max<std::int64_t>(bytes, st.st_size);
+  }
+  return bytes;
+}
+
 }  // namespace testing_support

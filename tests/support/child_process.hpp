@@ -150,4 +150,9 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // The names in a directory, "." and ".." left out, sorted.
 std::vector<std::string> listDir(const std::string& path);
 
+// The bytes in the temporary the running program `pid` writes for the file `name` in `dir`: an
+// unnamed one (O_TMPFILE) that it holds open in `dir`, or a named ".NAME.part-XXXXXX" there
+// (a file system without unnamed files, or an older build); -1 while there is none.
+std::int64_t temporaryBytes(pid_t pid, const std::string& dir, const std::string& name);
+
 }  // namespace testing_support

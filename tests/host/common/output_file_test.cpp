@@ -289,16 +289,10 @@ TEST_P(InterruptedOutput, StopsRemovesItsTemporaryAndSaysSo) {
   for (auto& a : c.mode->arguments(target)) launch.argv.push_back(std::move(a));
   // The signal goes as soon as output reaches the temporary: the work is under way.
   launch.whileRunning = [&](pid_t pid) {
-    for (const auto& entry : listDir(dir.path())) {
-      std::error_code ec;
-      if (entry.rfind("." + name + ".part-", 0) == 0 &&
-          std::filesystem::file_size(dir / entry, ec) > 0 && !ec) {
-        ::kill(pid, c.signal);
-        sent = true;
-        return true;
-      }
-    }
-    return false;
+    if (temporaryBytes(pid, dir.path(), name) <= 0) return false;
+    ::kill(pid, c.signal);
+    sent = true;
+    return true;
   };
   const Outcome o = run(launch);
   if (o.err.find(kNotInThisBuild) != std::string::npos) {
@@ -375,16 +369,10 @@ TEST_P(IgnoredAtStart, StaysIgnored) {
   launch.ignoredSignals = {signal};
   bool sent = false;
   launch.whileRunning = [&](pid_t pid) {
-    for (const auto& entry : listDir(dir.path())) {
-      std::error_code ec;
-      if (entry.rfind(".show.cap.part-", 0) == 0 &&
-          std::filesystem::file_size(dir / entry, ec) > 0 && !ec) {
-        ::kill(pid, signal);
-        sent = true;
-        return true;
-      }
-    }
-    return false;
+    if (temporaryBytes(pid, dir.path(), "show.cap") <= 0) return false;
+    ::kill(pid, signal);
+    sent = true;
+    return true;
   };
   const Outcome o = run(launch);
   ASSERT_TRUE(sent) << "no temporary with output was seen while the program ran: " << o.err;

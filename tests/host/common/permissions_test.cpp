@@ -139,9 +139,8 @@ TEST_P(ReplacedFile, KeepsModeAndOwnerOrIsRefusedBeforeAnyWork) {
   launch.gid = s.gid;
   launch.umask = s.umask;
   bool temporarySeen = false;
-  launch.whileRunning = [&](pid_t) {
-    for (const auto& name : listDir(dir.path()))
-      if (name.find(".part-") != std::string::npos) temporarySeen = true;
+  launch.whileRunning = [&](pid_t pid) {
+    if (temporaryBytes(pid, dir.path(), "show.cap") >= 0) temporarySeen = true;
     return temporarySeen;
   };
   const Outcome o = run(launch);

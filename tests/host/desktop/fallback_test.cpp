@@ -76,13 +76,10 @@ const FallbackCase kFallbackCases[] = {
     {"a_file_made_while_it_records",
      [](const TempDir& dir, Launch& launch) {
        // As soon as the recording is under way, someone else takes the name.
-       launch.whileRunning = [&dir](pid_t) {
-         for (const auto& name : listDir(dir.path()))
-           if (name.rfind(".intro.mp4.part-", 0) == 0) {
-             writeFile(dir / "intro.mp4", kMeanwhile);
-             return true;
-           }
-         return false;
+       launch.whileRunning = [&dir](pid_t pid) {
+         if (temporaryBytes(pid, dir.path(), "intro.mp4") < 0) return false;
+         writeFile(dir / "intro.mp4", kMeanwhile);
+         return true;
        };
      },
      [](const TempDir& dir, const Outcome& o) {
@@ -97,7 +94,9 @@ const FallbackCase kFallbackCases[] = {
        // The second run starts while the first records; the shell reports both exit codes.
        launch.argv = {"/bin/sh", "-c",
                       "\"$0\" --scale 1 & first=$!; "
-                      "until ls -A | grep -q '^\\.intro\\.mp4\\.part-' || ! kill -0 $first; do "
+                      "until ls -A | grep -q '^\\.intro\\.mp4\\.part-' || "
+                      "ls -l /proc/$first/fd 2>/dev/null | grep -qF \"$PWD/#\" || "
+                      "! kill -0 $first; do "
                       "sleep 0.01; done; "
                       "\"$0\" --scale 1; second=$?; wait $first; "
                       "echo \"test: exit codes $? $second\" >&2",

@@ -59,7 +59,8 @@ TEST(FilteredExport, EveryKindOfFileShowsTheFiltersPictures) {
     options.framesPerSecond = c.fps;
     exporter::VideoPlan plan = exporter::planVideo(options);
     plan.filters.push_back([] { return std::make_unique<Complement>(); });
-    ASSERT_TRUE(exporter::renderShowVideo(options.output, plan, files, [](std::uint32_t) {}));
+    ASSERT_FALSE(
+        exporter::renderShowVideo(options.output, plan, files, [](std::uint32_t) {}).empty());
     std::uint32_t n = 0;
     const std::uint32_t decoded = readFrames(
         {"ffmpeg", "-v", "error", "-i", options.output, "-fps_mode", "passthrough", "-f",

@@ -358,8 +358,7 @@ TEST(Export, AnInterruptedRecordingLeavesNoFile) {
     // Wait for the temporary file to appear: the recording is under way.
     bool started = false;
     for (int i = 0; i < 6000 && !started; ++i) {
-      for (const auto& n : dir.names())
-        if (n.find(".part-") != std::string::npos) started = true;
+      started = temporaryBytes(intro.pid(), dir.path().string(), args[1]) >= 0;
       if (!started) intro.readSome(5);
     }
     ASSERT_TRUE(started) << intro.err;
