@@ -310,5 +310,125 @@ TEST(LinkTargetOnAPipe, ProcSelfFdOneIsThePipe) {
   EXPECT_EQ(firstDifference(realShowRecords(), digest), "");
 }
 
+// Links in a folder with the sticky bit that anyone may write in (/tmp): the kernel follows such
+// a link only for its owner or when it belongs to the folder's owner (fs.protected_symlinks), so
+// that nobody can plant a link under a name another user is about to write and have that user
+// overwrite a file of the link's choosing. The program, which follows its targets' links itself,
+// keeps the same rule (whatever the setting): a planted link is refused in one line and the file
+// it leads to keeps its content; the links the rule allows are followed as before.
+namespace planted {
+
+const std::vector<std::uint8_t> kVictim = {'i', 'm', 'p', 'o', 'r', 't', 'a', 'n', 't', '\n'};
+
+struct PlantedCase {
+  const char* label;
+  mode_t folderMode;             // of the folder that holds the link
+  bool folderOwnedByNobody;      // else by the test's user
+  bool linkOwnedByNobody;        // else by the test's user
+  bool runAsNobody;              // else as the test's user
+  bool dangling;                 // the link leads to a name that is not there
+  std::vector<std::string> how;  // the command before the name
+  std::string name;              // the link's name, in the shared folder (the program runs there)
+  bool followed;                 // the rule allows it
+};
+
+const std::vector<std::string> kCapture = {"--capture"};
+const std::vector<std::string> kScreenshot = {"--screenshot", "0"};
+
+const PlantedCase kPlantedCases[] = {
+    // The shell, cp and the kernel refuse these.
+    {"capture_through_another_users_link", 01777, false, true, false, false, kCapture, "out.cap",
+     false},
+    {"screenshot_through_another_users_link", 01777, false, true, false, false, kScreenshot,
+     "shot.png", false},
+    // The name F12 gives the window's screenshot of retrace 0, in the current folder; the window
+    // writes it through the same output file as --screenshot.
+    {"the_window_screenshots_name", 01777, false, true, false, false, kScreenshot,
+     "intro-retrace-00000.png", false},
+    {"video_through_another_users_link",
+     01777,
+     false,
+     true,
+     false,
+     false,
+     {"--record", "--to", "1"},
+     "out.mkv",
+     false},
+    {"dangling_link_of_another_user", 01777, false, true, false, true, kCapture, "out.cap", false},
+    {"sticky_folder_writable_by_its_group_and_others", 01773, false, true, false, false, kCapture,
+     "out.cap", false},
+    // The rule allows these, as the kernel does.
+    {"own_link_in_a_shared_folder", 01777, false, false, false, false, kCapture, "out.cap", true},
+    {"link_of_the_folders_owner", 01777, true, true, false, false, kCapture, "out.cap", true},
+    {"link_followed_by_its_owner", 01777, false, true, true, false, kCapture, "out.cap", true},
+    {"world_writable_folder_without_the_sticky_bit", 0777, false, true, false, false, kCapture,
+     "out.cap", true},
+    {"sticky_folder_only_its_owner_writes", 01755, false, true, false, false, kCapture, "out.cap",
+     true},
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class PlantedLink : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedLink, IsFollowedOnlyAsTheKernelWouldFollowIt) {
+  const auto& c = GetParam();
+  const auto user = nobody();
+  if (!user) GTEST_SKIP() << "needs root, to make files of another user (\"nobody\")";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  // The victim's file, in a folder of its own, writable by whoever runs the program.
+  const std::string victims = dir / "victim";
+  ASSERT_EQ(::mkdir(victims.c_str(), 0755), 0);
+  const std::string victim = victims + "/important.txt";
+  if (!c.dangling) {
+    writeFile(victim, kVictim);
+    ASSERT_EQ(::chmod(victim.c_str(), 0666), 0);
+  }
+  ASSERT_EQ(::chmod(victims.c_str(), 0777), 0);
+  const std::string shared = dir / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  if (c.folderOwnedByNobody) ASSERT_EQ(::chown(shared.c_str(), user->pw_uid, user->pw_gid), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+  const std::string link = shared + "/" + c.name;
+  makeLink(victim, link);
+  if (c.linkOwnedByNobody) ASSERT_EQ(::lchown(link.c_str(), user->pw_uid, user->pw_gid), 0);
+
+  Launch launch = launchOf({programPath()});
+  for (const auto& a : c.how) launch.argv.push_back(a);
+  launch.argv.push_back(c.name);
+  launch.workingDir = shared;
+  if (c.runAsNobody) {
+    launch.uid = user->pw_uid;
+    launch.gid = user->pw_gid;
+  }
+  const Outcome o = run(launch);
+  if (o.err.find("this build has no") != std::string::npos) GTEST_SKIP() << o.err;
+  EXPECT_EQ(o.termSignal, 0) << o.err;
+  std::error_code ec;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link, ec))) << link << " is no longer a link";
+  EXPECT_EQ(listDir(shared), std::vector<std::string>{c.name}) << "something was left beside it";
+  if (!c.followed) {
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_EQ(oneLineSaying(o, {c.name, "symbolic link", "not followed"}), "");
+    if (c.dangling) {
+      EXPECT_FALSE(fs::exists(victim)) << "the link's file was made";
+    } else {
+      EXPECT_EQ(readFile(victim), kVictim) << "the victim's file was written";
+    }
+    return;
+  }
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  const StreamDigest digest = fileDigest(victim);
+  EXPECT_EQ(firstDifference(realShowRecords(), digest), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFolderAndOwner, PlantedLink, ::testing::ValuesIn(kPlantedCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace planted
+
 }  // namespace
 }  // namespace hardening
