@@ -351,7 +351,7 @@ const PlantedCase kPlantedCases[] = {
      true,
      false,
      false,
-     {"--record", "--to", "1"},
+     {"--to", "1", "--record"},
      "out.mkv",
      false},
     {"dangling_link_of_another_user", 01777, false, true, false, true, kCapture, "out.cap", false},
