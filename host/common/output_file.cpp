@@ -293,6 +293,7 @@ void noteStaleTemporaries(const std::string& path) {
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
     stale.push_back(it->path().string());
   }
+  std::sort(stale.begin(), stale.end());
   // The folder's descriptor is closed before any candidate is opened: one descriptor at a time.
   for (const std::string& name : stale) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -453,6 +457,214 @@ INSTANTIATE_TEST_SUITE_P(EachVideoKind, ThreadLimit,
                            return std::string(std::get<0>(info.param)) + "_" +
                                   std::to_string(std::get<1>(info.param)) + "_threads";
                          });
+
+// Writing into an existing file that keeps its inode (it has another hard link, or attributes
+// a new file would not get) on a disk with room for the new output's temporary but not for a
+// second copy of it: the room is reserved before anything of the old content is changed, so the
+// program fails in one line that says the file is unchanged, and both names still hold the old
+// content; nothing else is left. The disk is a tmpfs sized from the output's length (root only).
+struct KeptInode {
+  const char* label;
+  void (*keep)(const std::string& target, const std::string& dir);
+  std::vector<std::string> leftAfter;  // besides the target
+};
+
+const KeptInode kKeptInodes[] = {
+    {"hard_link",
+     [](const std::string& target, const std::string& dir) {
+       ASSERT_EQ(::link(target.c_str(), (dir + "/other").c_str()), 0);
+     },
+     {"other"}},
+    {"user_attribute",
+     [](const std::string& target, const std::string&) {
+       if (::setxattr(target.c_str(), "user.note", "kept", 4, 0) != 0)
+         GTEST_SKIP() << "this tmpfs takes no user attributes: " << std::strerror(errno);
+     },
+     {}},
+};
+
+void PrintTo(const KeptInode& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class NearlyFullDisk : public ::testing::TestWithParam<std::tuple<OutputMode, KeptInode>> {};
+
+TEST_P(NearlyFullDisk, LeavesTheOldFileAsItWas) {
+  const auto& [mode, inode] = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small tmpfs";
+  // The output's length, from a run on the ordinary disk.
+  TempDir sizing;
+  const Outcome first = runMode(mode, sizing / mode.fileName);
+  if (first.err.find(kNotInThisBuild) != std::string::npos) GTEST_SKIP() << first.err;
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  std::error_code ec;
+  const std::uintmax_t bytes = std::filesystem::file_size(sizing / mode.fileName, ec);
+  ASSERT_FALSE(ec);
+  const std::uintmax_t pages = (bytes + 4095) / 4096;
+  if (pages < 4) GTEST_SKIP() << "the output is too small to fill a disk with: " << bytes;
+  // Room for the old file, the whole temporary and half of it again.
+  TempDir dir;
+  Mount disk(dir.path(), "size=" + std::to_string(4096 * (1 + pages + pages / 2)));
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk.why();
+  const std::string target = dir / mode.fileName;
+  writeFile(target, kOldContent);
+  inode.keep(target, dir.path());
+  if (::testing::Test::IsSkipped()) return;
+  const Outcome o = runMode(mode, target);
+  expectOneClearLine(o, target, "No space left on device");
+  EXPECT_NE(o.err.find("is unchanged"), std::string::npos) << o.err;
+  EXPECT_EQ(readFile(target), kOldContent);
+  std::vector<std::string> left = inode.leftAfter;
+  left.push_back(mode.fileName);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(listDir(dir.path()), left);
+  for (const auto& name : inode.leftAfter) EXPECT_EQ(readFile(dir / name), kOldContent);
+}
+
+// The capture's 274 MB would need a tmpfs of 411 MB; the other outputs show the same rule.
+std::vector<OutputMode> smallOutputs() {
+  std::vector<OutputMode> modes;
+  for (const auto& m : kOutputModes)
+    if (std::string(m.label) != "capture") modes.push_back(m);
+  return modes;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOutputEachKeptInode, NearlyFullDisk,
+                         ::testing::Combine(::testing::ValuesIn(smallOutputs()),
+                                            ::testing::ValuesIn(kKeptInodes)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).label) + "_" +
+                                  std::get<1>(info.param).label;
+                         });
+
+// Killed (SIGKILL, the out-of-memory killer, a power cut: nothing the program can catch) while its
+// temporary holds output: nothing of it is left, since the temporary has no name until it is
+// complete; a file that was there keeps its content and its other names.
+struct Killed {
+  const char* label;
+  const OutputMode* mode;
+  const char* before;  // "": no file there; "file"; "hard_link": a file with another name
+};
+
+void PrintTo(const Killed& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class KilledOutput : public ::testing::TestWithParam<Killed> {};
+
+TEST_P(KilledOutput, LeavesNoTemporary) {
+  const auto& c = GetParam();
+  TempDir dir;
+  const std::string name = c.mode->fileName;
+  const std::string target = dir / name;
+  std::vector<std::string> left;
+  if (std::string(c.before) != "") {
+    writeFile(target, kOldContent);
+    left.push_back(name);
+  }
+  if (std::string(c.before) == "hard_link") {
+    ASSERT_EQ(::link(target.c_str(), (dir / "other").c_str()), 0);
+    left.push_back("other");
+  }
+  std::sort(left.begin(), left.end());
+  bool sent = false;
+  Launch launch = launchOf({programPath()});
+  for (auto& a : c.mode->arguments(target)) launch.argv.push_back(std::move(a));
+  launch.whileRunning = [&](pid_t pid) {
+    if (temporaryBytes(pid, dir.path(), name) <= 0) return false;
+    ::kill(pid, SIGKILL);
+    sent = true;
+    return true;
+  };
+  const Outcome o = run(launch);
+  if (o.err.find(kNotInThisBuild) != std::string::npos) GTEST_SKIP() << o.err;
+  ASSERT_TRUE(sent) << "no temporary with output was seen while the program ran: " << o.err;
+  EXPECT_EQ(o.termSignal, SIGKILL) << o.err;
+  EXPECT_EQ(listDir(dir.path()), left);
+  for (const auto& n : left) EXPECT_EQ(readFile(dir / n), kOldContent) << n;
+}
+
+const OutputMode& modeNamed(const char* label) {
+  for (const auto& m : kOutputModes)
+    if (std::string(m.label) == label) return m;
+  std::abort();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLongOutput, KilledOutput,
+    ::testing::Values(Killed{"capture_new", &modeNamed("capture"), ""},
+                      Killed{"capture_over_a_file", &modeNamed("capture"), "file"},
+                      Killed{"capture_into_a_hard_link", &modeNamed("capture"), "hard_link"},
+                      Killed{"video_new", &modeNamed("video"), ""},
+                      Killed{"video_over_a_file", &modeNamed("video"), "file"},
+                      Killed{"gif_new", &modeNamed("gif"), ""},
+                      Killed{"animated_png_into_a_hard_link", &modeNamed("animated_png"),
+                             "hard_link"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A named temporary that an earlier run left beside the target (killed on a file system without
+// unnamed files, or kept because copying it into the file failed, which that run said): a run that
+// writes the same name says so in a warning line that names it, and leaves it, since it may be
+// the only copy of an output. One that another running program holds (locked) is not named; nor
+// anything else.
+struct Leftover {
+  const char* label;
+  std::vector<std::string> names;  // made beside "shot.png" before the run
+  bool lockedByAWriter;            // the first is held as a running writer holds its temporary
+  std::vector<std::string> named;  // the warnings name these
+};
+
+const Leftover kLeftovers[] = {
+    {"one_stale_temporary", {".shot.png.part-Ab3dE9"}, false, {".shot.png.part-Ab3dE9"}},
+    {"two_stale_temporaries",
+     {".shot.png.part-Ab3dE9", ".shot.png.part-zzzzzz"},
+     false,
+     {".shot.png.part-Ab3dE9", ".shot.png.part-zzzzzz"}},
+    {"one_being_written", {".shot.png.part-Ab3dE9"}, true, {}},
+    {"another_files_temporary", {".other.png.part-Ab3dE9"}, false, {}},
+    {"not_a_temporarys_name",
+     {".shot.png.part-Ab3dE", ".shot.png.part-Ab3dE9x", "shot.png.part-Ab3dE9"},
+     false,
+     {}},
+};
+
+void PrintTo(const Leftover& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class StaleTemporary : public ::testing::TestWithParam<Leftover> {};
+
+TEST_P(StaleTemporary, IsNamedAndKept) {
+  const auto& c = GetParam();
+  TempDir dir;
+  for (const auto& n : c.names) writeFile(dir / n, kOldContent);
+  int locked = -1;
+  if (c.lockedByAWriter) {
+    locked = ::open((dir / c.names[0]).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(locked, LOCK_EX | LOCK_NB), 0);
+  }
+  const std::string target = dir / "shot.png";
+  const Outcome o = run(launchOf({programPath(), "--screenshot", "5", target}));
+  if (locked >= 0) ::close(locked);
+  if (o.err.find(kNotInThisBuild) != std::string::npos) GTEST_SKIP() << o.err;
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  const auto lines = o.errLines();
+  ASSERT_EQ(lines.size(), c.named.size()) << o.err;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("intro: warning: ", 0), 0U) << lines[i];
+    EXPECT_NE(lines[i].find(dir / c.named[i]), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find(target), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find("remove it"), std::string::npos) << lines[i];
+  }
+  std::vector<std::string> left = c.names;
+  left.push_back("shot.png");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(listDir(dir.path()), left);
+  for (const auto& n : c.names) EXPECT_EQ(readFile(dir / n), kOldContent) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLeftover, StaleTemporary, ::testing::ValuesIn(kLeftovers),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace hardening
