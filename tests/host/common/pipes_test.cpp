@@ -49,26 +49,72 @@ struct BlockedCase {
   bool fifoReader;     // the test opens the FIFO's other end (and, like the pipe, never reads it)
   long syscallNumber;  // where the program is then blocked
   int signal;
+  // What the one line says is left: the reader of a pipe or FIFO already holds part of the
+  // output, which nothing can take back; one that never came has nothing.
+  const char* left;
 };
 
+constexpr const char* kIncomplete = "what was written is incomplete";
+constexpr const char* kNothing = "nothing was written";
+
 const BlockedCase kBlockedCases[] = {
-    {"capture_into_a_full_pipe_sigint", {"--capture"}, nullptr, true, SYS_write, SIGINT},
-    {"capture_into_a_full_pipe_sigterm", {"--capture"}, nullptr, true, SYS_write, SIGTERM},
-    {"video_into_a_full_fifo_sigterm", {"--record"}, "show.mkv", true, SYS_write, SIGTERM},
-    {"gif_into_a_full_fifo_sigint", {"--record"}, "show.gif", true, SYS_write, SIGINT},
+    {"capture_into_a_full_pipe_sigint",
+     {"--capture"},
+     nullptr,
+     true,
+     SYS_write,
+     SIGINT,
+     kIncomplete},
+    {"capture_into_a_full_pipe_sigterm",
+     {"--capture"},
+     nullptr,
+     true,
+     SYS_write,
+     SIGTERM,
+     kIncomplete},
+    {"video_into_a_full_fifo_sigterm",
+     {"--record"},
+     "show.mkv",
+     true,
+     SYS_write,
+     SIGTERM,
+     kIncomplete},
+    {"gif_into_a_full_fifo_sigint", {"--record"}, "show.gif", true, SYS_write, SIGINT, kIncomplete},
+    {"webm_into_a_full_fifo_sighup",
+     {"--scale", "1", "--record"},
+     "show.webm",
+     true,
+     SYS_write,
+     SIGHUP,
+     kIncomplete},
+    {"raw_gif_of_a_scene_into_a_full_fifo_sigusr1",
+     {"--raw", "--scene", "3", "--record"},
+     "show.gif",
+     true,
+     SYS_write,
+     SIGUSR1,
+     kIncomplete},
     {"capture_waiting_for_a_fifo_reader_sigint",
      {"--capture"},
      "show.cap",
      false,
      SYS_openat,
-     SIGINT},
+     SIGINT,
+     kNothing},
     {"video_waiting_for_a_fifo_reader_sigterm",
      {"--record"},
      "show.mkv",
      false,
      SYS_openat,
-     SIGTERM},
-    {"gif_waiting_for_a_fifo_reader_sigint", {"--record"}, "show.gif", false, SYS_openat, SIGINT},
+     SIGTERM,
+     kNothing},
+    {"gif_waiting_for_a_fifo_reader_sigint",
+     {"--record"},
+     "show.gif",
+     false,
+     SYS_openat,
+     SIGINT,
+     kNothing},
 };
 
 void PrintTo(const BlockedCase& c, std::ostream* os) {
@@ -117,7 +163,7 @@ TEST_P(BlockedOnAPipe, StopsOnTheSignalWithItsExitCode) {
   EXPECT_FALSE(o.killedByWatchdog) << "the signal did not stop the program: " << o.err;
   EXPECT_EQ(o.termSignal, 0) << o.err;
   EXPECT_EQ(o.exitCode, 128 + c.signal) << o.err;
-  EXPECT_EQ(oneLineSaying(o, {"interrupted", target}), "");
+  EXPECT_EQ(oneLineSaying(o, {"interrupted", target, c.left}), "");
   if (c.fileName != nullptr) {
     EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{c.fileName});
   }
@@ -125,6 +171,42 @@ TEST_P(BlockedOnAPipe, StopsOnTheSignalWithItsExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(EachWait, BlockedOnAPipe, ::testing::ValuesIn(kBlockedCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A video into a FIFO whose reader takes everything, interrupted while it encodes: the reader
+// already holds the first part of a video, and the line says it is incomplete (not that no file
+// was left behind), for each kind that streams.
+TEST(PipeOutput, AnInterruptedVideoSaysTheReaderHoldsAnIncompleteOne) {
+  for (const char* name : {"show.mkv", "show.webm", "show.gif"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string target = dir / name;
+    ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    const int readEnd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    Launch launch = launchOf({programPath(), "--record", target});
+    if (std::string(name) == "show.webm")
+      for (const char* a : {"--scale", "1"}) launch.argv.push_back(a);
+    launch.watchdogSeconds = 120;
+    std::uint64_t got = 0;
+    bool sent = false;
+    launch.whileRunning = [&](pid_t pid) {
+      char buffer[1 << 16];
+      for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;) got += std::uint64_t(n);
+      if (!sent && got > 0) {
+        ::kill(pid, SIGINT);
+        sent = true;
+      }
+      return false;
+    };
+    const Outcome o = run(launch);
+    ::close(readEnd);
+    if (o.err.find(kNotInThisBuild) != std::string::npos) GTEST_SKIP() << o.err;
+    ASSERT_TRUE(sent) << o.err;
+    EXPECT_EQ(o.exitCode, 128 + SIGINT) << o.err;
+    EXPECT_EQ(oneLineSaying(o, {"recording " + target + " interrupted", kIncomplete}), "");
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{name});
+  }
+}
 
 // A stdout in non-blocking mode, in a pipe of one page: every write meets a full pipe, and the
 // program waits until it can go on.
