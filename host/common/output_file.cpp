@@ -585,9 +585,16 @@ void OutputFile::createTemporary(mode_t mode, const std::string& elsewhere) {
   if (unnamed >= 0) {
     fd_ = aboveStandard(unnamed);
     if (fd_ < 0) throw cannotWrite(target_, describeError(errno));
-    unnamed_ = true;
-    writingPath_.clear();
-    return;
+    // It can be given a name through /proc (or, with the right to read any file, through the
+    // descriptor itself); without /proc that may be impossible, and a named temporary is used.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::access(self.c_str(), F_OK) == 0) {
+      unnamed_ = true;
+      writingPath_.clear();
+      return;
+    }
+    ::close(fd_);
+    fd_ = -1;
   }
   // A file system without unnamed files (or a refusal, which the named file meets again and
   // reports): a named temporary, locked while it is written so that a later run can tell it

@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -507,6 +509,38 @@ TEST_F(WindowTest, F12SavesTheShownRetraceInTheCurrentDirectory) {
   press(d, w, XK_Escape);
   EXPECT_EQ(intro.waitExit(5000), 0);
   fs::remove_all(dir);
+}
+
+// F12's name is predictable, so in a shared folder (sticky, anyone may write in it) another user
+// could plant a link under it to a file of the user's: the window refuses to follow such a link,
+// as the kernel does, says so, and goes on; the file the link leads to keeps its content.
+TEST_F(WindowTest, F12DoesNotFollowALinkPlantedInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant a link of another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "there is no user \"nobody\"";
+  const testing_support::TempDir scratch;  // removed with all it holds, whatever fails
+  const fs::path dir = scratch.path();
+  fs::create_directories(dir / "shared");
+  const fs::path victim = dir / "important.txt";
+  { std::ofstream(victim) << "important\n"; }
+  const fs::path planted = dir / "shared" / "intro-retrace-01234.png";
+  ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+  ASSERT_EQ(::lchown(planted.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  Child intro({kIntro.string(), "--scale", "1"}, env(1234), dir / "shared");
+  ASSERT_TRUE(intro.waitFor(pausedAt(1234), 15000)) << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  press(d, w, XK_F12);
+  ASSERT_TRUE(intro.waitFor("is not followed", 10000)) << intro.out << intro.err;
+  EXPECT_NE(intro.err.find("intro: cannot write intro-retrace-01234.png: "), std::string::npos)
+      << intro.err;
+  press(d, w, XK_Escape);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+  std::ifstream in(victim);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "important\n");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted)));
 }
 
 // Grabs the window until `fits` says the picture is the one wanted; the last grab either way. A
