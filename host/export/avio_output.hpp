@@ -31,8 +31,6 @@ class AvioOutput {
   AvioOutput(const AvioOutput&) = delete;
   AvioOutput& operator=(const AvioOutput&) = delete;
 
-  // Where the bytes go before finish() (a name FFmpeg may print; it never opens it).
-  const std::string& writingPath() const { return out_.writingPath(); }
   // Whether FFmpeg may go back into what it wrote (a file, not a pipe, device or descriptor).
   bool seekable() const { return out_.seekable(); }
 
