@@ -666,5 +666,45 @@ TEST_P(StaleTemporary, IsNamedAndKept) {
 INSTANTIATE_TEST_SUITE_P(EachLeftover, StaleTemporary, ::testing::ValuesIn(kLeftovers),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Where a temporary cannot be unnamed (here: a run without /proc, in a private mount namespace,
+// which cannot give an unnamed file its name), it is a named one, locked while it is written: a
+// second run that writes the same name meanwhile does not name it, since it is in use; killed, it
+// stays, and the next run names it in a warning and keeps it.
+TEST(NamedTemporary, IsNamedByALaterRunOnlyOnceNoRunHoldsIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, for a private mount namespace";
+  const Outcome probe = run(launchOf({"/usr/bin/unshare", "-m", "/bin/true"}));
+  if (probe.exitCode != 0) GTEST_SKIP() << "cannot make a private mount namespace: " << probe.err;
+  TempDir dir;
+  const std::string target = dir / "show.cap";
+  ChildProcess first(launchOf({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                               "mount -t tmpfs intro-test /proc && exec \"$0\" --capture \"$1\"",
+                               programPath(), target}));
+  std::string temporary;
+  for (int i = 0; i < 60000 && temporary.empty(); ++i) {
+    for (const auto& entry : listDir(dir.path())) {
+      std::error_code ec;
+      if (entry.rfind(".show.cap.part-", 0) == 0 &&
+          std::filesystem::file_size(dir / entry, ec) > 0 && !ec)
+        temporary = entry;
+    }
+    if (temporary.empty() && !first.readSome(1)) break;
+  }
+  ASSERT_FALSE(temporary.empty()) << "no named temporary was seen: " << first.err;
+  first.signal(SIGSTOP);
+  // In use: not named.
+  const Outcome second = run(launchOf({programPath(), "--capture", target}));
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.err, "");
+  first.signal(SIGKILL);
+  EXPECT_EQ(first.waitExit(60000), 128 + SIGKILL) << first.err;
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{temporary, "show.cap"}));
+  // Left by a run that is gone: named, and kept.
+  const Outcome third = run(launchOf({programPath(), "--capture", target}));
+  EXPECT_EQ(third.exitCode, 0) << third.err;
+  EXPECT_EQ(oneLineSaying(third, {"warning", dir / temporary, target, "remove it"}), "");
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{temporary, "show.cap"}));
+  EXPECT_EQ(std::filesystem::file_size(target), kShowBytes);
+}
+
 }  // namespace
 }  // namespace hardening
