@@ -44,6 +44,11 @@ int reportInterrupted(const std::string& what, const std::string& path,
   return 128 + host::interruptSignal();
 }
 
+// What an output that was never opened leaves: no file, or nothing in the pipe or device.
+const char* notOpened(const std::string& path) {
+  return host::OutputFile::willBeSeekable(path) ? "no file was left behind" : "nothing was written";
+}
+
 // Runs `work`; a user error becomes its one line on stderr and exit code 1, an interruption that
 // came while the output waited (for a FIFO's reader, on a full pipe) the line of any other.
 template <typename Work>
@@ -163,7 +168,8 @@ int screenshot(const host::Options& options) {
       written = true;
       throw show::StopShow{};
     });
-    if (interrupted) return reportInterrupted("screenshot", options.output);
+    if (interrupted)
+      return reportInterrupted("screenshot", options.output, notOpened(options.output));
     if (!written)
       throw host::UserError("cannot write the screenshot " + options.output + ": the show has " +
                             std::to_string(index) + " records, not " +
@@ -193,7 +199,8 @@ int contactSheet(const host::Options& options) {
       std::copy(view.dac.begin(), view.dac.end(), (*kept)[next].dac.begin());
       if (++next == kSceneMoments.size()) throw show::StopShow{};
     });
-    if (interrupted) return reportInterrupted("contact sheet", options.output);
+    if (interrupted)
+      return reportInterrupted("contact sheet", options.output, notOpened(options.output));
     if (next != kSceneMoments.size())
       throw host::UserError("cannot write the contact sheet " + options.output +
                             ": the show ended before its last scene");

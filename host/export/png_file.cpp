@@ -136,6 +136,8 @@ void writeScreenshot(const display::RetraceView& view, const std::string& path, 
   writeWholeFile(path, encodeRgbPng(rgb, size.width, size.height));
 } catch (const host::UserError&) {
   throw;
+} catch (const host::Interrupted&) {
+  throw;  // a signal while the output waited for a FIFO's reader: said as any interruption
 } catch (const std::exception& e) {
   throw host::UserError("cannot write " + path + ": " + e.what());
 }

@@ -115,6 +115,20 @@ const BlockedCase kBlockedCases[] = {
      SYS_openat,
      SIGINT,
      kNothing},
+    {"screenshot_waiting_for_a_fifo_reader_sigint",
+     {"--screenshot", "100"},
+     "shot.png",
+     false,
+     SYS_openat,
+     SIGINT,
+     kNothing},
+    {"contact_sheet_waiting_for_a_fifo_reader_sigterm",
+     {"--contact-sheet"},
+     "sheet.png",
+     false,
+     SYS_openat,
+     SIGTERM,
+     kNothing},
 };
 
 void PrintTo(const BlockedCase& c, std::ostream* os) {
