@@ -238,7 +238,7 @@ DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
   d.checkFlashes = app.add_flag("--check-flashes", t.checkFlashes,
                                 "Count the show's flashes on the virtual clock as the window and "
                                 "the videos show them (see --flashing), print every second with a "
-                                "flash, its scene and its counts; exit code 1 when one has more "
+                                "flash, its scene and its counts; exit code 3 when one has more "
                                 "than two");
   d.capture->excludes(d.record)
       ->excludes(d.screenshot)
