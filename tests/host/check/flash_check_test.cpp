@@ -87,9 +87,9 @@ TEST(FlashCheck, AReportThatCannotBeWrittenIsExitCodeOneInEitherMode) {
     const char* flashing;
     bool closed;  // stdout closed, or on a full device
   } cases[] = {
+      // (A full check to a closed stdout and a reduced one to /dev/full are among the
+      // closed-descriptor cases of the hardening tests.)
       {"fails, on /dev/full", "full", false},
-      {"passes, on /dev/full", "reduced", false},
-      {"fails, stdout closed", "full", true},
       {"passes, stdout closed", "reduced", true},
   };
   for (const auto& c : cases) {
