@@ -404,7 +404,7 @@ TEST_F(WindowTest, SharpFourThreeKeepsEachPixelsColourAndLetterboxesOnResize) {
   }
   check(s, 166, 0, 667, 500, false);
   intro.signal(SIGINT);  // Ctrl+C in the terminal
-  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+  EXPECT_EQ(intro.waitExit(5000), 128 + SIGINT) << intro.err;
 }
 
 TEST_F(WindowTest, TheFirstWindowIsTheLargestWholeScaleThatFitsTheDisplay) {
@@ -435,7 +435,7 @@ TEST_F(WindowTest, TheFirstWindowIsTheLargestWholeScaleThatFitsTheDisplay) {
               reduced)
         << intro.err;
     intro.signal(SIGINT);
-    EXPECT_EQ(intro.waitExit(5000), 0);
+    EXPECT_EQ(intro.waitExit(5000), 128 + SIGINT) << intro.err;
   }
 }
 
