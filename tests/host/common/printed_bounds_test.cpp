@@ -4,8 +4,9 @@
 // a message and a check that disagree fail here whichever of them changes.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@ using Args = std::vector<std::string>;
 
 struct PrintedBound {
   const char* label;
-  Args refused;       // a value past the bound; the message names the bound
-  const char* bound;  // a regular expression whose first group is the bound in the message
+  Args refused;        // a value past the bound; the message names the bound
+  const char* before;  // the text of the message just before the bound
   std::function<Args(const std::string& bound)> accepted;
   // The first value past the bound, from the bound; nullptr where there is none.
   std::function<Args(const std::string& bound)> past;
@@ -67,7 +68,7 @@ Args lastSecond(Args more) {
 const PrintedBound kBounds[] = {
     {"show_length_as_printed",
      {"--record", "a.mkv", "--to", "1:09"},
-     "which is (\\d+:\\d\\d\\.\\d\\d) long",
+     "which is ",
      [](const std::string& b) {
        return lastSecond({"--to", b});
      },
@@ -76,7 +77,7 @@ const PrintedBound kBounds[] = {
      }},
     {"show_length_in_seconds",
      {"--record", "a.mkv", "--to", "99"},
-     "which is (\\d+:\\d\\d\\.\\d\\d) long",
+     "which is ",
      [](const std::string& b) {
        return lastSecond({"--to", inSeconds(b)});
      },
@@ -85,7 +86,7 @@ const PrintedBound kBounds[] = {
      }},
     {"show_length_with_a_trailing_zero",
      {"--record", "a.mkv", "--to", "1:10"},
-     "which is (\\d+:\\d\\d\\.\\d\\d) long",
+     "which is ",
      [](const std::string& b) {
        return lastSecond({"--to", b + "0"});
      },
@@ -94,7 +95,7 @@ const PrintedBound kBounds[] = {
      }},
     {"final_record",
      {"--record", "a.mkv", "--from", "r5000"},
-     "final record, (\\d+)",
+     "final record, ",
      [](const std::string& b) {
        return Args{"--record", "a.mkv", "--from", record(b)};
      },
@@ -103,7 +104,7 @@ const PrintedBound kBounds[] = {
      }},
     {"screenshot_last_retrace",
      {"--screenshot", "99999", "s.png"},
-     "from \\d+ to (\\d+)",
+     " to ",
      [](const std::string& b) {
        return Args{"--screenshot", b, "s.png", "--raw"};
      },
@@ -112,14 +113,14 @@ const PrintedBound kBounds[] = {
      }},
     {"screenshot_first_retrace",
      {"--screenshot", "99999", "s.png"},
-     "from (\\d+) to \\d+",
+     "from ",
      [](const std::string& b) {
        return Args{"--screenshot", b, "s.png", "--raw"};
      },
      nullptr},
     {"largest_scale",
      {"--screenshot", "0", "s.png", "--scale", "0"},
-     "from \\d+ to (\\d+)",
+     " to ",
      [](const std::string& b) {
        return Args{"--screenshot", "0", "s.png", "--scale", b};
      },
@@ -128,14 +129,14 @@ const PrintedBound kBounds[] = {
      }},
     {"smallest_scale",
      {"--screenshot", "0", "s.png", "--scale", "0"},
-     "from (\\d+) to \\d+",
+     "from ",
      [](const std::string& b) {
        return Args{"--screenshot", "0", "s.png", "--scale", b};
      },
      nullptr},
     {"most_threads",
      {"--record", "a.mkv", "--threads", "0"},
-     "from \\d+ to (\\d+)",
+     " to ",
      [](const std::string& b) {
        return lastSecond({"--threads", b});
      },
@@ -144,14 +145,14 @@ const PrintedBound kBounds[] = {
      }},
     {"fewest_threads",
      {"--record", "a.mkv", "--threads", "0"},
-     "from (\\d+) to \\d+",
+     "from ",
      [](const std::string& b) {
        return lastSecond({"--threads", b});
      },
      nullptr},
     {"gif_frame_rate",
      {"--record", "a.gif", "--fps", "70"},
-     "plays at most (\\d+) frames a second",
+     "plays at most ",
      [](const std::string& b) { return Args{"--record", "a.gif", "--from", "67.5", "--fps", b}; },
      nullptr},
 };
@@ -177,10 +178,18 @@ TEST_P(PrintedBounds, TheBoundAMessageNamesIsAcceptedAndTheNextValueIsNot) {
   if (refused.err.find("this build has no") != std::string::npos) GTEST_SKIP() << refused.err;
   EXPECT_NE(refused.exitCode, 0) << refused.err;
   ASSERT_EQ(refused.errLines().size(), 1u) << refused.err;
-  std::smatch m;
   const std::string line = refused.errLines()[0];
-  ASSERT_TRUE(std::regex_search(line, m, std::regex(c.bound))) << line;
-  const std::string bound = m[1];
+  const auto at = line.find(c.before);
+  ASSERT_NE(at, std::string::npos) << line;
+  // The bound: a number, or a time with its colon and its point.
+  std::string bound;
+  for (std::size_t i = at + std::strlen(c.before);
+       i < line.size() &&
+       (std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == ':' || line[i] == '.');
+       ++i)
+    bound += line[i];
+  while (!bound.empty() && bound.back() == '.') bound.pop_back();
+  ASSERT_FALSE(bound.empty()) << line;
   {
     const Args args = c.accepted(bound);
     SCOPED_TRACE("accepted: " + testing::PrintToString(args));
