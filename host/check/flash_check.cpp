@@ -17,6 +17,10 @@
 namespace check {
 namespace {
 
+// The exit code of a check that fails: apart from 1, which says that the check could not be
+// run or its report could not be written, as for every mode.
+constexpr int kFails = 3;
+
 // A count of transitions as flashes: two transitions are one flash.
 std::string flashes(int transitions) {
   std::string s = std::to_string(transitions / 2);
@@ -43,6 +47,23 @@ std::string kindCounts(int transitions, double part) {
   return flashes(transitions) + " (" + share(part) + ")";
 }
 
+// A signal that asked the program to stop ends the check without a verdict.
+int interrupted() {
+  std::fprintf(stderr, "intro: the flash check was interrupted; it gives no verdict\n");
+  return 128 + host::interruptSignal();
+}
+
+// The verdict's exit code once the whole report is on standard output; 1 when it could not be
+// printed, 128 + N when signal N came while it was.
+int reported(int verdict) {
+  // A write that waited on a full pipe and was ended by the signal is the interruption, not a
+  // failure to write.
+  if (std::fflush(stdout) != 0 && host::interruptRequested()) return interrupted();
+  const int code = host::printedToStandardOutput(verdict, "the flash check's report");
+  if (host::interruptRequested()) return interrupted();
+  return code;
+}
+
 }  // namespace
 
 int checkFlashes(const host::Options& options) {
@@ -51,16 +72,23 @@ int checkFlashes(const host::Options& options) {
   present::Pipeline pipeline;
   std::unique_ptr<present::ReducedFlashing> filter;
   if (reduced) {
+    // The plan is a run of the show of its own, which a signal stops as it stops the check.
+    const present::PictureSource show = present::showPictures(files);
     filter = std::make_unique<present::ReducedFlashing>(
-        present::FlashPlan::of(present::showPictures(files)));
+        present::FlashPlan::of([&](const present::PictureVisitor& visit) {
+          show([&](const present::Picture& p) { return !host::interruptRequested() && visit(p); });
+        }));
+    if (host::interruptRequested()) return interrupted();
     pipeline.addFilter(*filter);
   }
   present::FlashAnalyser analyser;
   std::vector<present::FlashCounts> counts;
   show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+    if (host::interruptRequested()) throw show::StopShow{};
     const auto record = static_cast<std::uint32_t>(counts.size());
     counts.push_back(analyser.add(pipeline.prepare(view, record)));
   });
+  if (host::interruptRequested()) return interrupted();
 
   errno = 0;
   std::printf(
@@ -102,11 +130,11 @@ int checkFlashes(const host::Options& options) {
   if (failing > 0) {
     std::printf("intro: fails: %d of %zu seconds have more than %d flashes; %s\n", failing,
                 seconds.size(), present::kMostFlashesPerSecond, most.c_str());
-    return host::printedToStandardOutput(1, "the flash check's report");
+    return reported(kFails);
   }
   std::printf("intro: passes: no second has more than %d flashes; %s\n",
               present::kMostFlashesPerSecond, most.c_str());
-  return host::printedToStandardOutput(0, "the flash check's report");
+  return reported(0);
 }
 
 }  // namespace check

@@ -2,8 +2,11 @@
 // capture is part of the program; the window and the export are modules loaded when their mode is
 // asked for (host/common/modules.hpp), so that the capture and --help start without the window
 // and video libraries (--version loads them, to report the versions they run with).
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "host/capture/capture.hpp"
 #include "host/check/flash_check.hpp"
@@ -14,12 +17,25 @@
 
 namespace {
 
+// What is wrong with the modules that --version found broken, each said once after the report.
+std::vector<std::string>& brokenModules() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
 // A library of a module, as intro --version reports it: asking loads the module (only --version
-// pays for that); a build or an install without the module says so in the version's place.
+// pays for that); a build or an install without the module says so in the version's place. A
+// module that is there but cannot be used is said in the version's place too, and in one line
+// after the report, and the exit code is 1: --version is what a user runs to find out.
 template <typename Module, const Module& (*load)(), host::LibraryVersion (*Module::*query)()>
 host::LibraryVersion fromModule(const char* name) {
   try {
     return (load().*query)();
+  } catch (const host::BrokenModule& e) {
+    auto& broken = brokenModules();
+    if (std::find(broken.begin(), broken.end(), e.what()) == broken.end())
+      broken.emplace_back(e.what());
+    return {name, "(module cannot be used)", ""};
   } catch (const host::UserError&) {
     return {name, "(module not installed)", ""};
   }
@@ -55,7 +71,11 @@ int main(int argc, char** argv) {
   host::prepareProcess();
   int exitCode = 0;
   const auto options = host::parseOptions(argc, argv, exitCode, kLibraries);
-  if (!options) return exitCode;
+  if (!options) {
+    for (const std::string& message : brokenModules())
+      std::fprintf(stderr, "intro: %s\n", message.c_str());
+    return brokenModules().empty() ? exitCode : 1;
+  }
   try {
     switch (options->mode) {
       case host::Mode::capture:

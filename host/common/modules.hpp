@@ -14,6 +14,7 @@
 
 #include "display/vga.hpp"
 #include "host/common/options.hpp"
+#include "host/common/output_file.hpp"
 #include "host/common/version.hpp"
 
 namespace host {
@@ -37,9 +38,20 @@ struct ExportModule {
   LibraryVersion (*libpngVersion)();
 };
 
+// A module that is there but cannot be used: not an ELF file, cut short, of another build of the
+// program, or refused by the loader. (A module that is not there at all is a plain UserError.)
+class BrokenModule : public UserError {
+ public:
+  using UserError::UserError;
+};
+
+// This program's build identifier (host/common/module_build.hpp): a module must carry the same.
+std::string moduleBuildIdentifier();
+
 // The module's entry table, loaded the first time it is asked for. Throws host::UserError that
-// names the module and the places looked in when it is missing, or the loader's reason when it
-// cannot be loaded.
+// names the module and the places looked in when it is missing, or BrokenModule that says what is
+// wrong with the file that is there. The file is checked before it is loaded (an ELF shared object
+// of this program's kind, whole, of this build), so that none of a broken module's code runs.
 const WindowModule& windowModule();
 const ExportModule& exportModule();
 

@@ -66,6 +66,13 @@ T oneOf(const std::string& option, const std::string& text,
 constexpr const char* kMomentForms =
     "seconds like 35.7, minutes and seconds like 0:35.7, or r2493 for record 2493";
 
+// The show's length as the program prints it (to the hundredth, rounded up or down): any time up
+// to it lies within the show, so that the length a message names can be given back as it is.
+std::uint64_t printedShowLengthNs() {
+  const auto printed = parseMoment(formatTime(kShowLengthNs));
+  return printed ? std::max(printed->ns, kShowLengthNs) : kShowLengthNs;
+}
+
 // A moment of the show given to `option` ("--from", "--to"), checked to lie within the show.
 Moment momentOf(const std::string& option, const std::string& text) {
   const auto m = parseMoment(text);
@@ -75,7 +82,7 @@ Moment momentOf(const std::string& option, const std::string& text) {
   if (m->record && *m->record > show::kFinalRecord)
     throw BadOption{option + ": record " + std::to_string(*m->record) +
                     " is past the show's final record, " + std::to_string(show::kFinalRecord)};
-  if (!m->record && m->ns > kShowLengthNs)
+  if (!m->record && m->ns > printedShowLengthNs())
     throw BadOption{option + ": " + text + " is past the end of the show, which is " +
                     formatTime(kShowLengthNs) + " long"};
   return *m;
@@ -238,7 +245,7 @@ DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
   d.checkFlashes = app.add_flag("--check-flashes", t.checkFlashes,
                                 "Count the show's flashes on the virtual clock as the window and "
                                 "the videos show them (see --flashing), print every second with a "
-                                "flash, its scene and its counts; exit code 1 when one has more "
+                                "flash, its scene and its counts; exit code 3 when one has more "
                                 "than two");
   d.capture->excludes(d.record)
       ->excludes(d.screenshot)

@@ -78,7 +78,9 @@ sigset_t terminatingSignalSet() {
 // ---- Targets ------------------------------------------------------------------------------------
 
 UserError cannotWrite(const std::string& target, const std::string& why) {
-  return UserError("cannot write " + target + ": " + why);
+  // "-" is the user's word for standard output, not a name.
+  return UserError("cannot write " + (target == "-" ? std::string("to standard output") : target) +
+                   ": " + why);
 }
 
 std::string folderOf(const std::string& path) {

@@ -3,13 +3,41 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "host/common/modules.hpp"
 #include "host/common/output_file.hpp"
 
 namespace desktop {
 
+namespace {
+
+// The options given that only the window can follow, as the user spelled them; empty when none.
+std::string windowOnlyOptions(const host::Options& options) {
+  std::vector<std::string> names;
+  if (options.fullscreen) names.emplace_back("--fullscreen");
+  if (options.aspect != host::Aspect::fourThree) names.emplace_back("--aspect");
+  if (options.filter != host::Filter::sharp) names.emplace_back("--filter");
+  std::string given;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    given += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return given;
+}
+
+}  // namespace
+
 int recordInstead(const host::Options& options, const std::string& why) {
+  // A video cannot be fullscreen, nor of another shape or scaling: asked for, the window is what
+  // the user wants, and a video made instead would not be it.
+  if (const std::string given = windowOnlyOptions(options); !given.empty()) {
+    std::fprintf(stderr,
+                 "intro: no display to open a window on (%s), and %s only %s to the window; "
+                 "nothing was recorded (without %s the show is recorded to a video instead)\n",
+                 why.c_str(), given.c_str(),
+                 given.find(' ') == std::string::npos ? "applies" : "apply",
+                 given.find(' ') == std::string::npos ? "it" : "them");
+    return 1;
+  }
   host::Options video = options;
   video.mode = host::Mode::record;
   // A file that takes the name while the show records is kept: the video then moves on to the

@@ -120,6 +120,9 @@ int play(const host::Options& options) {
     std::fprintf(stderr, "intro: %s\n", e.what());
     return 1;
   }
+  // A signal closes the window as Esc does, but the exit code says what ended the program, as
+  // a shell reports a program the signal ended.
+  if (host::interruptRequested()) return 128 + host::interruptSignal();
   return 0;
 }
 

@@ -4,12 +4,50 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "host/common/output_file.hpp"
+#include "host/export/library_messages.hpp"
 
 namespace exporter {
+namespace {
+
+// The limits on memory that are set (soft limits below infinity), as ulimit names
+// them: "the address-space limit (ulimit -v) of 250000 kB".
+std::string resourceLimits() {
+  const struct {
+    int resource;
+    const char* name;
+    rlim_t unit;
+    const char* unitName;
+  } limits[] = {{RLIMIT_AS, "the address-space limit (ulimit -v)", 1024, " kB"},
+                {RLIMIT_DATA, "the data limit (ulimit -d)", 1024, " kB"}};
+  std::string text;
+  for (const auto& l : limits) {
+    struct rlimit r {};
+    if (::getrlimit(l.resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY) continue;
+    text += (text.empty() ? "" : ", ") + std::string(l.name) + " of " +
+            std::to_string(r.rlim_cur / l.unit) + l.unitName;
+  }
+  return text;
+}
+
+}  // namespace
+
+void encoderFailed(const std::string& path, const std::string& what, int rc) {
+  if (rc != AVERROR_EXTERNAL && rc != AVERROR(ENOMEM) && rc != AVERROR(EAGAIN))
+    fail(path, what, rc);
+  (void)takeLibraryMessage();  // the library's own line, if any, says no more than this one
+  const std::string limits = resourceLimits();
+  throw host::UserError("cannot record to " + path + ": " + what +
+                        ": the encoder could not get the memory or the threads it needs" +
+                        (limits.empty() ? "" : " (within " + limits + ")") +
+                        "; record on fewer threads (--threads 1), at a smaller --scale, or with " +
+                        (limits.empty() ? "more memory free" : "a higher limit"));
+}
 
 CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int threads,
                          int lookaheadThreads, bool globalHeader) {
@@ -46,7 +84,8 @@ CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int thr
       p.list != nullptr && lookaheadThreads > 0)
     options.append(p.list, std::string(p.name) + "=" + std::to_string(lookaheadThreads));
   const int rc = avcodec_open2(encoder.get(), codec, options.get());
-  if (rc < 0) fail(path, std::string("cannot open the ") + format.encoder + " encoder", rc);
+  if (rc < 0)
+    encoderFailed(path, std::string("cannot open the ") + format.encoder + " encoder", rc);
   // What the encoder left in the list it did not know: the table names an option this FFmpeg
   // does not have, and the video would not be what it says.
   if (const AVDictionaryEntry* left =

@@ -16,6 +16,13 @@
 
 namespace exporter {
 
+// A failure of an encoder (`what`, FFmpeg's code `rc`). An encoder that
+// cannot get the memory or the threads it needs (an address-space, data or process limit, a
+// machine short of memory) says only "Generic error in an external library" or "Cannot allocate
+// memory": the message names that cause, the limit set where there is one, and the remedies
+// (fewer threads, a smaller picture, a higher limit). Other failures are said as fail() says them.
+[[noreturn]] void encoderFailed(const std::string& path, const std::string& what, int rc);
+
 // An encoder set up for `plan` and opened; `threads` 0 lets it choose (the format may allow fewer),
 // `lookaheadThreads` 0 too (ignored where the format has none). `globalHeader`: the container
 // wants the stream headers apart from the pictures. Throws host::UserError.
@@ -48,11 +55,11 @@ template <typename Take>
 void encodeFrame(const std::string& path, AVCodecContext& encoder, const AVFrame* frame,
                  AVPacket& packet, Take&& take) {
   int rc = avcodec_send_frame(&encoder, frame);
-  if (rc < 0) fail(path, "encoding failed", rc);
+  if (rc < 0) encoderFailed(path, "encoding failed", rc);
   for (;;) {
     rc = avcodec_receive_packet(&encoder, &packet);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-    if (rc < 0) fail(path, "encoding failed", rc);
+    if (rc < 0) encoderFailed(path, "encoding failed", rc);
     take(packet);
     av_packet_unref(&packet);
   }

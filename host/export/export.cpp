@@ -31,6 +31,16 @@ void requirePng(const std::string& path, const char* what) {
   std::string ext = std::filesystem::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // ".png" alone is a hidden file with no name (and no extension, as a name goes).
+  const std::string name = std::filesystem::path(path).filename().string();
+  std::string lowerName = name;
+  std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lowerName == ".png")
+    throw host::UserError(std::string("cannot write ") + what + " " + path +
+                          ": the name is only an extension; give the file a name before it, "
+                          "like " +
+                          (std::string(what) == "the contact sheet" ? "sheet" : "shot") + name);
   if (ext != ".png")
     throw host::UserError(std::string("cannot write ") + what + " " + path +
                           ": the name must end in .png");
@@ -124,8 +134,9 @@ int record(const host::Options& options) {
     progress.finish();
     reportWritten(written,
                   host::formatTime(plan.schedule.lengthNs()) + " long, " + std::to_string(frames) +
-                      " frames at " + std::to_string(plan.framesPerSecond) + " fps, " +
-                      std::to_string(plan.width) + "x" + std::to_string(plan.height) +
+                      (frames == 1 ? " frame at " : " frames at ") +
+                      std::to_string(plan.framesPerSecond) + " fps, " + std::to_string(plan.width) +
+                      "x" + std::to_string(plan.height) +
                       (options.flashing == host::Flashing::reduced ? ", reduced flashing" : ""),
                   start);
     std::error_code ec;

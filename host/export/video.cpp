@@ -21,7 +21,15 @@ namespace exporter {
 namespace {
 
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
-  throw host::UserError("cannot record to " + path + ": " + why);
+  throw host::UserError("cannot record to " +
+                        (path == "-" ? std::string("standard output") : path) + ": " + why);
+}
+
+// A name that is only an extension (".mp4", "videos/.gif"): a hidden file with no name, which is
+// not what anybody means.
+bool onlyAnExtension(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return name.size() > 1 && name[0] == '.' && name.find('.', 1) == std::string::npos;
 }
 
 // Runs the show up to the plan's last record and hands `writer` each record with its frames;
@@ -66,6 +74,13 @@ VideoPlan planVideo(const host::Options& options) {
   keepLibraryMessages();
   const std::string& path = options.output;
   const VideoFormat* format = videoFormatFor(path);
+  if (onlyAnExtension(path))
+    refuse(path, "the name is only an extension; give the file a name before it, like show" +
+                     std::filesystem::path(path).filename().string());
+  if (path == "-")
+    refuse(path,
+           "the kind of video is chosen by the name's ending (" + videoExtensionList() +
+               "), and \"-\" has none; give a file name, or for a pipe a FIFO named like show.mkv");
   if (format == nullptr) {
     const std::string ext = std::filesystem::path(path).extension().string();
     refuse(path, (ext.empty() ? std::string("the name has no extension")
@@ -82,6 +97,9 @@ VideoPlan planVideo(const host::Options& options) {
     refuse(path, "--raw is for the animated PNG (.png) and the GIF (.gif); " + what +
                      (format->scalable ? " is 4:3 at --scale" : " is always 320x200"));
   if (options.raw && scale) refuse(path, "--raw is always 320x200 (leave out --scale)");
+  if (options.threads && format->maxThreads == 1)
+    refuse(path, "--threads does nothing with " + what +
+                     ", which is made on one thread (leave out --threads)");
   const int fps = options.framesPerSecond.value_or(format->defaultFramesPerSecond);
   if (fps > format->maxFramesPerSecond)
     refuse(path, what + " plays at most " + std::to_string(format->maxFramesPerSecond) +

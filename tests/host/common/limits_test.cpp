@@ -90,5 +90,50 @@ TEST_P(ResourceLimit, IsOneLineThatNamesItOrIsEnough) {
 INSTANTIATE_TEST_SUITE_P(EachLimit, ResourceLimit, ::testing::ValuesIn(kLimitCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// An encoder short of memory (an address-space limit, ulimit -v) says so: the cause, the limit and
+// the remedies, --threads among them, not only FFmpeg's "Generic error in an external library".
+// Where the limit lies between "the libraries cannot even be loaded" and "the video fits" depends
+// on the machine, so the limit rises in steps through that whole range, and every step where the
+// encoder fails must say it so. (libx264 also writes its own "x264 [error]: malloc ..." line
+// straight to stderr, which the program cannot take back.)
+TEST(EncoderLimits, AnEncoderShortOfMemoryNamesTheLimitAndTheRemedy) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any such limit";
+#endif
+  int encoderFailures = 0;
+  bool fitted = false;
+  for (rlim_t limit = rlim_t{128} << 20; limit <= rlim_t{4} << 30 && !fitted;
+       limit += rlim_t{16} << 20) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit >> 10));
+    TempDir dir;
+    const std::string target = dir / "show.mp4";
+    Launch launch = launchOf(
+        {programPath(), "--record", target, "--to", "0.5", "--scale", "4", "--threads", "2"});
+    launch.limits = {{RLIMIT_AS, limit}};
+    const Outcome o = run(launch);
+    if (o.err.find(kNotInThisBuild) != std::string::npos) GTEST_SKIP() << o.err;
+    if (o.err.find("cannot load the export module") != std::string::npos) continue;
+    ASSERT_EQ(o.termSignal, 0) << o.err;
+    if (o.exitCode == 0) {
+      fitted = true;
+      break;
+    }
+    ++encoderFailures;
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    std::vector<std::string> ours;
+    for (const std::string& line : o.errLines())
+      if (line.rfind("x264 [error]: ", 0) != 0) ours.push_back(line);
+    ASSERT_EQ(ours.size(), 1u) << o.err;
+    for (const char* piece :
+         {"intro: cannot record to ", "could not get the memory or the threads it needs",
+          "ulimit -v", "--threads 1", "--scale"})
+      EXPECT_NE(ours[0].find(piece), std::string::npos) << piece << " in " << ours[0];
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(fitted) << "no limit up to 4 GiB was enough";
+  EXPECT_GT(encoderFailures, 0)
+      << "no limit let the libraries load and then ran short in the encoder";
+}
+
 }  // namespace
 }  // namespace hardening

@@ -406,7 +406,7 @@ TEST_F(WindowTest, SharpFourThreeKeepsEachPixelsColourAndLetterboxesOnResize) {
   }
   check(s, 166, 0, 667, 500, false);
   intro.signal(SIGINT);  // Ctrl+C in the terminal
-  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+  EXPECT_EQ(intro.waitExit(5000), 128 + SIGINT) << intro.err;
 }
 
 TEST_F(WindowTest, TheFirstWindowIsTheLargestWholeScaleThatFitsTheDisplay) {
@@ -437,19 +437,30 @@ TEST_F(WindowTest, TheFirstWindowIsTheLargestWholeScaleThatFitsTheDisplay) {
               reduced)
         << intro.err;
     intro.signal(SIGINT);
-    EXPECT_EQ(intro.waitExit(5000), 0);
+    EXPECT_EQ(intro.waitExit(5000), 128 + SIGINT) << intro.err;
   }
 }
 
-TEST_F(WindowTest, EveryWayOfQuittingEndsWithExitCodeZero) {
-  enum class Way { escape, q, close, interrupt };
-  for (const Way way : {Way::escape, Way::q, Way::close, Way::interrupt}) {
+// Esc, Q and closing the window end the program with exit code 0; a signal closes the window as
+// they do, with 128 + N, as a shell reports a program that the signal ended.
+TEST_F(WindowTest, EveryWayOfQuittingEndsWithItsExitCode) {
+  const struct {
+    const char* label;
+    int signal;  // 0: a key or the window's close button
+    KeySym key;
+    int exitCode;
+  } ways[] = {
+      {"Esc", 0, XK_Escape, 0},
+      {"Q", 0, XK_q, 0},
+      {"close", 0, NoSymbol, 0},
+      {"SIGINT", SIGINT, NoSymbol, 128 + SIGINT},
+      {"SIGTERM", SIGTERM, NoSymbol, 128 + SIGTERM},
+      {"SIGHUP", SIGHUP, NoSymbol, 128 + SIGHUP},
+  };
+  for (const auto& way : ways) {
     // While playing, and during the closing delay.
     for (const bool inClosingDelay : {false, true}) {
-      SCOPED_TRACE(std::string(way == Way::escape  ? "Esc"
-                               : way == Way::q     ? "Q"
-                               : way == Way::close ? "close"
-                                                   : "SIGINT") +
+      SCOPED_TRACE(std::string(way.label) +
                    (inClosingDelay ? " in the closing delay" : " while playing"));
       Child intro({kIntro.string(), "--scale", "1"}, env(inClosingDelay ? 4228 : 100));
       ASSERT_TRUE(intro.waitFor(pausedAt(inClosingDelay ? 4228 : 100), 15000)) << intro.err;
@@ -457,11 +468,13 @@ TEST_F(WindowTest, EveryWayOfQuittingEndsWithExitCodeZero) {
       ASSERT_NE(w, 0u);
       press(d, w, XK_space);  // plays on
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (way == Way::escape) press(d, w, XK_Escape);
-      if (way == Way::q) press(d, w, XK_q);
-      if (way == Way::close) requestClose(d, w);
-      if (way == Way::interrupt) intro.signal(SIGINT);
-      EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+      if (way.signal != 0)
+        intro.signal(way.signal);
+      else if (way.key != NoSymbol)
+        press(d, w, way.key);
+      else
+        requestClose(d, w);
+      EXPECT_EQ(intro.waitExit(5000), way.exitCode) << intro.err;
     }
   }
 }
