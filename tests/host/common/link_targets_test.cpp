@@ -390,11 +390,15 @@ TEST_P(PlantedLink, IsFollowedOnlyAsTheKernelWouldFollowIt) {
   ASSERT_EQ(::chmod(victims.c_str(), 0777), 0);
   const std::string shared = dir / "shared";
   ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-  if (c.folderOwnedByNobody) ASSERT_EQ(::chown(shared.c_str(), user->pw_uid, user->pw_gid), 0);
+  if (c.folderOwnedByNobody) {
+    ASSERT_EQ(::chown(shared.c_str(), user->pw_uid, user->pw_gid), 0);
+  }
   ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
   const std::string link = shared + "/" + c.name;
   makeLink(victim, link);
-  if (c.linkOwnedByNobody) ASSERT_EQ(::lchown(link.c_str(), user->pw_uid, user->pw_gid), 0);
+  if (c.linkOwnedByNobody) {
+    ASSERT_EQ(::lchown(link.c_str(), user->pw_uid, user->pw_gid), 0);
+  }
 
   Launch launch = launchOf({programPath()});
   for (const auto& a : c.how) launch.argv.push_back(a);
