@@ -319,6 +319,14 @@ int printedToStandardOutput(int exitCode, const char* what) {
   return 1;
 }
 
+bool namesAFolder(const std::string& path) {
+  const fs::path p(path);
+  const std::string last = p.filename().string();
+  if (path.empty() || last.empty() || last == "." || last == "..") return !path.empty();
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+
 constexpr int kFreeNames = 9999;
 
 // NAME for n = 1, NAME-n before the extension after it.

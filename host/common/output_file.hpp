@@ -70,6 +70,10 @@ std::string describeError(int err);
 // cleared before the text is printed, so that a failure while printing is the one seen.
 int printedToStandardOutput(int exitCode, const char* what);
 
+// Whether `path` names a folder rather than a file: it ends in "/" (or "/." or "/.."), or it is
+// a folder (or a link to one) that exists.
+bool namesAFolder(const std::string& path);
+
 // The first of NAME, NAME-2, NAME-3, ... (the number before the extension) that no file has, in
 // a folder that can take a new file. Throws UserError when the folder cannot be looked into or
 // written, or every name is taken.

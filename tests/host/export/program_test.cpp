@@ -42,7 +42,7 @@ TEST(Screenshot, EqualsTheCapturesRecord) {
     SCOPED_TRACE("record " + std::to_string(c.record) +
                  (c.raw ? " raw" : " scale " + std::to_string(c.scale)));
     const std::string file = dir / ("shot-" + std::to_string(c.record) + ".png");
-    std::vector<std::string> args{"--screenshot", std::to_string(c.record), file};
+    std::vector<std::string> args{"--screenshot", "r" + std::to_string(c.record), file};
     if (c.raw) args.push_back("--raw");
     if (c.scale != 5 && !c.raw) {
       args.push_back("--scale");
@@ -321,9 +321,9 @@ TEST(Export, RefusesWhatItCannotWriteBeforeAnyWork) {
       {"--record show.gif --fps 60", "plays at most 50 frames a second"},
       {"--record show.mp4 --raw", "--raw is for the animated PNG (.png) and the GIF (.gif)"},
       {"--record show.png --raw --scale 2", "--raw is always 320x200 (leave out --scale)"},
-      {"--screenshot 5 shot.jpg", "must end in .png"},
-      {"--screenshot 5 missing/shot.png", "missing"},
-      {"--screenshot 5 shot.png --raw --scale 2", "leave out --scale"},
+      {"--screenshot r5 shot.jpg", "must end in .png"},
+      {"--screenshot r5 missing/shot.png", "missing"},
+      {"--screenshot r5 shot.png --raw --scale 2", "leave out --scale"},
       {"--contact-sheet sheet.gif", "must end in .png"},
       {"--contact-sheet taken.mp4", "must end in .png"},
   };
@@ -425,7 +425,7 @@ TEST(Export, AFullDiskLeavesNoFileAndSaysSo) {
   SmallDisk small(disk, "size=16k");
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
   for (const char* args : {"--record show.mkv", "--record show.mp4 --scale 1",
-                           "--screenshot 2100 shot.png", "--contact-sheet sheet.png"}) {
+                           "--screenshot r2100 shot.png", "--contact-sheet sheet.png"}) {
     SCOPED_TRACE(args);
     const RunResult r = runIntro(args, disk);
     EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -441,7 +441,7 @@ TEST(Export, AReadOnlyFolderIsRefusedBeforeAnyWork) {
   SmallDisk small(disk, "ro,size=64k");
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root)";
   for (const char* args :
-       {"--record show.mp4", "--screenshot 5 shot.png", "--contact-sheet s.png"}) {
+       {"--record show.mp4", "--screenshot r5 shot.png", "--contact-sheet s.png"}) {
     SCOPED_TRACE(args);
     const RunResult r = runIntro(args, disk);
     EXPECT_EQ(r.exitCode, 1) << r.err;
