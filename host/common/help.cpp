@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kColumns = 79;            // one column spare: some terminals wrap at the 80th
 constexpr std::size_t kDescriptionColumn = 24;  // where an option's description starts
 
-constexpr std::array<Example, 8> kExamples = {{
+constexpr std::array<Example, 9> kExamples = {{
     {"intro --fullscreen --flashing reduced",
      "Play on the whole display, without the title card's full-screen flashing."},
     {"intro --scale 2 --aspect square --filter nearest",
@@ -23,6 +23,8 @@ constexpr std::array<Example, 8> kExamples = {{
     {"intro --record part.mp4 --from 35.7 --to 40.7", "Record five seconds of the show."},
     {"intro --screenshot 0:30 fire.png",
      "Save the picture up at 30 s, in the palette-cycling scene."},
+    {"intro --check-flashes --flashing reduced",
+     "Count the flashes of the show as reduced flashing shows it."},
     {"intro --capture - | sha256sum", "The same hash on every run and every machine."},
 }};
 
