@@ -28,10 +28,8 @@ namespace exporter {
 namespace {
 
 void requirePng(const std::string& path, const char* what, const char* example) {
-  if (host::namesAFolder(path))
-    throw host::UserError(std::string("cannot write ") + what + " " + path +
-                          ": that is a folder; name a file in it, such as " +
-                          (std::filesystem::path(path) / example).lexically_normal().string());
+  if (const std::string why = host::whyADirectory(path, example); !why.empty())
+    throw host::UserError(std::string("cannot write ") + what + " " + path + ": " + why);
   std::string ext = std::filesystem::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -69,9 +69,8 @@ PlanPipeline::PlanPipeline(const VideoPlan& plan) {
 VideoPlan planVideo(const host::Options& options) {
   keepLibraryMessages();
   const std::string& path = options.output;
-  if (host::namesAFolder(path))
-    refuse(path, "that is a folder; name a file in it, such as " +
-                     (std::filesystem::path(path) / "show.mp4").lexically_normal().string());
+  if (const std::string why = host::whyADirectory(path, "show.mp4"); !why.empty())
+    refuse(path, why);
   const VideoFormat* format = videoFormatFor(path);
   if (format == nullptr) {
     const std::string ext = std::filesystem::path(path).extension().string();

@@ -325,7 +325,14 @@ TEST(Export, RefusesWhatItCannotWriteBeforeAnyWork) {
       {"--screenshot r5 missing/shot.png", "missing"},
       {"--screenshot r5 shot.png --raw --scale 2", "leave out --scale"},
       {"--contact-sheet sheet.gif", "must end in .png"},
-      {"--contact-sheet taken.mp4", "must end in .png"},
+      {"--contact-sheet taken.mp4",
+       "it is a directory; name a file in it, such as taken.mp4/sheet.png"},
+      {"--record taken.mp4", "it is a directory; name a file in it, such as taken.mp4/show.mp4"},
+      {"--record clips/",
+       "the name is a directory's (it ends in \"/\"); name a file in it, such as clips/show.mp4"},
+      {"--record clips/..", "it ends in \"..\""},
+      {"--screenshot r5 taken.mp4/",
+       "it is a directory; name a file in it, such as taken.mp4/shot.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -389,7 +396,7 @@ TEST(Export, ShowsProgressOnATerminal) {
   }
   ::close(master);
   EXPECT_EQ(intro.waitExit(600000), 0) << out;
-  EXPECT_NE(out.find("\rintro: recording show.mkv: retrace "), std::string::npos) << out;
+  EXPECT_NE(out.find("\rintro: recording show.mkv: frame "), std::string::npos) << out;
   EXPECT_NE(out.find("of 4766 ("), std::string::npos) << out;
   EXPECT_NE(out.find(" left"), std::string::npos) << out;
   // The progress line is wiped, and the summary is what stays on the terminal.
