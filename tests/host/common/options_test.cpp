@@ -417,11 +417,17 @@ TEST(Options, HelpIsForPeople) {
   EXPECT_EQ(lines.back(), "The manual: " + std::string(host::kManualPageCommand));
   EXPECT_NE(o.out.find("no sound"), std::string::npos);
   for (const host::OptionHelp& option : host::optionHelp()) {
-    const std::string name = option.names.substr(option.names.rfind(',') + 1);
-    EXPECT_NE(o.out.find("\n  " + name) == std::string::npos &&
-                  o.out.find(", " + name + " ") == std::string::npos,
-              true)
-        << name << " is not listed";
+    // "-h,--help" is listed as "-h, --help" (the line built piece by piece: g++ 12 warns wrongly
+    // about the same made with +, its bug 105329).
+    std::string listed;
+    for (char ch : option.names) {
+      listed.push_back(ch);
+      if (ch == ',') listed.push_back(' ');
+    }
+    std::string line("\n  ");
+    line.append(listed);
+    if (!option.value.empty()) line.append(" ").append(option.value);
+    EXPECT_NE(o.out.find(line), std::string::npos) << listed << " is not listed";
   }
   for (const host::KeyHelp& key : host::windowKeys())
     EXPECT_NE(o.out.find("\n  " + key.keys + "  "), std::string::npos) << key.keys;
