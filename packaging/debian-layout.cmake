@@ -1,7 +1,8 @@
 # Run by CPack after it has installed the files into its staging folder and before it makes the
 # Debian package: a game's program lives in /usr/games there, not /usr/bin (the data, found from
-# the program's folder as ../share/intro, is the same from both); and, as Debian's own packaging
-# tools do, the program keeps no compiler comment or note sections.
+# the program's folder as ../share/intro, is the same from both), and the menu entry starts it
+# there; and, as Debian's own packaging tools do, the program keeps no compiler comment or note
+# sections.
 set(stage "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr")
 file(GLOB programs "${stage}/bin/*")
 if(programs)
@@ -17,4 +18,10 @@ if(programs)
     endif()
   endforeach()
   file(REMOVE_RECURSE "${stage}/bin")
+endif()
+set(entry_file "${stage}/share/applications/intro.desktop")
+if(EXISTS "${entry_file}")
+  file(READ "${entry_file}" entry)
+  string(REGEX REPLACE "\nExec=[^\n]*" "\nExec=/usr/games/intro" entry "${entry}")
+  file(WRITE "${entry_file}" "${entry}")
 endif()

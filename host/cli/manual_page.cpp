@@ -1,14 +1,16 @@
-// Writes the manual page intro(6x) from its template, with the options and keys taken from the
-// program's own parser and key list, so that the page and intro --help cannot disagree:
+// Writes the manual page intro(6x) from its template, with the options, the examples and the keys
+// taken from what intro --help prints (the program's own parser, host/common/help.hpp and the key
+// list), so that the page and intro --help cannot disagree:
 //   intro_manual_page TEMPLATE OUTPUT VERSION DATE
-// In the template, a line @OPTIONS@ or @KEYS@ becomes the list; @VERSION@ and @DATE@ anywhere
-// become the given texts.
+// In the template, a line @OPTIONS@, @EXAMPLES@ or @KEYS@ becomes the list; @VERSION@ and @DATE@
+// anywhere become the given texts.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "host/common/help.hpp"
 #include "host/common/options.hpp"
 
 namespace {
@@ -44,13 +46,24 @@ std::string boldNames(const std::string& names) {
   return out;
 }
 
+// The options in the groups of --help, each group a subsection.
 std::string optionList() {
   std::string out;
-  for (const auto& o : host::optionHelp()) {
-    out += ".TP\n" + boldNames(o.names);
-    if (!o.value.empty()) out += " \\fI" + roff(o.value) + "\\fR";
-    out += "\n" + roff(o.description) + ".\n";
+  for (const auto& group : host::optionGroups()) {
+    out += ".SS " + roff(group.title) + "\n";
+    for (const auto& o : group.options) {
+      out += ".TP\n" + boldNames(o.names);
+      if (!o.value.empty()) out += " \\fI" + roff(o.value) + "\\fR";
+      out += "\n" + roff(o.description) + ".\n";
+    }
   }
+  return out;
+}
+
+std::string exampleList() {
+  std::string out;
+  for (const auto& e : host::examples())
+    out += ".TP\n.B " + roff(std::string(e.command)) + "\n" + roff(std::string(e.what)) + "\n";
   return out;
 }
 
@@ -89,6 +102,8 @@ int main(int argc, char** argv) {
       page << optionList();
     else if (line == "@KEYS@")
       page << keyList();
+    else if (line == "@EXAMPLES@")
+      page << exampleList();
     else
       page << line << "\n";
   }

@@ -11,10 +11,13 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/common/help.hpp"
+#include "host/common/names.hpp"
 #include "host/common/output_file.hpp"
 #include "host/common/startup.hpp"
 #include "show/timeline.hpp"
@@ -84,21 +87,21 @@ Moment momentOf(const std::string& option, const std::string& text) {
                     " is past the show's final record, " + std::to_string(show::kFinalRecord)};
   if (!m->record && m->ns > printedShowLengthNs())
     throw BadOption{option + ": " + text + " is past the end of the show, which is " +
-                    formatTime(kShowLengthNs) + " long"};
+                    formatTime(kShowLengthNs) + " long" +
+                    (allDigits(text) ? " (a record is r" + text + ")" : std::string())};
   return *m;
 }
 
-// The scene a user names by its key or its number.
+// The scene a user names (host/common/names.hpp says how).
 const show::Step& sceneNamed(const std::string& text) {
-  const show::Step* step = show::sceneByKey(lower(text));
-  if (step == nullptr && allDigits(text) && text.size() <= 2)
-    step = show::sceneByNumber(std::stoi(text));
-  if (step != nullptr) return *step;
-  std::string names;
-  for (const show::Step& s : show::kTimeline)
-    if (!s.isPause()) names += std::string(s.key) + ", ";
-  throw BadOption{"--scene: \"" + text + "\" is not a scene (" + names + "or 1 to " +
-                  std::to_string(show::kSceneCount) + ")"};
+  std::string why;
+  if (const show::Step* step = host::sceneNamed(text, why)) return *step;
+  throw BadOption{"--scene: \"" + text + "\" " + why};
+}
+
+// The record whose picture is up at `m`: record N for rN; in the closing delay, the final one.
+std::uint32_t recordUpAt(const Moment& m) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(startPeriodOf(m), show::kFinalRecord));
 }
 
 // Checks CLI11 does not make the way a user expects. The flags take no value (CLI11 would read
@@ -106,8 +109,8 @@ const show::Step& sceneNamed(const std::string& text) {
 // not take the next option's name as its value ("--data --capture x" is a missing DIR, not a
 // folder named "--capture" and a stray "x").
 void rejectFlagValues(int argc, char** argv) {
-  static constexpr std::string_view kFlags[] = {"--raw", "--fullscreen", "--check-flashes",
-                                                "--help", "--version"};
+  static constexpr std::string_view kFlags[] = {"--raw",  "--fullscreen", "--check-flashes",
+                                                "--help", "--version",    "--list-scenes"};
   struct ValueOption {
     std::string_view name;
     int values;
@@ -141,8 +144,21 @@ void rejectFlagValues(int argc, char** argv) {
   }
 }
 
+// "; did you mean --record?" for "--recrod" (or "--recrod=x"), or nothing when no option is
+// close.
+std::string optionMeant(const std::string& typed, const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* opt : app.get_options()) {
+    for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+    for (const std::string& n : opt->get_snames()) names.push_back("-" + n);
+  }
+  const auto meant = closestName(typed.substr(0, typed.find('=')), names);
+  return meant ? "; did you mean " + *meant + "?" : "";
+}
+
 // CLI11's own wording, turned into plain sentences for the errors a user can make.
-std::string explain(const CLI::ParseError& e, const CLI::App& app) {
+std::string explain(const CLI::ParseError& e, const CLI::App& app,
+                    const std::vector<std::string>& args) {
   std::string what = e.what();
   while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
   if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
@@ -153,23 +169,28 @@ std::string explain(const CLI::ParseError& e, const CLI::App& app) {
     if (!extras.empty()) {
       const std::string& first = extras.front();
       if (!afterEnd && first.size() > 1 && first[0] == '-')
-        return "unknown option \"" + first + "\"";
+        return "unknown option \"" + first + "\"" + optionMeant(first, app);
       return "unexpected argument \"" + first + "\" (every value belongs to an option)";
     }
     return what;
   }
   if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr) {
     const auto at = what.find(" excludes ");
-    if (at != std::string::npos)
-      return what.substr(0, at) + " and " + what.substr(at + 10) +
-             " cannot be used together: choose one thing to do";
-    return what;
+    if (at == std::string::npos) return what;
+    std::string first = what.substr(0, at);
+    std::string second = what.substr(at + 10);
+    // In the order the command line gives them.
+    const auto position = [&](const std::string& name) {
+      return std::find(args.begin(), args.end(), name) - args.begin();
+    };
+    if (position(second) < position(first)) std::swap(first, second);
+    return first + " and " + second + " cannot be used together: choose one thing to do";
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
     const auto colon = what.find(':');
     const std::string name = what.substr(0, colon);
     if (name == "--screenshot")
-      return "--screenshot takes a retrace number and a file name, once: --screenshot N FILE";
+      return "--screenshot takes a moment and a file name, once: --screenshot TIME FILE";
     if (what.find("At Most") != std::string::npos) return name + " is given more than once";
     if (what.find("missing") != std::string::npos) return name + " needs a value";
     return what;
@@ -194,6 +215,7 @@ struct OptionTexts {
   std::string threads;
   std::string flashing;
   bool checkFlashes = false;
+  bool listScenes = false;
 };
 
 struct DeclaredOptions {
@@ -212,116 +234,148 @@ struct DeclaredOptions {
   CLI::Option* threads;
   CLI::Option* checkFlashes;
   CLI::Option* flashing;
+  CLI::Option* listScenes;
 };
 
-// The whole command line, declared once: parseOptions reads it, optionHelp and --help describe
-// it, so the help and the manual page never name an option the parser does not take.
+// The groups --help and the manual page list the options in, in their order.
+constexpr const char* kModeGroup =
+    "What to do (one at most; with none, the show plays in a window)";
+constexpr const char* kLookGroup = "How it looks";
+constexpr const char* kPartGroup = "A part of the show (with --record)";
+constexpr const char* kVideoGroup = "The video (with --record)";
+constexpr const char* kOtherGroup = "Other";
+constexpr const char* kGroupOrder[] = {kModeGroup, kLookGroup, kPartGroup, kVideoGroup,
+                                       kOtherGroup};
+
+// The whole command line, declared once: parseOptions reads it, optionGroups describes it for
+// --help and the manual page, so that neither names an option the parser does not take. The
+// help itself is written by host/common/help.cpp, not by CLI11.
 DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
                                std::function<std::string()> versionText) {
-  app.description(
-      "intro: a self-running demo intro of seven scenes at 320x200 in 256 colours, paced at 70 "
-      "retraces a second.\nWith no options it plays in a window.");
   app.name("intro");
+  app.set_help_flag("-h,--help", "Print this help and exit")->group(kOtherGroup);
   app.set_version_flag("--version", std::move(versionText),
-                       "Print the version, the build and the libraries' versions, and exit");
-  app.footer(keyList());
+                       "Print the version, the build and the libraries' versions, and exit")
+      ->group(kOtherGroup);
   DeclaredOptions d{};
-  d.capture = app.add_option("--capture", t.capture,
-                             "Run the show on the virtual clock and write its picture stream "
-                             "(one 64768-byte record a retrace) to FILE, or - for stdout")
-                  ->type_name("FILE");
-  d.record =
-      app.add_option("--record", t.record,
-                     "Render the show to a video file: .mp4 (H.264), .mkv (lossless), .webm (VP9), "
-                     ".png (animated PNG) or .gif (for short clips)")
-          ->type_name("FILE");
-  d.screenshot =
-      app.add_option("--screenshot", t.screenshot, "Write the picture of retrace N to FILE.png")
-          ->expected(2)
-          ->type_name("N FILE");
+  d.record = app.add_option("--record", t.record,
+                            "Write a video; the name's ending chooses the format: .mp4 (H.264), "
+                            ".mkv (lossless), .webm (VP9), .png (animated PNG) or .gif (for short "
+                            "clips)")
+                 ->type_name("FILE")
+                 ->group(kModeGroup);
+  d.screenshot = app.add_option("--screenshot", t.screenshot,
+                                "Write the picture up at TIME (the forms of --from) to FILE.png")
+                     ->expected(2)
+                     ->type_name("TIME FILE")
+                     ->group(kModeGroup);
   d.contactSheet = app.add_option("--contact-sheet", t.contactSheet,
-                                  "Write one labelled picture per scene to FILE.png")
-                       ->type_name("FILE");
+                                  "Write one labelled picture of each scene to FILE.png")
+                       ->type_name("FILE")
+                       ->group(kModeGroup);
+  d.capture = app.add_option("--capture", t.capture,
+                             "Write the raw picture stream (one 64768-byte record a retrace) to "
+                             "FILE, or - for standard output")
+                  ->type_name("FILE")
+                  ->group(kModeGroup);
   d.checkFlashes = app.add_flag("--check-flashes", t.checkFlashes,
-                                "Count the show's flashes on the virtual clock as the window and "
-                                "the videos show them (see --flashing), print every second with a "
-                                "flash, its scene and its counts; exit code 3 when one has more "
-                                "than two");
-  d.capture->excludes(d.record)
-      ->excludes(d.screenshot)
-      ->excludes(d.contactSheet)
-      ->excludes(d.checkFlashes);
-  d.record->excludes(d.screenshot)->excludes(d.contactSheet)->excludes(d.checkFlashes);
-  d.screenshot->excludes(d.contactSheet)->excludes(d.checkFlashes);
-  d.contactSheet->excludes(d.checkFlashes);
-  app.add_flag("--raw", o.raw,
-               "With --screenshot: the 320x200 indexed picture, not scaled; with --record of a "
-               ".png or .gif: the exact 320x200 pictures");
+                                "Count the show's flashes as the window and the videos show them "
+                                "and print each second that has one; exit code 3 when a second "
+                                "has more than two")
+                       ->group(kModeGroup);
+  d.listScenes = app.add_flag("--list-scenes", t.listScenes,
+                              "List the scenes with their names and times, and exit")
+                     ->group(kModeGroup);
+  const std::vector<CLI::Option*> modes = {d.capture,      d.record,       d.screenshot,
+                                           d.contactSheet, d.checkFlashes, d.listScenes};
+  for (std::size_t i = 0; i < modes.size(); ++i)
+    for (std::size_t k = i + 1; k < modes.size(); ++k) modes[i]->excludes(modes[k]);
   d.scale = app.add_option("--scale", t.scale,
-                           "Window size (play) or picture size (record, screenshot) as a "
+                           "The window's size, or the picture's in a video or a screenshot, as a "
                            "multiple of 320x240, 1 to 16")
-                ->type_name("N");
-  app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
+                ->type_name("N")
+                ->group(kLookGroup);
+  app.add_flag("--fullscreen", o.fullscreen, "Start the window in fullscreen")->group(kLookGroup);
   d.aspect = app.add_option("--aspect", t.aspect,
-                            "Picture shape: 4:3 (default), square pixels, or stretch")
-                 ->type_name("4:3|square|stretch");
-  d.filter = app.add_option("--filter", t.filter, "Scaling: sharp (default), nearest or linear")
-                 ->type_name("sharp|nearest|linear");
+                            "The window's picture shape: 4:3 (the default), square pixels, or "
+                            "stretched to the window")
+                 ->type_name("4:3|square|stretch")
+                 ->group(kLookGroup);
+  d.filter = app.add_option("--filter", t.filter,
+                            "The window's scaling: sharp (the default), nearest or linear")
+                 ->type_name("sharp|nearest|linear")
+                 ->group(kLookGroup);
   d.flashing = app.add_option("--flashing", t.flashing,
                               "The title card's full-screen flashing in the window, the videos "
-                              "and the flash check: full (as made, the default) or reduced "
-                              "(smoothed into a fade and a steady light; R switches in the "
-                              "window)")
-                   ->type_name("full|reduced");
-  d.data = app.add_option("--data", t.dataDir,
-                          "Directory that holds font.fnt and off.sin (otherwise the current "
-                          "directory, then beside the program, then its ../share/intro)")
-               ->type_name("DIR");
-  d.fps = app.add_option("--fps", t.fps,
-                         "With --record: frames a second: 70 (default, every retrace), or 60 or "
-                         "50, the pictures a 60 Hz or 50 Hz display shows (a .gif plays at most "
-                         "50, its default)")
-              ->type_name("70|60|50");
+                              "and the flash check: full (as made, the default) or reduced (a "
+                              "fade and a steady light; R switches in the window)")
+                   ->type_name("full|reduced")
+                   ->group(kLookGroup);
+  app.add_flag("--raw", o.raw,
+               "The exact 320x200 pictures, not scaled: a screenshot's indexed picture, or an "
+               "animated PNG's or a GIF's frames")
+      ->group(kLookGroup);
   d.from = app.add_option("--from", t.from,
-                          std::string("With --record: start the video at TIME (") + kMomentForms +
-                              "; default: the start)")
-               ->type_name("TIME");
+                          "Start at TIME: seconds (35.7), minutes and seconds (0:35.7) or a "
+                          "record (r2493); the default is the start")
+               ->type_name("TIME")
+               ->group(kPartGroup);
   d.to = app.add_option("--to", t.to,
-                        "With --record: end the video at TIME, the same forms as --from "
-                        "(default: the end of the closing delay)")
-             ->type_name("TIME");
+                        "End at TIME, in the same forms; the default is the end of the closing "
+                        "delay")
+             ->type_name("TIME")
+             ->group(kPartGroup);
   d.scene = app.add_option("--scene", t.scene,
-                           "With --record: one scene only, by name (title, scroller, orbit, "
-                           "palette, grid, light, zoom) or number (1 to 7)")
-                ->type_name("NAME|N");
+                           "One whole scene, by its number, key or name, in any case: 5, grid, "
+                           "dot-grid, \"Rotating dot grid\" (see --list-scenes)")
+                ->type_name("NAME")
+                ->group(kPartGroup);
+  d.fps = app.add_option("--fps", t.fps,
+                         "Frames a second: 70 (every retrace, the default), or 60 or 50, the "
+                         "pictures a 60 Hz or 50 Hz display shows (a .gif: at most 50, its "
+                         "default)")
+              ->type_name("70|60|50")
+              ->group(kVideoGroup);
   d.threads = app.add_option("--threads", t.threads,
-                             "With --record: encode on at most N threads (default: one for each "
-                             "processor core)")
-                  ->type_name("N");
+                             "Encode on at most N threads (the default: one for each processor "
+                             "core)")
+                  ->type_name("N")
+                  ->group(kVideoGroup);
+  d.data = app.add_option("--data", t.dataDir,
+                          "The folder that holds font.fnt and off.sin (otherwise the current "
+                          "folder, then beside the program, then its ../share/intro)")
+               ->type_name("DIR")
+               ->group(kOtherGroup);
   return d;
 }
 
 }  // namespace
 
-std::string keyList() {
-  std::size_t width = 0;
-  for (const auto& k : windowKeys()) width = std::max(width, std::string_view(k.keys).size());
-  std::string text = "Keys in the window (the web page has the same, with S for a screenshot):\n";
-  for (const auto& k : windowKeys()) {
-    const std::string_view keys = k.keys;
-    text += "  " + std::string(keys) + std::string(width - keys.size() + 2, ' ') + k.action + "\n";
-  }
-  return text;
-}
-
-std::vector<OptionHelp> optionHelp() {
+std::vector<OptionGroupHelp> optionGroups() {
   CLI::App app;
   OptionTexts texts;
   Options o;
   declareOptions(app, texts, o, [] { return std::string(); });
+  std::vector<OptionGroupHelp> groups;
+  std::size_t listed = 0;
+  for (const char* title : kGroupOrder) {
+    OptionGroupHelp group{title, {}};
+    for (const CLI::Option* opt : app.get_options())
+      if (opt->get_group() == title)
+        group.options.push_back(
+            {opt->get_name(false, true), opt->get_type_name(), opt->get_description()});
+    listed += group.options.size();
+    groups.push_back(std::move(group));
+  }
+  if (listed != app.get_options().size())
+    throw std::logic_error("an option of the command line is in no group of the help");
+  return groups;
+}
+
+std::vector<OptionHelp> optionHelp() {
   std::vector<OptionHelp> help;
-  for (const CLI::Option* opt : app.get_options())
-    help.push_back({opt->get_name(false, true), opt->get_type_name(), opt->get_description()});
+  for (const auto& group : optionGroups())
+    help.insert(help.end(), group.options.begin(), group.options.end());
   return help;
 }
 
@@ -336,16 +390,23 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
     rejectFlagValues(argc, argv);
     try {
       app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+    } catch (const CLI::CallForHelp&) {
       errno = 0;
-      exitCode = printedToStandardOutput(app.exit(e), "the help");
+      std::cout << helpText();
+      exitCode = printedToStandardOutput(0, "the help");
       return std::nullopt;
     } catch (const CLI::CallForVersion& e) {
       errno = 0;
       exitCode = printedToStandardOutput(app.exit(e), "the version");
       return std::nullopt;
     } catch (const CLI::ParseError& e) {
-      throw BadOption{explain(e, app)};
+      throw BadOption{explain(e, app, std::vector<std::string>(argv, argv + argc))};
+    }
+    if (texts.listScenes) {
+      errno = 0;
+      std::cout << sceneList();
+      exitCode = printedToStandardOutput(0, "the scene list");
+      return std::nullopt;
     }
     if (d.capture->count() > 0) {
       o.mode = Mode::capture;
@@ -355,8 +416,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
       o.output = texts.record;
     } else if (d.screenshot->count() > 0) {
       o.mode = Mode::screenshot;
-      o.screenshotRetrace = static_cast<std::uint32_t>(
-          wholeNumber(texts.screenshot[0], 0, show::kFinalRecord, "--screenshot: retrace"));
+      o.screenshotRetrace = recordUpAt(momentOf("--screenshot", texts.screenshot[0]));
       o.output = texts.screenshot[1];
     } else if (d.contactSheet->count() > 0) {
       o.mode = Mode::contactSheet;

@@ -22,10 +22,10 @@ enum class Flashing { full, reduced };
 
 struct Options {
   Mode mode = Mode::play;
-  std::string output;  // capture, record, screenshot, contact sheet target
-  std::uint32_t screenshotRetrace = 0;
-  bool raw = false;          // screenshot, animated PNG or GIF at 320x200, not scaled
-  std::optional<int> scale;  // window size or video size factor
+  std::string output;                   // capture, record, screenshot, contact sheet target
+  std::uint32_t screenshotRetrace = 0;  // the record up at the moment --screenshot names
+  bool raw = false;                     // screenshot, animated PNG or GIF at 320x200, not scaled
+  std::optional<int> scale;             // window size or video size factor
   bool fullscreen = false;
   Aspect aspect = Aspect::fourThree;
   Filter filter = Filter::sharp;
@@ -52,7 +52,17 @@ struct OptionHelp {
   std::string description;  // one sentence
 };
 
-// Every option the parser takes, in the order --help lists them, with the texts --help shows.
+// The options in the groups --help and the manual page list them in.
+struct OptionGroupHelp {
+  std::string title;  // "How it looks"
+  std::vector<OptionHelp> options;
+};
+
+// Every option the parser takes, in its group, in the order --help lists them, with the texts
+// --help shows.
+std::vector<OptionGroupHelp> optionGroups();
+
+// The same options in one list.
 std::vector<OptionHelp> optionHelp();
 
 // One line of the window's key list.
@@ -64,7 +74,7 @@ struct KeyHelp {
 // The keys the window answers to, in the order --help and the manual page list them.
 std::span<const KeyHelp> windowKeys();
 
-// The key list as the end of --help shows it.
+// The key list as the end of --help shows it (host/common/help.cpp).
 std::string keyList();
 
 }  // namespace host

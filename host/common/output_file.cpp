@@ -414,6 +414,19 @@ int printedToStandardOutput(int exitCode, const char* what) {
   return 1;
 }
 
+std::string whyADirectory(const std::string& path, const std::string& exampleFile) {
+  if (path.empty()) return "";
+  const fs::path p(path);
+  const std::string last = p.filename().string();
+  const std::string example = ", such as " + (p / exampleFile).lexically_normal().string();
+  std::error_code ec;
+  if (fs::is_directory(p, ec)) return "it is a directory; name a file in it" + example;
+  if (last.empty() || last == "." || last == "..")
+    return "the name is a directory's (it ends in \"" + (last.empty() ? std::string("/") : last) +
+           "\"); name a file in it" + example;
+  return "";
+}
+
 constexpr int kFreeNames = 9999;
 
 // NAME for n = 1, NAME-n before the extension after it.

@@ -87,6 +87,12 @@ std::string describeError(int err);
 // cleared before the text is printed, so that a failure while printing is the one seen.
 int printedToStandardOutput(int exitCode, const char* what);
 
+// When `path` names a directory rather than a file (one that exists, or a link to one, or a name
+// that ends in "/", "/." or "/.."): why it cannot be the output, with a file in it named
+// `exampleFile` as the example ("it is a directory; name a file in it, such as clips/show.mp4").
+// Otherwise empty.
+std::string whyADirectory(const std::string& path, const std::string& exampleFile);
+
 // The first of NAME, NAME-2, NAME-3, ... (the number before the extension) that no file has, in
 // a folder that can take a new file. Throws UserError when the folder cannot be looked into or
 // written, or every name is taken.

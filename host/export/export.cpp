@@ -1,5 +1,5 @@
-// The export host's three modes: a video of the show or a part of it (which says in one line what
-// it wrote), one screenshot, the contact sheet.
+// The export host's three modes: a video of the show or a part of it, one screenshot, the contact
+// sheet; each says in one line what it wrote.
 // Each runs the show on the virtual clock, so the pictures are the capture's records exactly and
 // the work goes as fast as the machine allows.
 #include "host/export/export.hpp"
@@ -27,7 +27,9 @@
 namespace exporter {
 namespace {
 
-void requirePng(const std::string& path, const char* what) {
+void requirePng(const std::string& path, const char* what, const char* example) {
+  if (const std::string why = host::whyADirectory(path, example); !why.empty())
+    throw host::UserError(std::string("cannot write ") + what + " " + path + ": " + why);
   std::string ext = std::filesystem::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -92,7 +94,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The one line a finished video leaves: what was written where, and how long it took.
+// The one line a finished video, screenshot or contact sheet leaves: what was written where, and
+// how long it took.
 void reportWritten(const std::string& path, const std::string& what,
                    std::chrono::steady_clock::time_point start) {
   const std::string size = fileSize(path);
@@ -158,9 +161,10 @@ int record(const host::Options& options) {
 }
 
 int screenshot(const host::Options& options) {
+  const auto start = std::chrono::steady_clock::now();
   host::installInterruptHandlers();
   return reportingUserErrors("screenshot", options.output, [&] {
-    requirePng(options.output, "the screenshot");
+    requirePng(options.output, "the screenshot", "shot.png");
     if (options.raw && options.scale)
       throw host::UserError("cannot write the screenshot " + options.output +
                             ": --raw is always 320x200 (leave out --scale)");
@@ -185,14 +189,26 @@ int screenshot(const host::Options& options) {
       throw host::UserError("cannot write the screenshot " + options.output + ": the show has " +
                             std::to_string(index) + " records, not " +
                             std::to_string(options.screenshotRetrace + 1));
+    const std::uint32_t record = options.screenshotRetrace;
+    const show::Step* step = show::stepAt(record);
+    const PictureSize size = options.raw ? PictureSize{display::kWidth, display::kHeight}
+                                         : aspectSize(options.scale.value_or(5));
+    reportWritten(
+        options.output,
+        "record " + std::to_string(record) + " at " +
+            host::formatTime(host::periodStartNs(record)) + " (" +
+            (step == nullptr ? std::string("the final picture") : std::string(step->name)) + "), " +
+            std::to_string(size.width) + "x" + std::to_string(size.height),
+        start);
     return 0;
   });
 }
 
 int contactSheet(const host::Options& options) {
+  const auto start = std::chrono::steady_clock::now();
   host::installInterruptHandlers();
   return reportingUserErrors("contact sheet", options.output, [&] {
-    requirePng(options.output, "the contact sheet");
+    requirePng(options.output, "the contact sheet", "sheet.png");
     host::OutputFile::checkWritable(options.output);
     const int scale = options.scale.value_or(1);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
@@ -220,6 +236,10 @@ int contactSheet(const host::Options& options) {
     assets::MemoryFileService(files).readInto(assets::kFontFileName, font.bytes);
     const RgbImage sheet = composeContactSheet(*kept, font, scale);
     writeWholeFile(options.output, encodeRgbPng(sheet.rgb, sheet.width, sheet.height));
+    reportWritten(options.output,
+                  std::to_string(kSceneMoments.size()) + " pictures, " +
+                      std::to_string(sheet.width) + "x" + std::to_string(sheet.height),
+                  start);
     return 0;
   });
 }

@@ -33,8 +33,8 @@ std::string ProgressLine::format(const std::string& what, std::uint32_t done, st
   }
   char line[256];
   std::snprintf(line, sizeof line,
-                "%s: retrace %" PRIu32 " of %" PRIu32 " (%u%%), %.0f a second, %s left",
-                what.c_str(), done, total, percent, rate, left);
+                "%s: frame %" PRIu32 " of %" PRIu32 " (%u%%), %.0f a second, %s left", what.c_str(),
+                done, total, percent, rate, left);
   return line;
 }
 

@@ -1,5 +1,5 @@
 // The progress line of a long export: on a terminal, one line on standard error rewritten a few
-// times a second with the retraces done, the percentage, the speed and the time left. Nothing
+// times a second with the frames done, the percentage, the speed and the time left. Nothing
 // at all when standard error is not a terminal.
 #pragma once
 

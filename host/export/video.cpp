@@ -73,6 +73,8 @@ PlanPipeline::PlanPipeline(const VideoPlan& plan) {
 VideoPlan planVideo(const host::Options& options) {
   keepLibraryMessages();
   const std::string& path = options.output;
+  if (const std::string why = host::whyADirectory(path, "show.mp4"); !why.empty())
+    refuse(path, why);
   const VideoFormat* format = videoFormatFor(path);
   if (onlyAnExtension(path))
     refuse(path, "the name is only an extension; give the file a name before it, like show" +

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and runs the installed program from another folder:
 # the usual layout (the program alone in bin/, its data in share/intro/, the manual page, the
-# menu entry, the icons, the licence), the same capture as the build's own program with no
+# menu entry that starts the installed program by its path, the icons, the licence), the same capture as the build's own program with no
 # warning and no setting, and a missing data file named with every place it was looked for.
 #   install_test.sh BUILD_DIR
 source "$(dirname "$0")/common.sh"
@@ -29,6 +29,9 @@ done
 [ -x "$prefix/bin/intro" ] || fail "bin/intro is not executable"
 bin_files=$(ls -A "$prefix/bin")
 [ "$bin_files" = "intro" ] || fail "bin/ holds more than the program: $bin_files"
+exec_line=$(grep '^Exec=' "$prefix/share/applications/intro.desktop")
+[ "$exec_line" = "Exec=$prefix/bin/intro" ] ||
+  fail "the installed menu entry says $exec_line, not the installed program $prefix/bin/intro"
 cmp "$prefix/share/intro/font.fnt" "$build/font.fnt" || fail "the installed font.fnt differs"
 cmp "$prefix/share/intro/off.sin" "$build/off.sin" || fail "the installed off.sin differs"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual page renders without a single warning from groff or man, and says what the program
 # says: every option that --help lists is in its OPTIONS, every option it names anywhere is one
-# the program takes, and its KEYS are the keys that --help lists.
+# the program takes, its KEYS are the keys that --help lists and its EXAMPLES the examples; and
+# --help's last line names the page as man finds it.
 #   manual_page_test.sh BUILD_DIR
 source "$(dirname "$0")/common.sh"
 build=$(cd "$1" && pwd)
@@ -28,11 +29,17 @@ done
 "$build/intro" --help > "$scratch/help.txt"
 # The options --help lists (lines that start with an option name), and the key names of its
 # key list (the text before the two blanks that start the action).
-grep -oE '^  (-h,)?--[a-z-]+' "$scratch/help.txt" | sed 's/^ *//; s/^-h,//' | sort -u > "$scratch/help-options"
-sed -n '/^Keys in the window/,$p' "$scratch/help.txt" | tail -n +2 |
+grep -oE '^  (-h, )?--[a-z-]+' "$scratch/help.txt" | sed 's/^ *//; s/^-h, //' | sort -u > "$scratch/help-options"
+sed -n '/^Keys in the window/,/^$/p' "$scratch/help.txt" | tail -n +2 |
   sed -nE 's/^  ([^ ]|[^ ].*[^ ])  +[^ ].*$/\1/p' | sed -E 's/ +$//' > "$scratch/help-keys"
 [ -s "$scratch/help-options" ] || fail "found no option in --help"
 [ -s "$scratch/help-keys" ] || fail "found no key in --help"
+# The examples: the command lines of the help's Examples.
+sed -n '/^Examples:/,/^$/p' "$scratch/help.txt" | sed -n 's/^  \(intro .*\)$/\1/p' > "$scratch/help-examples"
+[ -s "$scratch/help-examples" ] || fail "found no example in --help"
+last=$(tail -n 1 "$scratch/help.txt")
+[[ "$last" == *"man 6x intro"* ]] || fail "the last line of --help is \"$last\", not the page's name"
+head -n 5 "$page" | grep -q '^\.TH INTRO 6x ' || fail "the page is not intro(6x), which man 6x intro finds"
 
 # The same from the page's source, with roff's escaped hyphens made plain.
 sed 's/\\-/-/g' "$page" > "$scratch/page.roff"
@@ -44,6 +51,12 @@ grep -oE -- '--[a-z][a-z-]*' "$scratch/page.roff" | sort -u > "$scratch/page-men
 awk '/^\.SH KEYS/{on=1; next} /^\.SH/{on=0} on && prev == ".TP" && /^\.B /{print substr($0, 4)} {prev=$0}' \
   "$scratch/page.roff" | sed 's/\\&//g' > "$scratch/page-keys"
 
+awk '/^\.SH EXAMPLES/{on=1; next} /^\.SH/{on=0} on && prev == ".TP" && /^\.B /{print substr($0, 4)} {prev=$0}' \
+  "$scratch/page.roff" > "$scratch/page-examples"
+
+if ! diff -u "$scratch/help-examples" "$scratch/page-examples"; then
+  fail "the EXAMPLES of the manual page (+) and the examples of --help (-) differ"
+fi
 if ! diff -u "$scratch/help-options" "$scratch/page-options"; then
   fail "the OPTIONS of the manual page (+) and the options of --help (-) differ"
 fi
@@ -52,4 +65,4 @@ unknown=$(comm -13 "$scratch/help-options" "$scratch/page-mentions")
 if ! diff -u "$scratch/help-keys" "$scratch/page-keys"; then
   fail "the KEYS of the manual page (+) and the key list of --help (-) differ"
 fi
-echo "manual page: $(wc -l < "$scratch/help-options") options and $(wc -l < "$scratch/help-keys") keys, as --help lists them"
+echo "manual page: $(wc -l < "$scratch/help-options") options, $(wc -l < "$scratch/help-keys") keys and $(wc -l < "$scratch/help-examples") examples, as --help lists them"

@@ -53,6 +53,8 @@ contents)
     fail "the copyright file is not in Debian's machine-readable format"
   [ "$(zcat "$root/usr/share/doc/intro/changelog.gz" | head -n 1 | sed -E 's/^intro \(([^)]*)\).*/\1/')" = "$version" ] ||
     fail "the changelog's latest entry is not for version $version"
+  exec_line=$(grep '^Exec=' "$root/usr/share/applications/intro.desktop")
+  [ "$exec_line" = "Exec=/usr/games/intro" ] || fail "the package's menu entry says $exec_line"
   elsewhere="$scratch/elsewhere"
   mkdir "$elsewhere"
   want=$(reference_hash "$build")

@@ -41,7 +41,7 @@ const LimitCase kLimitCases[] = {
      1 << 20,
      {"File too large", "1048576 bytes"}},
     {"screenshot_file_size",
-     {"--screenshot", "2000"},
+     {"--screenshot", "r2000"},
      "shot.png",
      RLIMIT_FSIZE,
      4096,

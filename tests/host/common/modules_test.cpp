@@ -49,7 +49,7 @@ TEST(Modules, AMissingModuleIsOneMessageThatSaysWhereItWasLookedFor) {
     std::vector<std::string> args;
     const char* module;
   } cases[] = {
-      {{"--screenshot", "5", "shot.png"}, "export"},
+      {{"--screenshot", "r5", "shot.png"}, "export"},
       {{"--record", "show.mkv"}, "export"},
       {{"--contact-sheet", "sheet.png"}, "export"},
       {{}, "window"},
@@ -94,9 +94,10 @@ TEST(Modules, TheExportModuleIsFoundInTheInstallsModuleFolder) {
   const fs::path moduleDir = (bin / INTRO_MODULE_DIR).lexically_normal();
   fs::create_directories(moduleDir);
   fs::copy_file(INTRO_EXPORT_MODULE, moduleDir / "intro-export.so");
-  const Outcome o = runIn(dir, {intro, "--screenshot", "2100", "shot.png", "--raw"});
+  const Outcome o = runIn(dir, {intro, "--screenshot", "r2100", "shot.png", "--raw"});
   EXPECT_EQ(o.exitCode, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  ASSERT_EQ(o.errLines().size(), 1U) << o.err;
+  EXPECT_EQ(o.errLines()[0].rfind("intro: wrote shot.png: ", 0), 0U) << o.err;
   const auto png = testing_support::readFileStart(dir / "shot.png", 8);
   EXPECT_EQ(std::string(png.begin(), png.end()), "\x89PNG\r\n\x1a\n");
 }

@@ -59,7 +59,7 @@ const NameCase kNameCases[] = {
      {"--capture"},
      nameOf(255, "\xe2\x82\xac", ".cap"),
      nullptr},
-    {"screenshot_255_bytes", {"--screenshot", "2000"}, nameOf(255, "s", ".png"), nullptr},
+    {"screenshot_255_bytes", {"--screenshot", "r2000"}, nameOf(255, "s", ".png"), nullptr},
     {"video_255_bytes", {"--scale", "1", "--record"}, nameOf(255, "v", ".mp4"), nullptr},
     {"capture_256_bytes", {"--capture"}, nameOf(256, "a", ".cap"), "File name too long"},
 };
@@ -99,8 +99,8 @@ TEST_P(LongName, IsWrittenWhenTheFileSystemAllowsItAndRefusedOtherwise) {
     return;
   }
   EXPECT_EQ(o.exitCode, 0) << o.err;
-  // A video says in one line what it wrote; the other outputs say nothing.
-  if (std::find(c.arguments.begin(), c.arguments.end(), "--record") != c.arguments.end())
+  // A video or a picture says in one line what it wrote; the picture stream says nothing.
+  if (c.arguments[0] != "--capture")
     EXPECT_EQ(oneLineSaying(o, {"intro: wrote " + target + ": "}), "");
   else
     EXPECT_EQ(o.err, "");

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "host/common/clip.hpp"
+#include "host/common/help.hpp"
+#include "show/timeline.hpp"
 #include "tests/support/child_process.hpp"
 
 namespace hardening {
@@ -40,14 +45,19 @@ const BadCommandLine kBadCommandLines[] = {
     {"data_is_a_file", {"--data", "/dev/null"}, "--data: /dev/null is not a directory"},
     {"data_empty", {"--data", ""}, "--data: the directory name is empty"},
     {"data_without_value", {"--data"}, "--data needs a value"},
-    {"screenshot_retrace_word", {"--screenshot", "x", "f.png"}, "--screenshot: retrace \"x\""},
-    {"screenshot_retrace_negative", {"--screenshot", "-1", "f.png"}, "retrace \"-1\""},
-    {"screenshot_retrace_past_end",
-     {"--screenshot", "4229", "f.png"},
-     "retrace \"4229\" is not a whole number from 0 to 4228"},
-    {"screenshot_retrace_blank", {"--screenshot", " 5", "f.png"}, "retrace \" 5\""},
-    {"screenshot_without_file", {"--screenshot", "1"}, "--screenshot takes a retrace number"},
-    {"screenshot_without_anything", {"--screenshot"}, "--screenshot takes a retrace number"},
+    {"screenshot_moment_word",
+     {"--screenshot", "x", "f.png"},
+     "--screenshot: \"x\" is not a moment of the show (seconds like 35.7"},
+    {"screenshot_moment_negative", {"--screenshot", "-1", "f.png"}, "\"-1\" is not a moment"},
+    {"screenshot_record_past_the_final",
+     {"--screenshot", "r4229", "f.png"},
+     "--screenshot: record 4229 is past the show's final record, 4228"},
+    {"screenshot_seconds_past_the_end",
+     {"--screenshot", "2100", "f.png"},
+     "--screenshot: 2100 is past the end of the show, which is 1:08.09 long (a record is r2100)"},
+    {"screenshot_moment_blank", {"--screenshot", " 5", "f.png"}, "\" 5\" is not a moment"},
+    {"screenshot_without_file", {"--screenshot", "1"}, "--screenshot takes a moment and a file"},
+    {"screenshot_without_anything", {"--screenshot"}, "--screenshot takes a moment and a file"},
     {"capture_without_value", {"--capture"}, "--capture needs a value"},
     {"data_value_left_out",
      {"--data", "--capture", "x.cap"},
@@ -99,7 +109,7 @@ const BadCommandLine kBadCommandLines[] = {
      "--flashing goes with the window"},
     {"check_flashes_and_record",
      {"--check-flashes", "--record", "b.mp4"},
-     "--record and --check-flashes cannot be used together"},
+     "--check-flashes and --record cannot be used together"},
     {"check_flashes_with_value", {"--check-flashes=yes"}, "--check-flashes takes no value"},
     {"check_flashes_with_scale",
      {"--check-flashes", "--scale", "2"},
@@ -139,7 +149,7 @@ const BadCommandLine kBadCommandLines[] = {
     {"scene_unknown",
      {"--record", "a.mp4", "--scene", "credits"},
      "--scene: \"credits\" is not a scene (title, scroller, orbit, palette, grid, light, zoom, or "
-     "1 to 7)"},
+     "1 to 7; intro --list-scenes lists every name)"},
     {"scene_number_past_the_last", {"--record", "a.mp4", "--scene", "8"}, "\"8\" is not a scene"},
     {"scene_with_from",
      {"--record", "a.mp4", "--scene", "grid", "--from", "40"},
@@ -216,11 +226,12 @@ TEST(Options, AcceptedValuesAreTaken) {
     EXPECT_EQ(exitCode, 0) << testing::PrintToString(args);
   }
   const std::string shot = testing::TempDir() + "intro-accepted-scale.png";
-  Launch launch = launchOf({programPath(), "--screenshot", "10", shot, "--scale", "07", "--data",
+  Launch launch = launchOf({programPath(), "--screenshot", "r10", shot, "--scale", "07", "--data",
                             sourceDir() + "/data"});
   const Outcome o = run(launch);
   EXPECT_EQ(o.exitCode, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(oneLineSaying(o, {"intro: wrote " + shot + ": ", "record 10 at 0:00.14", "2240x1680"}),
+            "");
   std::remove(shot.c_str());
 }
 
@@ -254,6 +265,217 @@ TEST(Options, FlashingAndTheFlashCheckAreParsed) {
     EXPECT_EQ(options->mode, c.mode) << testing::PrintToString(c.args);
     EXPECT_EQ(options->flashing, c.flashing) << testing::PrintToString(c.args);
   }
+}
+
+// The program's own parser on `args`, with what it said on stderr.
+struct Parsed {
+  std::optional<host::Options> options;
+  int exitCode = -1;
+  std::string err;
+};
+
+Parsed parsed(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"intro"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  Parsed p;
+  testing::internal::CaptureStderr();
+  p.options = host::parseOptions(static_cast<int>(pointers.size()), pointers.data(), p.exitCode);
+  p.err = testing::internal::GetCapturedStderr();
+  return p;
+}
+
+// The names a user types for a scene or an option: every name the scenes are shown by, in any
+// case and with spaces or dashes, reaches its scene; a slip gets the name meant; what is not close
+// to any name gets no guess.
+struct TypedName {
+  const char* label;
+  std::vector<std::string> args;
+  int scene;                    // the scene the --scene value names; 0: refused
+  const char* says;             // refused: part of the one line
+  const char* never = nullptr;  // refused: what the line must not say
+};
+
+std::vector<std::string> sceneArgs(const char* name) {
+  return {"--record", "a.mp4", "--scene", name};
+}
+
+const TypedName kTypedNames[] = {
+    {"key_title", sceneArgs("title"), 1, nullptr},
+    {"key_scroller", sceneArgs("scroller"), 2, nullptr},
+    {"key_orbit", sceneArgs("orbit"), 3, nullptr},
+    {"key_palette", sceneArgs("palette"), 4, nullptr},
+    {"key_grid", sceneArgs("grid"), 5, nullptr},
+    {"key_light", sceneArgs("light"), 6, nullptr},
+    {"key_zoom", sceneArgs("zoom"), 7, nullptr},
+    {"number", sceneArgs("5"), 5, nullptr},
+    {"number_with_a_zero", sceneArgs("07"), 7, nullptr},
+    {"name_as_shown", sceneArgs("Rotating dot grid"), 5, nullptr},
+    {"name_with_dashes", sceneArgs("rotating-dot-grid"), 5, nullptr},
+    {"name_in_capitals_with_underscores", sceneArgs("WAVE_SCROLLER"), 2, nullptr},
+    {"name_with_its_own_dash", sceneArgs("Point-light logo"), 6, nullptr},
+    {"name_padded", sceneArgs("  title   card "), 1, nullptr},
+    {"part_dot_grid", sceneArgs("dot-grid"), 5, nullptr},
+    {"part_logo", sceneArgs("logo"), 6, nullptr},
+    {"part_wave", sceneArgs("wave"), 2, nullptr},
+    {"part_point_light", sceneArgs("point light"), 6, nullptr},
+    {"part_blocks", sceneArgs("Blocks"), 3, nullptr},
+    {"part_cycling", sceneArgs("cycling"), 4, nullptr},
+    {"scene_slip", sceneArgs("scroler"), 0,
+     "--scene: \"scroler\" is not a scene: did you mean scroller?"},
+    {"scene_slip_in_a_name", sceneArgs("rotating-dot-gird"), 0, "did you mean rotating-dot-grid?"},
+    {"scene_words_run_together", sceneArgs("dotgrid"), 0, "did you mean dot-grid?"},
+    {"scene_swapped_letters", sceneArgs("ligth"), 0, "did you mean light?"},
+    {"scene_far_from_every_name", sceneArgs("credits"), 0, "\"credits\" is not a scene (title",
+     "did you mean"},
+    {"scene_words_out_of_order", sceneArgs("grid dot"), 0, "is not a scene", "did you mean"},
+    {"scene_empty", sceneArgs(""), 0, "--scene: \"\" is not a scene (", "did you mean"},
+    {"scene_number_zero", sceneArgs("0"), 0, "\"0\" is not a scene (", "did you mean"},
+    {"option_swapped_letters",
+     {"--recrod", "a.mp4"},
+     0,
+     "unknown option \"--recrod\"; did you mean --record?"},
+    {"option_letter_left_out", {"--fulscreen"}, 0, "did you mean --fullscreen?"},
+    {"option_with_value",
+     {"--flahsing=reduced"},
+     0,
+     "unknown option \"--flahsing=reduced\"; did you mean --flashing?"},
+    {"option_one_dash", {"-scale", "2"}, 0, "did you mean --scale?"},
+    {"option_almost_list_scenes", {"--list-scene"}, 0, "did you mean --list-scenes?"},
+    {"option_far_from_every_name", {"--bogus"}, 0, "unknown option \"--bogus\"", "did you mean"},
+    {"short_option_unknown", {"-x"}, 0, "unknown option \"-x\"", "did you mean"},
+};
+
+void PrintTo(const TypedName& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class TypedNames : public ::testing::TestWithParam<TypedName> {};
+
+TEST_P(TypedNames, ReachWhatTheyNameOrTheNameMeant) {
+  const TypedName& c = GetParam();
+  const Parsed p = parsed(c.args);
+  if (c.scene != 0) {
+    ASSERT_TRUE(p.options.has_value()) << p.err;
+    EXPECT_EQ(p.err, "");
+    const show::Step* scene = show::sceneByNumber(c.scene);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(p.options->clip, (host::Clip{scene->firstRecord, scene->endRecord()}))
+        << "the part of the show is not " << scene->name;
+    return;
+  }
+  EXPECT_FALSE(p.options.has_value());
+  EXPECT_EQ(p.exitCode, 2);
+  EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
+  if (c.never != nullptr) {
+    EXPECT_EQ(p.err.find(c.never), std::string::npos) << p.err;
+  }
+  EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachName, TypedNames, ::testing::ValuesIn(kTypedNames),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// --screenshot takes the moments --from takes: the picture up at that moment, the final one in
+// the closing delay.
+TEST(Options, ScreenshotTakesTheMomentsOfFrom) {
+  struct Case {
+    const char* moment;
+    std::uint32_t record;
+  };
+  const Case cases[] = {{"r0", 0},      {"r2100", 2100},  {"30", 2100},       {"0:30", 2100},
+                        {"30.5", 2135}, {"0:00.0142", 0}, {"0:00.0143", 1},   {"r4228", 4228},
+                        {"60.4", 4228}, {"1:05", 4228},   {"68.089557", 4228}};
+  for (const Case& c : cases) {
+    const Parsed p = parsed({"--screenshot", c.moment, "shot.png"});
+    ASSERT_TRUE(p.options.has_value()) << c.moment << ": " << p.err;
+    EXPECT_EQ(p.options->mode, host::Mode::screenshot);
+    EXPECT_EQ(p.options->screenshotRetrace, c.record) << c.moment;
+    EXPECT_EQ(p.options->output, "shot.png");
+  }
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// --help is for people: within 80 columns, none of the parser's own notes, every option in it,
+// the keys, examples that the program takes as they are written, and where the manual is.
+TEST(Options, HelpIsForPeople) {
+  const Outcome o = run(launchOf({programPath(), "--help"}));
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const auto lines = linesOf(o.out);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80U) << line;
+  for (const char* internal : {"Excludes", " x 2", "[OPTIONS]", "TEXT", "REQUIRED", "Needs"})
+    EXPECT_EQ(o.out.find(internal), std::string::npos) << internal << " in:\n" << o.out;
+  EXPECT_EQ(lines.front().rfind("Usage: intro", 0), 0U) << lines.front();
+  EXPECT_EQ(lines.back(), "The manual: " + std::string(host::kManualPageCommand));
+  EXPECT_NE(o.out.find("no sound"), std::string::npos);
+  for (const host::OptionHelp& option : host::optionHelp()) {
+    // "-h,--help" is listed as "-h, --help" (the line built piece by piece: g++ 12 warns wrongly
+    // about the same made with +, its bug 105329).
+    std::string listed;
+    for (char ch : option.names) {
+      listed.push_back(ch);
+      if (ch == ',') listed.push_back(' ');
+    }
+    std::string line("\n  ");
+    line.append(listed);
+    if (!option.value.empty()) line.append(" ").append(option.value);
+    EXPECT_NE(o.out.find(line), std::string::npos) << listed << " is not listed";
+  }
+  for (const host::KeyHelp& key : host::windowKeys())
+    EXPECT_NE(o.out.find("\n  " + key.keys + "  "), std::string::npos) << key.keys;
+  ASSERT_GE(host::examples().size(), 3U);
+  for (const host::Example& e : host::examples()) {
+    EXPECT_NE(o.out.find("\n  " + std::string(e.command) + "\n"), std::string::npos) << e.command;
+    std::string command(e.command);
+    command = command.substr(0, command.find(" | "));
+    std::vector<std::string> args;
+    std::istringstream words(command);
+    for (std::string w; words >> w;) args.push_back(w);
+    ASSERT_EQ(args.front(), "intro");
+    args.erase(args.begin());
+    const Parsed p = parsed(args);
+    EXPECT_TRUE(p.options.has_value()) << e.command << ": " << p.err;
+  }
+}
+
+// --list-scenes names every scene with its number, key, start and records, within 80 columns.
+TEST(Options, ListScenesShowsEachSceneWithItsTimes) {
+  const Outcome o = run(launchOf({programPath(), "--list-scenes"}));
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  for (const std::string& line : linesOf(o.out)) EXPECT_LE(line.size(), 80U) << line;
+  for (const show::Step& s : show::kTimeline) {
+    if (s.isPause()) continue;
+    const std::string start = host::formatTime(host::periodStartNs(s.firstRecord));
+    // (appended piece by piece: g++ 12 warns wrongly about "r" + text + ..., its bug 105329)
+    std::string records("r");
+    records.append(std::to_string(s.firstRecord)).append(" to r");
+    records.append(std::to_string(s.endRecord() - 1));
+    std::string number(" ");
+    number.append(std::to_string(s.sceneNumber)).append("  ");
+    std::string key(" ");
+    key.append(s.key).append(" ");
+    bool found = false;
+    for (const std::string& line : linesOf(o.out))
+      found =
+          found || (line.find(number) == 1 && line.find(s.name) != std::string::npos &&
+                    line.find(key) != std::string::npos && line.find(start) != std::string::npos &&
+                    line.find(records) != std::string::npos);
+    EXPECT_TRUE(found) << "no line for " << s.name << " (" << s.key << ", " << start << ", "
+                       << records << ") in:\n"
+                       << o.out;
+  }
+  const Outcome both = run(launchOf({programPath(), "--list-scenes", "--record", "a.mp4"}));
+  EXPECT_EQ(both.exitCode, 2) << both.err;
+  EXPECT_NE(both.err.find("cannot be used together"), std::string::npos) << both.err;
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ struct OutputMode {
   const char* label;
   const char* fileName;
   std::vector<std::string> (*arguments)(const std::string& target);
-  bool video = false;  // a video says in one line what it wrote
+  bool saysWritten = false;  // a video or a picture says in one line what it wrote
   // A kind completed by going back into the file, which a device cannot take: refused there.
   bool needsAFile = false;
 };
@@ -71,16 +71,19 @@ const OutputMode kOutputModes[] = {
      }},
     {"screenshot", "shot.png",
      [](const std::string& t) -> std::vector<std::string> {
-       return {"--screenshot", "2000", t};
-     }},
+       return {"--screenshot", "r2000", t};
+     },
+     true},
     {"raw_screenshot", "shot.png",
      [](const std::string& t) -> std::vector<std::string> {
-       return {"--screenshot", "2000", t, "--raw"};
-     }},
+       return {"--screenshot", "r2000", t, "--raw"};
+     },
+     true},
     {"contact_sheet", "sheet.png",
      [](const std::string& t) -> std::vector<std::string> {
        return {"--contact-sheet", t};
-     }},
+     },
+     true},
     {"video", "show.mkv",
      [](const std::string& t) -> std::vector<std::string> {
        return {"--record", t};
@@ -251,8 +254,8 @@ TEST_P(WritableOutput, TargetIsAllThatIsLeft) {
     GTEST_SKIP() << o.err;
   }
   EXPECT_EQ(o.exitCode, 0) << o.err;
-  // A video says in one line what it wrote; the other outputs say nothing.
-  if (mode.video) {
+  // A video or a picture says in one line what it wrote; the picture stream says nothing.
+  if (mode.saysWritten) {
     ASSERT_EQ(o.errLines().size(), 1U) << o.err;
     EXPECT_EQ(o.errLines()[0].rfind("intro: wrote " + target + ": ", 0), 0U) << o.err;
   } else {

@@ -186,17 +186,17 @@ TEST(ScaleToRgb, MakesEachSourcePixelABlockFiveWideAndSixHighAtScaleFive) {
   }
 }
 
-TEST(ProgressLine, SaysRetracesPercentRateAndTimeLeft) {
+TEST(ProgressLine, SaysFramesPercentRateAndTimeLeft) {
   struct Case {
     std::uint32_t done, total;
     double seconds;
     const char* expected;
   };
   const Case cases[] = {
-      {0, 4766, 0.0, "x: retrace 0 of 4766 (0%), 0 a second, ? left"},
-      {1000, 4000, 2.0, "x: retrace 1000 of 4000 (25%), 500 a second, 0:06 left"},
-      {100, 10000, 1.0, "x: retrace 100 of 10000 (1%), 100 a second, 1:39 left"},
-      {4766, 4766, 10.0, "x: retrace 4766 of 4766 (100%), 477 a second, 0:00 left"},
+      {0, 4766, 0.0, "x: frame 0 of 4766 (0%), 0 a second, ? left"},
+      {1000, 4000, 2.0, "x: frame 1000 of 4000 (25%), 500 a second, 0:06 left"},
+      {100, 10000, 1.0, "x: frame 100 of 10000 (1%), 100 a second, 1:39 left"},
+      {4766, 4766, 10.0, "x: frame 4766 of 4766 (100%), 477 a second, 0:00 left"},
   };
   for (const Case& c : cases) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -42,7 +42,7 @@ TEST(Screenshot, EqualsTheCapturesRecord) {
     SCOPED_TRACE("record " + std::to_string(c.record) +
                  (c.raw ? " raw" : " scale " + std::to_string(c.scale)));
     const std::string file = dir / ("shot-" + std::to_string(c.record) + ".png");
-    std::vector<std::string> args{"--screenshot", std::to_string(c.record), file};
+    std::vector<std::string> args{"--screenshot", "r" + std::to_string(c.record), file};
     if (c.raw) args.push_back("--raw");
     if (c.scale != 5 && !c.raw) {
       args.push_back("--scale");
@@ -321,11 +321,18 @@ TEST(Export, RefusesWhatItCannotWriteBeforeAnyWork) {
       {"--record show.gif --fps 60", "plays at most 50 frames a second"},
       {"--record show.mp4 --raw", "--raw is for the animated PNG (.png) and the GIF (.gif)"},
       {"--record show.png --raw --scale 2", "--raw is always 320x200 (leave out --scale)"},
-      {"--screenshot 5 shot.jpg", "must end in .png"},
-      {"--screenshot 5 missing/shot.png", "missing"},
-      {"--screenshot 5 shot.png --raw --scale 2", "leave out --scale"},
+      {"--screenshot r5 shot.jpg", "must end in .png"},
+      {"--screenshot r5 missing/shot.png", "missing"},
+      {"--screenshot r5 shot.png --raw --scale 2", "leave out --scale"},
       {"--contact-sheet sheet.gif", "must end in .png"},
-      {"--contact-sheet taken.mp4", "must end in .png"},
+      {"--contact-sheet taken.mp4",
+       "it is a directory; name a file in it, such as taken.mp4/sheet.png"},
+      {"--record taken.mp4", "it is a directory; name a file in it, such as taken.mp4/show.mp4"},
+      {"--record clips/",
+       "the name is a directory's (it ends in \"/\"); name a file in it, such as clips/show.mp4"},
+      {"--record clips/..", "it ends in \"..\""},
+      {"--screenshot r5 taken.mp4/",
+       "it is a directory; name a file in it, such as taken.mp4/shot.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -388,7 +395,7 @@ TEST(Export, ShowsProgressOnATerminal) {
   }
   ::close(master);
   EXPECT_EQ(intro.waitExit(600000), 0) << out;
-  EXPECT_NE(out.find("\rintro: recording show.mkv: retrace "), std::string::npos) << out;
+  EXPECT_NE(out.find("\rintro: recording show.mkv: frame "), std::string::npos) << out;
   EXPECT_NE(out.find("of 4766 ("), std::string::npos) << out;
   EXPECT_NE(out.find(" left"), std::string::npos) << out;
   // The progress line is wiped, and the summary is what stays on the terminal.
@@ -424,7 +431,7 @@ TEST(Export, AFullDiskLeavesNoFileAndSaysSo) {
   SmallDisk small(disk, "size=16k");
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
   for (const char* args : {"--record show.mkv", "--record show.mp4 --scale 1",
-                           "--screenshot 2100 shot.png", "--contact-sheet sheet.png"}) {
+                           "--screenshot r2100 shot.png", "--contact-sheet sheet.png"}) {
     SCOPED_TRACE(args);
     const RunResult r = runIntro(args, disk);
     EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -440,7 +447,7 @@ TEST(Export, AReadOnlyFolderIsRefusedBeforeAnyWork) {
   SmallDisk small(disk, "ro,size=64k");
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root)";
   for (const char* args :
-       {"--record show.mp4", "--screenshot 5 shot.png", "--contact-sheet s.png"}) {
+       {"--record show.mp4", "--screenshot r5 shot.png", "--contact-sheet s.png"}) {
     SCOPED_TRACE(args);
     const RunResult r = runIntro(args, disk);
     EXPECT_EQ(r.exitCode, 1) << r.err;
