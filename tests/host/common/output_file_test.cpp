@@ -651,7 +651,11 @@ TEST_P(StaleTemporary, IsNamedAndKept) {
   if (locked >= 0) ::close(locked);
   if (o.err.find(kNotInThisBuild) != std::string::npos) GTEST_SKIP() << o.err;
   EXPECT_EQ(o.exitCode, 0) << o.err;
-  const auto lines = o.errLines();
+  // The warnings come first; the last line is the screenshot's own summary.
+  auto lines = o.errLines();
+  ASSERT_FALSE(lines.empty()) << o.err;
+  EXPECT_EQ(lines.back().rfind("intro: wrote ", 0), 0U) << o.err;
+  lines.pop_back();
   ASSERT_EQ(lines.size(), c.named.size()) << o.err;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].rfind("intro: warning: ", 0), 0U) << lines[i];

@@ -116,7 +116,7 @@ const BlockedCase kBlockedCases[] = {
      SIGINT,
      kNothing},
     {"screenshot_waiting_for_a_fifo_reader_sigint",
-     {"--screenshot", "100"},
+     {"--screenshot", "r100"},
      "shot.png",
      false,
      SYS_openat,

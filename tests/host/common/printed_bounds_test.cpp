@@ -102,22 +102,24 @@ const PrintedBound kBounds[] = {
      [](const std::string& b) {
        return Args{"--record", "a.mkv", "--from", record(plusOne(b))};
      }},
-    {"screenshot_last_retrace",
-     {"--screenshot", "99999", "s.png"},
-     " to ",
+    {"screenshot_at_the_show_length",
+     {"--screenshot", "1:09", "s.png"},
+     "which is ",
      [](const std::string& b) {
        return Args{"--screenshot", b, "s.png", "--raw"};
      },
      [](const std::string& b) {
-       return Args{"--screenshot", plusOne(b), "s.png", "--raw"};
+       return Args{"--screenshot", hundredthLater(b), "s.png", "--raw"};
      }},
-    {"screenshot_first_retrace",
-     {"--screenshot", "99999", "s.png"},
-     "from ",
+    {"screenshot_final_record",
+     {"--screenshot", "r5000", "s.png"},
+     "final record, ",
      [](const std::string& b) {
-       return Args{"--screenshot", b, "s.png", "--raw"};
+       return Args{"--screenshot", record(b), "s.png", "--raw"};
      },
-     nullptr},
+     [](const std::string& b) {
+       return Args{"--screenshot", record(plusOne(b)), "s.png", "--raw"};
+     }},
     {"largest_scale",
      {"--screenshot", "0", "s.png", "--scale", "0"},
      " to ",
