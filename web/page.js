@@ -50,6 +50,7 @@
   let timeline = null;  // the show's records and scenes
   let startRecord = 0;
   let startPaused = false;
+  let cardShown = false;  // the flashing card asked how to play
   let messageTimer = 0;
   let lastRecordInLink = -1;
   let phaseSinceMs = 0;  // when the phase last changed, on performance.now()
@@ -129,6 +130,7 @@
       const next = kPhases[s.phase] || 'playing';
       if (next !== phase) phaseSinceMs = performance.now();
       phase = next;
+      if (!s.paused && phase === 'playing') window.introLinks.played();
       if (s.message) say(s.message);
       if (document.title !== s.title) document.title = s.title;
       showPosition(s.seeking ? null : s.record);
@@ -436,14 +438,13 @@
     }
   }));
 
-  // A link to a moment: #t=SECONDS or #r=RETRACE starts paused there.
+  // A link to a moment (#t=TIME, #r=RECORD: links.js) starts paused there; a link that names no
+  // moment starts at the beginning, paused unless the flashing card's Play was the choice.
   function readLink() {
-    const m = /^#(t|r)=([0-9]+(?:\.[0-9]+)?)$/.exec(location.hash);
-    if (!m) return;
-    const value = Number(m[2]);
-    const record = m[1] === 't' ? Math.round(value * 70) : Math.floor(value);
-    startRecord = Math.min(4228, Math.max(0, record));
-    startPaused = true;
+    const link = window.introLinks.read(cardShown);
+    if (link === null) return;
+    startRecord = link.problem ? 0 : link.record;
+    startPaused = !(link.problem && cardShown);
   }
 
   function fillHelp() {
@@ -471,6 +472,7 @@
   }
 
   function start(withReducedFlashing) {
+    window.introSiteCache.started();
     keyMap = JSON.parse(Module.UTF8ToString(Module.ccall('intro_key_map', 'number', [], [])));
     timeline = JSON.parse(Module.UTF8ToString(Module.ccall('intro_timeline', 'number', [], [])));
     fillHelp();
@@ -488,9 +490,16 @@
       introPage,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
-      onRuntimeInitialized: resolve,
-      onAbort: () => {
+      onRuntimeInitialized: () => {
+        window.introLinks.attach({ module: Module, record: () => presented, say });
+        window.introLinks.read(cardShown);
+        resolve();
+      },
+      onAbort: async () => {
         if (phase === 'unavailable') return;
+        // A start that fails (the show's code cut short, say) drops the kept site once and
+        // reloads from the network (site-cache.js).
+        if (phase === 'loading' && await window.introSiteCache.startFailed()) return;
         phase = 'failed';
         updateStatus();
       },
@@ -513,6 +522,7 @@
       flashing: reduced ? 'reduced' : 'full',
       card: window.introFlashing.isOpen(),
       preparing: preparing !== null,
+      linkProblem: window.introLinks.problem(),
     }),
     pause: () => send(kCommand.setPaused, 1),
     resume: () => send(kCommand.setPaused, 0),
@@ -554,6 +564,7 @@
 
   // How to play the show: asked on the card, unless the link says.
   const chosen = phase === 'unavailable' ? null : window.introFlashing.choose();
+  cardShown = window.introFlashing.isOpen();
   layout();
   watchDevicePixelRatio();
   updateStatus();
