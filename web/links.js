@@ -41,6 +41,7 @@
       problemLine.textContent = `${reading.problem} ${onCard
         ? 'Play starts the show from the beginning.'
         : 'The show waits at its start: Space or a click plays it.'}`;
+      problemLine.classList.toggle('on-card', onCard);
       problemLine.hidden = false;
     }
     return reading;
