@@ -485,6 +485,18 @@
       [startRecord, startPaused ? 1 : 0, withReducedFlashing ? 1 : 0], { async: true });
   }
 
+  // A start that fails (the show's code cut short, say) drops the kept site once and reloads
+  // from the network (site-cache.js); after the start, a failure is only told.
+  let failed = false;
+  async function startFailed() {
+    if (phase === 'unavailable' || failed) return;
+    failed = true;
+    if (phase === 'loading' && await window.introSiteCache.startFailed()) return;
+    phase = 'failed';
+    updateStatus();
+  }
+  window.introSiteCache.watchScript('intro.js', startFailed);
+
   const runtimeReady = new Promise((resolve) => {
     window.Module = {
       introPage,
@@ -495,14 +507,7 @@
         window.introLinks.read(cardShown);
         resolve();
       },
-      onAbort: async () => {
-        if (phase === 'unavailable') return;
-        // A start that fails (the show's code cut short, say) drops the kept site once and
-        // reloads from the network (site-cache.js).
-        if (phase === 'loading' && await window.introSiteCache.startFailed()) return;
-        phase = 'failed';
-        updateStatus();
-      },
+      onAbort: startFailed,
     };
   });
 

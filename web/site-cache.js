@@ -1,7 +1,7 @@
 // The site kept for offline use (service-worker.js) heals itself. The worker keeps only files
 // that are what the build says they are, but a copy can still go bad (a browser's cache
 // damaged, a site kept by an older worker that did not check), and then every later visit would
-// fail the same way. So when the show cannot be started (its code does not compile, say), the page
+// fail the same way. So when the show cannot be started (its code does not load, parse or compile), the page
 // drops what it kept once: the site's caches, the service worker (the next load registers it
 // again and fetches the site anew) and the browser's HTTP cache of its scripts and code, and
 // reloads from the network. If that load fails too, the page says so and stays: the next visit
@@ -56,5 +56,14 @@
     storage()?.removeItem(kHealing);
   }
 
-  window.introSiteCache = { startFailed, started };
+  // Calls `failed` when the script `name` cannot be loaded or does not run (cut short, its code
+  // does not parse).
+  function watchScript(name, failed) {
+    window.addEventListener('error', (e) => {
+      const source = e.target?.src || e.filename;
+      if (source && new URL(source, document.baseURI).pathname.endsWith(`/${name}`)) failed();
+    }, true);
+  }
+
+  window.introSiteCache = { startFailed, started, watchScript };
 })();

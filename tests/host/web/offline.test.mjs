@@ -148,37 +148,40 @@ const keptBytes = (page, name) => page.evaluate(async (n) => {
   return response ? (await response.arrayBuffer()).byteLength : -1;
 }, name);
 
-test('a site half uploaded is not kept; once the server has it whole, the next load plays and keeps it', async (t) => {
-  const dir = path.join(scratch, 'half');
-  await cp(siteDir, dir, { recursive: true });
-  const wasm = await readFile(path.join(siteDir, 'intro.wasm'));
-  await writeFile(path.join(dir, 'intro.wasm'), wasm.subarray(0, wasm.length >> 1));
-  const site = await serveSite({ dir });
-  const { context, page } = await openContext();
-  t.after(() => Promise.all([context.close(), site.stop()]));
-  const loads = countLoads(page);
-  await page.goto(`${site.url}?flashing=full`);
-  // The cut code does not compile: the page drops what it kept and reloads once, which fails the
-  // same way, and then says so and stays.
-  await waitForStatus(page, (s) => s.phase === 'failed', 'the start to fail', 15000);
-  assert.equal(loads.count, 2, 'one load, and one reload from the network');
-  assert.equal(await page.textContent('#status'), 'The show could not be started.');
-  // The worker refused the cut file: nothing of the site is kept.
-  const active = await page.evaluate(async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
-  assert.equal(active, false, 'no worker took over with the cut site');
-  assert.deepEqual(await cacheNames(page), []);
+// The show's code and the script that loads it, each cut in half on the server.
+for (const file of ['intro.wasm', 'intro.js']) {
+  test(`a site half uploaded (${file}) is not kept; once the server has it whole, the next load plays and keeps it`, async (t) => {
+    const dir = path.join(scratch, `half-${file}`);
+    await cp(siteDir, dir, { recursive: true });
+    const whole = await readFile(path.join(siteDir, file));
+    await writeFile(path.join(dir, file), whole.subarray(0, whole.length >> 1));
+    const site = await serveSite({ dir });
+    const { context, page } = await openContext();
+    t.after(() => Promise.all([context.close(), site.stop()]));
+    const loads = countLoads(page);
+    await page.goto(`${site.url}?flashing=full`);
+    // The cut code does not compile (or parse): the page drops what it kept and reloads once, which
+    // fails the same way, and then says so and stays.
+    await waitForStatus(page, (s) => s.phase === 'failed', 'the start to fail', 15000);
+    assert.equal(loads.count, 2, 'one load, and one reload from the network');
+    assert.equal(await page.textContent('#status'), 'The show could not be started.');
+    // The worker refused the cut file: nothing of the site is kept.
+    const active = await page.evaluate(async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
+    assert.equal(active, false, 'no worker took over with the cut site');
+    assert.deepEqual(await cacheNames(page), []);
 
-  // The upload finished.
-  await writeFile(path.join(dir, 'intro.wasm'), wasm);
-  await page.reload();
-  await waitForStatus(page, (s) => s.offlineReady && s.record >= 1, 'the whole site to play and be kept', 15000);
-  await waitForCaches(page, [`intro-${await versionOf(dir)}`]);
-  assert.equal(await keptBytes(page, 'intro.wasm'), wasm.length);
-  await context.setOffline(true);
-  await site.stop();
-  await page.reload();
-  await waitForStatus(page, (s) => s.phase === 'playing' && s.record >= 1, 'the kept site to play offline');
-});
+    // The upload finished.
+    await writeFile(path.join(dir, file), whole);
+    await page.reload();
+    await waitForStatus(page, (s) => s.offlineReady && s.record >= 1, 'the whole site to play and be kept', 15000);
+    await waitForCaches(page, [`intro-${await versionOf(dir)}`]);
+    assert.equal(await keptBytes(page, file), whole.length);
+    await context.setOffline(true);
+    await site.stop();
+    await page.reload();
+    await waitForStatus(page, (s) => s.phase === 'playing' && s.record >= 1, 'the kept site to play offline');
+  });
+}
 
 test('a kept copy gone bad is dropped once: the show reloads from the network and is kept again whole', async (t) => {
   const site = await serveSite({ dir: siteDir });
