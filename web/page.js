@@ -560,10 +560,15 @@
       updateReady = true;
       updateStatus();
     });
+    // Registering again does not look for a new version, and the browser's own look after a load
+    // may come late (seen to take more than 15 s), so the page asks at once: a new build is
+    // fetched while this one plays.
     window.addEventListener('load', () => {
-      navigator.serviceWorker.register('service-worker.js').catch((error) => {
-        console.info(`intro: the page cannot be kept for offline use (${error.message})`);
-      });
+      navigator.serviceWorker.register('service-worker.js')
+        .then((registration) => (loadedByWorker ? registration.update().catch(() => {}) : null))
+        .catch((error) => {
+          console.info(`intro: the page cannot be kept for offline use (${error.message})`);
+        });
     });
   }
 

@@ -64,10 +64,13 @@ function listed(worker, name, bytes) {
 const versionOf = async (dir) =>
   (await readFile(path.join(dir, 'service-worker.js'), 'utf8')).match(/const kVersion = '([0-9a-f]+)'/)[1];
 
-test('after one visit the page plays with no server and no network', async () => {
+// Each test stops its server and closes its context also when it fails: a server left open would
+// keep the test process from ending.
+test('after one visit the page plays with no server and no network', async (t) => {
   const root = { dir: siteDir };
   const site = await serveSite(root);
   const { context, page, messages } = await openContext();
+  t.after(() => Promise.all([context.close(), site.stop()]));
   await page.goto(`${site.url}?flashing=full`);
   await waitForStatus(page, (s) => s.offlineReady && s.record >= 1, 'the site to be kept for offline use');
   assert.deepEqual(await cacheNames(page), [`intro-${await versionOf(siteDir)}`]);
@@ -82,10 +85,9 @@ test('after one visit the page plays with no server and no network', async () =>
   // The data files came from the kept copy: the title card's text is there, pixel for pixel.
   assertSamePicture(await canvasPixels(page), records.get(s.record), s.record);
   assert.deepEqual(problems(messages), []);
-  await context.close();
 });
 
-test('a new build on the server replaces the kept site: the open page says so, the next load plays it', async () => {
+test('a new build on the server replaces the kept site: the open page says so, the next load plays it', async (t) => {
   // Two builds of the site: B differs from A in its page and so in its service worker's version.
   const a = path.join(scratch, 'a');
   const b = path.join(scratch, 'b');
@@ -104,6 +106,7 @@ test('a new build on the server replaces the kept site: the open page says so, t
   const root = { dir: a };
   const site = await serveSite(root);
   const { context, page, messages } = await openContext();
+  t.after(() => Promise.all([context.close(), site.stop()]));
   const build = () => page.evaluate(() => document.querySelector('meta[name="intro-test-build"]')?.content ?? 'A');
   await page.goto(`${site.url}?flashing=full`);
   await waitForStatus(page, (s) => s.offlineReady && s.record >= 1, 'the site to be kept for offline use');
@@ -112,7 +115,7 @@ test('a new build on the server replaces the kept site: the open page says so, t
   root.dir = b;
   await page.reload();
   // This load is still the kept build A; meanwhile B is fetched and takes over.
-  await waitForStatus(page, (s) => s.updateReady, 'the new build to take over', 15000);
+  await waitForStatus(page, (s) => s.updateReady, 'the new build to take over', 60000);
   assert.equal(await build(), 'A');
   // The page switches to the new worker as it activates, and the worker then removes the old
   // copy (which takes a moment while the old one is still in use).
@@ -132,7 +135,6 @@ test('a new build on the server replaces the kept site: the open page says so, t
   await waitForStatus(page, (s) => s.phase === 'playing' && s.record >= 1, 'build B to play offline');
   assert.equal(await build(), 'B');
   assert.deepEqual(problems(messages), []);
-  await context.close();
 });
 
 // The main frame's loads of a page, counted.
