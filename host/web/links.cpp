@@ -77,7 +77,10 @@ LinkReading readLink(std::string_view fragment) {
   if (m->record && *m->record > show::kFinalRecord)
     return problem("The link's time " + quoted(fragment) + " is past the show's final record, " +
                    std::to_string(show::kFinalRecord) + ".");
-  if (!m->record && m->ns > host::kShowLengthNs)
+  // The length as the page and the program print it, 1:08.09, is a time of the show too, though
+  // a little past its last nanosecond.
+  const std::uint64_t printedLengthNs = (host::kShowLengthNs + 5'000'000) / 10'000'000 * 10'000'000;
+  if (!m->record && m->ns > std::max(host::kShowLengthNs, printedLengthNs))
     return problem("The link's time " + quoted(fragment) +
                    " is past the end of the show, which is " +
                    host::formatTime(host::kShowLengthNs) + " long.");

@@ -46,6 +46,7 @@ const kGoodLinks = [
   { hash: '#t=35.72', record: 2500 },
   { hash: '#t=0:00.015', record: 1 },
   { hash: '#t=1:08.08', record: 4228 },  // in the closing delay: its picture, the final record
+  { hash: '#t=1:08.09', record: 4228 },  // the length as printed
   { hash: '#r=4228', record: 4228 },
   { hash: '#r=1234', record: 1234 },
 ];

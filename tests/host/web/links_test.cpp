@@ -42,23 +42,11 @@ struct Good {
 TEST(PageLinks, ATimeNamesTheRecordFromStartsAt) {
   // 35.71 s is 2499.7 retraces in: the record up then is 2499 (a rounding reader would say 2500).
   const Good cases[] = {
-      {"t=35.71", 2499},
-      {"t=0:35.71", 2499},
-      {"t=35.7", 2499},
-      {"t=35.72", 2500},
-      {"t=0", 0},
-      {"t=0:00.014", 0},
-      {"t=0:00.015", 1},
-      {"t=.5", 35},
-      {"t=60.4", 4228},
-      {"t=r2493", 2493},
-      {"r=2500", 2500},
-      {"r=0", 0},
-      {"r=4228", 4228},
-      {"r=007", 7},
-      {"t=1:08.08", 4228},
-      {"t=1:08.089557", 4228},
-      {"t=0%3A35.71", 2499},
+      {"t=35.71", 2499},   {"t=0:35.71", 2499}, {"t=35.7", 2499},      {"t=35.72", 2500},
+      {"t=0", 0},          {"t=0:00.014", 0},   {"t=0:00.015", 1},     {"t=.5", 35},
+      {"t=60.4", 4228},    {"t=r2493", 2493},   {"r=2500", 2500},      {"r=0", 0},
+      {"r=4228", 4228},    {"r=007", 7},        {"t=1:08.08", 4228},   {"t=1:08.089557", 4228},
+      {"t=1:08.09", 4228}, {"t=68.09", 4228},   {"t=0%3A35.71", 2499},
   };
   for (const Good& c : cases) {
     const web::LinkReading reading = web::readLink(c.fragment);
@@ -87,6 +75,7 @@ TEST(PageLinks, AMalformedLinkIsRefusedWithItsReason) {
       {"t=Infinity", "The link's time \"#t=Infinity\" is not a moment of the show"},
       {"t=1:08.1",
        "The link's time \"#t=1:08.1\" is past the end of the show, which is 1:08.09 long."},
+      {"t=68.090000001", "The link's time \"#t=68.090000001\" is past the end of the show"},
       {"t=99:00",
        "The link's time \"#t=99:00\" is past the end of the show, which is 1:08.09 long."},
       {"t=r4229", "The link's time \"#t=r4229\" is past the show's final record, 4228."},
