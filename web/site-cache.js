@@ -5,7 +5,7 @@
 // drops what it kept once: the site's caches, the service worker (the next load registers it
 // again and fetches the site anew) and the browser's HTTP cache of its scripts and code, and
 // reloads from the network. If that load fails too, the page says so and stays: the next visit
-// tries once more.
+// tries once more. Offline, nothing is dropped: the page says it cannot start.
 'use strict';
 
 (function () {
@@ -25,6 +25,8 @@
   async function startFailed() {
     const notes = storage();
     if (!notes) return false;
+    // Offline, there is nothing to reload from: what is kept stays for a later visit.
+    if (navigator.onLine === false) return false;
     if (notes.getItem(kHealing) !== null) {
       notes.removeItem(kHealing);
       return false;

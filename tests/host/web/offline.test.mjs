@@ -185,7 +185,7 @@ for (const file of ['intro.wasm', 'intro.js']) {
   });
 }
 
-test('a kept copy gone bad is dropped once: the show reloads from the network and is kept again whole', async (t) => {
+test('a kept copy gone bad is dropped once (online): the show reloads from the network and is kept again whole', async (t) => {
   const site = await serveSite({ dir: siteDir });
   const { context, page } = await openContext();
   t.after(() => Promise.all([context.close(), site.stop()]));
@@ -201,6 +201,13 @@ test('a kept copy gone bad is dropped once: the show reloads from the network an
     await cache.put(url, new Response(new Uint8Array(bytes), { headers: { 'Content-Type': 'application/wasm' } }));
   }, { name: `intro-${version}`, bytes: [...wasm.subarray(0, 4096)] });
   assert.equal(await keptBytes(page, 'intro.wasm'), 4096);
+
+  // Offline there is nothing to reload from: the page says so and drops nothing.
+  await context.setOffline(true);
+  await page.reload();
+  await waitForStatus(page, (s) => s.phase === 'failed', 'the start to fail offline', 15000);
+  assert.deepEqual(await cacheNames(page), [`intro-${version}`]);
+  await context.setOffline(false);
 
   const before = loads.count;
   await page.reload();
