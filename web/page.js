@@ -3,7 +3,9 @@
 // (performance.now()) and the user's commands, draws the latest picture on each animation frame,
 // fits it at 4:3 on whole device pixels, and handles fullscreen; it also registers the service
 // worker that keeps the site for offline use. Before the show starts, flashing.js asks how to
-// play it (as made, or with reduced flashing); R switches while it plays.
+// play it (as made, or with reduced flashing); R switches while it plays. links.js reads the
+// address's link to a moment and holds the share control; site-cache.js heals a kept site when
+// the show cannot be started.
 //
 // The player waits on promises of this page (wait), which resolve at the deadline asked for or
 // as soon as a command is queued (takeCommand); a hidden tab holds the player.
