@@ -1,5 +1,5 @@
-# Writes the site's service worker from its template, with the list of the site's files and a
-# version that is the SHA-256 of all of them (names and contents), so that every change to the
+# Writes the site's service worker from its template, with the list of the site's files (each
+# with its size and SHA-256, which the worker checks what it fetches against) and a version that is the SHA-256 of all of them (names and contents), so that every change to the
 # site makes a new service worker and so a new cache:
 #   cmake -DSITE=dir -DTEMPLATE=web/service-worker.js -DFILES="a;b;..." -P ServiceWorker.cmake
 set(all "")
@@ -9,11 +9,12 @@ foreach(name ${FILES})
     message(FATAL_ERROR "the site has no ${name}")
   endif()
   file(SHA256 "${SITE}/${name}" hash)
+  file(SIZE "${SITE}/${name}" size)
   string(APPEND all "${name} ${hash}\n")
   if(quoted)
-    string(APPEND quoted ", ")
+    string(APPEND quoted ",")
   endif()
-  string(APPEND quoted "'${name}'")
+  string(APPEND quoted "\n  { name: '${name}', size: ${size}, sha256: '${hash}' }")
 endforeach()
 # The data files are part of the version too: a new font or wave in the build is a new site.
 foreach(name font.fnt off.sin)
@@ -26,7 +27,7 @@ file(READ "${TEMPLATE}" text)
 string(APPEND all "${text}")
 string(SHA256 version "${all}")
 string(SUBSTRING "${version}" 0 16 SITE_VERSION)
-set(SITE_FILES "${quoted}")
+set(SITE_FILES "${quoted}\n")
 string(CONFIGURE "${text}" worker @ONLY)
 set(out "${SITE}/service-worker.js")
 if(EXISTS "${out}")

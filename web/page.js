@@ -3,7 +3,9 @@
 // (performance.now()) and the user's commands, draws the latest picture on each animation frame,
 // fits it at 4:3 on whole device pixels, and handles fullscreen; it also registers the service
 // worker that keeps the site for offline use. Before the show starts, flashing.js asks how to
-// play it (as made, or with reduced flashing); R switches while it plays.
+// play it (as made, or with reduced flashing); R switches while it plays. links.js reads the
+// address's link to a moment and holds the share control; site-cache.js heals a kept site when
+// the show cannot be started.
 //
 // The player waits on promises of this page (wait), which resolve at the deadline asked for or
 // as soon as a command is queued (takeCommand); a hidden tab holds the player.
@@ -50,6 +52,7 @@
   let timeline = null;  // the show's records and scenes
   let startRecord = 0;
   let startPaused = false;
+  let cardShown = false;  // the flashing card asked how to play
   let messageTimer = 0;
   let lastRecordInLink = -1;
   let phaseSinceMs = 0;  // when the phase last changed, on performance.now()
@@ -129,6 +132,7 @@
       const next = kPhases[s.phase] || 'playing';
       if (next !== phase) phaseSinceMs = performance.now();
       phase = next;
+      if (!s.paused && phase === 'playing') window.introLinks.played();
       if (s.message) say(s.message);
       if (document.title !== s.title) document.title = s.title;
       showPosition(s.seeking ? null : s.record);
@@ -436,14 +440,13 @@
     }
   }));
 
-  // A link to a moment: #t=SECONDS or #r=RETRACE starts paused there.
+  // A link to a moment (#t=TIME, #r=RECORD: links.js) starts paused there; a link that names no
+  // moment starts at the beginning, paused unless the flashing card's Play was the choice.
   function readLink() {
-    const m = /^#(t|r)=([0-9]+(?:\.[0-9]+)?)$/.exec(location.hash);
-    if (!m) return;
-    const value = Number(m[2]);
-    const record = m[1] === 't' ? Math.round(value * 70) : Math.floor(value);
-    startRecord = Math.min(4228, Math.max(0, record));
-    startPaused = true;
+    const link = window.introLinks.read(cardShown);
+    if (link === null) return;
+    startRecord = link.problem ? 0 : link.record;
+    startPaused = !(link.problem && cardShown);
   }
 
   function fillHelp() {
@@ -471,6 +474,7 @@
   }
 
   function start(withReducedFlashing) {
+    window.introSiteCache.started();
     keyMap = JSON.parse(Module.UTF8ToString(Module.ccall('intro_key_map', 'number', [], [])));
     timeline = JSON.parse(Module.UTF8ToString(Module.ccall('intro_timeline', 'number', [], [])));
     fillHelp();
@@ -483,17 +487,29 @@
       [startRecord, startPaused ? 1 : 0, withReducedFlashing ? 1 : 0], { async: true });
   }
 
+  // A start that fails (the show's code cut short, say) drops the kept site once and reloads
+  // from the network (site-cache.js); after the start, a failure is only told.
+  let failed = false;
+  async function startFailed() {
+    if (phase === 'unavailable' || failed) return;
+    failed = true;
+    if (phase === 'loading' && await window.introSiteCache.startFailed()) return;
+    phase = 'failed';
+    updateStatus();
+  }
+  window.introSiteCache.watchScript('intro.js', startFailed);
+
   const runtimeReady = new Promise((resolve) => {
     window.Module = {
       introPage,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
-      onRuntimeInitialized: resolve,
-      onAbort: () => {
-        if (phase === 'unavailable') return;
-        phase = 'failed';
-        updateStatus();
+      onRuntimeInitialized: () => {
+        window.introLinks.attach({ module: Module, record: () => presented, say });
+        window.introLinks.read(cardShown);
+        resolve();
       },
+      onAbort: startFailed,
     };
   });
 
@@ -513,6 +529,7 @@
       flashing: reduced ? 'reduced' : 'full',
       card: window.introFlashing.isOpen(),
       preparing: preparing !== null,
+      linkProblem: window.introLinks.problem(),
     }),
     pause: () => send(kCommand.setPaused, 1),
     resume: () => send(kCommand.setPaused, 0),
@@ -545,15 +562,21 @@
       updateReady = true;
       updateStatus();
     });
+    // Registering again does not look for a new version, and the browser's own look after a load
+    // may come late (seen to take more than 15 s), so the page asks at once: a new build is
+    // fetched while this one plays.
     window.addEventListener('load', () => {
-      navigator.serviceWorker.register('service-worker.js').catch((error) => {
-        console.info(`intro: the page cannot be kept for offline use (${error.message})`);
-      });
+      navigator.serviceWorker.register('service-worker.js')
+        .then((registration) => (loadedByWorker ? registration.update().catch(() => {}) : null))
+        .catch((error) => {
+          console.info(`intro: the page cannot be kept for offline use (${error.message})`);
+        });
     });
   }
 
   // How to play the show: asked on the card, unless the link says.
   const chosen = phase === 'unavailable' ? null : window.introFlashing.choose();
+  cardShown = window.introFlashing.isOpen();
   layout();
   watchDevicePixelRatio();
   updateStatus();

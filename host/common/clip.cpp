@@ -89,4 +89,11 @@ std::string formatTime(std::uint64_t ns) {
   return text;
 }
 
+std::string startTimeOf(std::uint64_t period) {
+  // The hundredths h with h / 100 >= period / 70, the least of them.
+  const std::uint64_t hundredths =
+      (period * 100 + show::kRetracesPerSecond - 1) / show::kRetracesPerSecond;
+  return formatTime(hundredths * 10'000'000ULL);
+}
+
 }  // namespace host

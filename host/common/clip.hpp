@@ -49,6 +49,13 @@ std::uint64_t endPeriodOf(const Moment& m);
 // A time as minutes, seconds and hundredths: "1:08.09".
 std::string formatTime(std::uint64_t ns);
 
+// The time a link or a clip names period `period` by: the first hundredth of a second that lies
+// within it, as minutes, seconds and hundredths ("0:35.72" for period 2500, which begins at
+// 35.714 s). A period (1/70 s) is longer than a hundredth, so there always is one, and
+// startPeriodOf(*parseMoment(startTimeOf(p))) is p again; formatTime's nearest hundredth can lie in
+// the period before.
+std::string startTimeOf(std::uint64_t period);
+
 // The time period `period` begins at, in nanoseconds, rounded down.
 constexpr std::uint64_t periodStartNs(std::uint64_t period) {
   return period * 1'000'000'000ULL / show::kRetracesPerSecond;

@@ -3,7 +3,7 @@
 # (the core's tests in WebAssembly under node, the whole show's records against the native
 # build's, the page's size), then the browser tests (playwright-core driving Debian's chromium
 # against the site served on 127.0.0.1). Expects the native build in build/ (scripts/test.sh
-# builds it first).
+# builds it first): its program makes the site's preview picture and its capture is compared.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export NODE_PATH=/usr/share/nodejs  # emcc's optimised links look for their node modules here

@@ -1,16 +1,21 @@
 // Takes the screenshots of the page for the documentation: the site served on 127.0.0.1, the show
 // paused at a given record, in a 1280x720 window or, with a size like 390x844, as a phone (touch,
 // a device pixel ratio of 3). The link skips the flashing notice, as a kiosk's would; with `card`
-// for RECORD the picture is of that notice instead, as a visitor first sees the page.
-//   node tests/host/web/screenshot.mjs SITE_DIR RECORD|card OUT.png [WIDTHxHEIGHT]
+// for RECORD the picture is of that notice instead, as a visitor first sees the page; with a link
+// (`#t=abc`) it is of the page opened by that link, as the link leaves it; `share` adds the share
+// control's answer with the clipboard refused (the link shown to copy by hand).
+//   node tests/host/web/screenshot.mjs SITE_DIR RECORD|card|#LINK|card#LINK OUT.png [WIDTHxHEIGHT] [share]
 import path from 'node:path';
 
 import { launchBrowser, serveSite } from './support.mjs';
 
-const [siteDir, recordText, out, sizeText] = process.argv.slice(2);
+const [siteDir, recordText, out, ...more] = process.argv.slice(2);
+const share = more.includes('share');
+const sizeText = more.find((m) => /^\d+x\d+$/.test(m));
 const phone = sizeText !== undefined;
 const [width, height] = phone ? sizeText.split('x').map(Number) : [1280, 720];
-const card = recordText === 'card';
+const card = recordText.startsWith('card');
+const link = recordText.includes('#') ? recordText.slice(recordText.indexOf('#')) : null;
 const record = Number(recordText);
 const site = await serveSite({ dir: path.resolve(siteDir) });
 const browser = await launchBrowser();
@@ -18,9 +23,18 @@ const page = await browser.newPage({
   viewport: { width, height },
   ...(phone ? { isMobile: true, hasTouch: true, deviceScaleFactor: 3 } : {}),
 });
+if (share) {
+  await page.addInitScript(() => {
+    navigator.clipboard.writeText = () => Promise.reject(new DOMException('Write permission denied.', 'NotAllowedError'));
+  });
+}
 if (card) {
-  await page.goto(`${site.url}`);
+  await page.goto(`${site.url}${link ?? ''}`);
   await page.waitForSelector('#flashing-card', { state: 'visible' });
+  if (link) await page.waitForSelector('#link-problem', { state: 'visible' });
+} else if (link) {
+  await page.goto(`${site.url}?flashing=full${link}`);
+  await page.waitForFunction(() => window.introPage.status().record >= 0);
 } else {
   await page.goto(`${site.url}?flashing=full`);
   await page.waitForFunction(() => window.introPage.status().record >= 0);
@@ -28,6 +42,10 @@ if (card) {
   await page.waitForFunction(() => window.introPage.status().paused);
   await page.evaluate((n) => window.introPage.step(n - window.introPage.status().record), record);
   await page.waitForFunction((n) => window.introPage.status().record === n, record);
+}
+if (share) {
+  await page.click('#share');
+  await page.waitForSelector('#share-box', { state: 'visible' });
 }
 await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 await page.screenshot({ path: out });

@@ -126,8 +126,12 @@ export const status = (page) => page.evaluate(() => window.introPage.status());
 export async function waitForStatus(page, predicate, what, timeoutMs = 10000) {
   const start = Date.now();
   for (;;) {
-    const s = await status(page);
-    if (predicate(s)) return s;
+    // While the page loads anew (a reload it makes itself), there is no status to read yet.
+    const s = await status(page).catch((error) => {
+      if (/Execution context was destroyed|Cannot find context|introPage is undefined|reading 'status'/.test(error.message)) return null;
+      throw error;
+    });
+    if (s !== null && predicate(s)) return s;
     if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(s)}`);
     await new Promise((r) => setTimeout(r, 10));
   }

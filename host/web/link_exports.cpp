@@ -1,0 +1,19 @@
+// What the page asks the show's module about its links (web/links.js): the record a link opens,
+// or why it opens none, and the link to the record on screen.
+#include <emscripten.h>
+
+#include <string>
+
+#include "host/web/links.hpp"
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_read_link(const char* fragment) {
+  static std::string answer;
+  answer = web::readLinkJson(fragment == nullptr ? "" : fragment);
+  return answer.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_link_to(int record) {
+  static std::string answer;
+  answer = web::linkTo(static_cast<std::uint32_t>(record < 0 ? 0 : record));
+  return answer.c_str();
+}
