@@ -99,8 +99,8 @@ const show::Step& sceneNamed(const std::string& text) {
 // not take the next option's name as its value ("--data --capture x" is a missing DIR, not a
 // folder named "--capture" and a stray "x").
 void rejectFlagValues(int argc, char** argv) {
-  static constexpr std::string_view kFlags[] = {"--raw", "--fullscreen", "--check-flashes",
-                                                "--help", "--version"};
+  static constexpr std::string_view kFlags[] = {"--raw",      "--fullscreen", "--check-flashes",
+                                                "--chapters", "--help",       "--version"};
   struct ValueOption {
     std::string_view name;
     int values;
@@ -187,6 +187,7 @@ struct OptionTexts {
   std::string threads;
   std::string flashing;
   bool checkFlashes = false;
+  bool chapters = false;
 };
 
 struct DeclaredOptions {
@@ -205,6 +206,7 @@ struct DeclaredOptions {
   CLI::Option* threads;
   CLI::Option* checkFlashes;
   CLI::Option* flashing;
+  CLI::Option* chapters;
 };
 
 // The whole command line, declared once: parseOptions reads it, optionHelp and --help describe
@@ -240,6 +242,15 @@ DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
                                 "the videos show them (see --flashing), print every second with a "
                                 "flash, its scene and its counts; exit code 1 when one has more "
                                 "than two");
+  d.chapters = app.add_flag("--chapters", t.chapters,
+                            "Print the chapters of the video that --record makes with the same "
+                            "--fps, --from, --to or --scene, one \"0:00 Title card\" line each, as "
+                            "video sites read them from a description")
+                   ->excludes(d.capture)
+                   ->excludes(d.record)
+                   ->excludes(d.screenshot)
+                   ->excludes(d.contactSheet)
+                   ->excludes(d.checkFlashes);
   d.capture->excludes(d.record)
       ->excludes(d.screenshot)
       ->excludes(d.contactSheet)
@@ -356,12 +367,16 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
       o.output = texts.contactSheet;
     } else if (texts.checkFlashes) {
       o.mode = Mode::checkFlashes;
+    } else if (texts.chapters) {
+      o.mode = Mode::chapters;
     }
     if (o.raw && o.mode != Mode::screenshot && o.mode != Mode::record)
       throw BadOption{"--raw only goes with --screenshot or --record"};
     for (const auto* option : {d.fps, d.from, d.to, d.scene, d.threads})
-      if (option->count() > 0 && o.mode != Mode::record)
-        throw BadOption{option->get_name() + " only goes with --record"};
+      if (option->count() > 0 && o.mode != Mode::record &&
+          (o.mode != Mode::chapters || option == d.threads))
+        throw BadOption{option->get_name() + " only goes with --record" +
+                        (option == d.threads ? "" : " or --chapters")};
     if (d.fps->count() > 0)
       o.framesPerSecond = oneOf<int>("--fps", texts.fps, {{"70", 70}, {"60", 60}, {"50", 50}});
     if (d.threads->count() > 0)
@@ -393,6 +408,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
                              : o.mode == Mode::record       ? "--record"
                              : o.mode == Mode::screenshot   ? "--screenshot"
                              : o.mode == Mode::contactSheet ? "--contact-sheet"
+                             : o.mode == Mode::chapters     ? "--chapters"
                                                             : "--check-flashes";
       for (const auto& [option, given] :
            {std::pair{"--fullscreen", o.fullscreen}, std::pair{"--aspect", d.aspect->count() > 0},
@@ -402,6 +418,9 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
                           " only applies to the window; it does nothing with " + modeName};
       if (o.mode == Mode::capture && d.scale->count() > 0)
         throw BadOption{"--scale does nothing with --capture, which writes the show's own records"};
+      if (o.mode == Mode::chapters && (d.scale->count() > 0 || d.flashing->count() > 0))
+        throw BadOption{std::string(d.scale->count() > 0 ? "--scale" : "--flashing") +
+                        " does nothing with --chapters, which prints the chapters' times"};
       if (o.mode == Mode::checkFlashes && d.scale->count() > 0)
         throw BadOption{
             "--scale does nothing with --check-flashes, which counts the 320x200 "
@@ -415,7 +434,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
             "--flashing goes with the window, --record and --check-flashes; the capture, the "
             "screenshot and the contact sheet are always the show's own pictures"};
     }
-    if (o.mode != Mode::play && o.mode != Mode::checkFlashes && o.output.empty())
+    if (o.mode != Mode::play && o.mode != Mode::checkFlashes && o.mode != Mode::chapters &&
+        o.output.empty())
       throw BadOption{"the output file name is empty"};
     if (d.scale->count() > 0)
       o.scale = static_cast<int>(wholeNumber(texts.scale, 1, 16, "--scale:"));

@@ -82,6 +82,8 @@ struct VideoFormat {
   std::uint64_t warningBytes = 0;
   int defaultFramesPerSecond = 70;
   int maxFramesPerSecond = 70;
+  // The container carries chapters (host/export/chapters.hpp).
+  bool hasChapters = false;
   std::span<const FfmpegOption> encoderOptions{};
   std::span<const FfmpegOption> muxerOptions{};
   // Options only for a file the container can go back over (not a pipe).
@@ -140,6 +142,7 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .lookaheadThreads = {"x264-params", "lookahead-threads"},
      .encoderBytesPerPixel = 67,  // 128 MB at 1600x1200: the pictures looked ahead at
      .threadBytesPerPixel = 10,   // 19 MB: a picture in work, with its reconstruction
+     .hasChapters = true,
      .encoderOptions = format_detail::kX264,
      .seekableMuxerOptions = format_detail::kMp4Seekable,
      .needsSeekableOutput = true},
@@ -151,6 +154,7 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .pixelFormat = AV_PIX_FMT_0RGB32,
      .layout = PictureLayout::rgb0,
      .rawSampleAspect = {5, 6},
+     .hasChapters = true,
      .encoderOptions = format_detail::kFfv1},
     {.kind = VideoKind::webm,
      .extensions = {".webm", nullptr},
@@ -164,6 +168,7 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .scalable = true,
      .encoderBytesPerPixel = 83,  // 160 MB at 1600x1200
      .threadBytesPerPixel = 4,    // 8 MB
+     .hasChapters = true,
      .encoderOptions = format_detail::kVp9},
     // Browsers ignore pHYs, and FFmpeg reads and writes its two numbers the other way round from
     // the PNG rules (it takes pixels per unit across as the aspect's numerator), so the 320x200
