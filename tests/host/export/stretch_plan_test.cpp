@@ -57,10 +57,23 @@ TEST(StretchThreads, NeverMoreThreadsThanAskedNorMoreMemoryThanAllowed) {
         if (format.lookaheadThreads.list == nullptr) {
           EXPECT_EQ(p.lookaheadThreads, 0);
         }
-        // The encoders' memory: the budget, or one encoder of up to four threads where that is
-        // more.
+        if (p.sliced) {
+          // One encoder sharing each picture, where two threads of its own would not fit.
+          ASSERT_NE(format.slicedThreads.list, nullptr);
+          EXPECT_EQ(p.encoders, 1);
+          EXPECT_LE(p.threadsEach, 8);
+          EXPECT_GT(memoryOf(plan, 1, std::min(threads, 2)), exporter::kEncoderMemoryBytes);
+          EXPECT_LE(std::uint64_t(plan.width) * std::uint64_t(plan.height) *
+                        std::uint64_t(format.slicedBytesPerPixel),
+                    exporter::kEncoderMemoryBytes);
+          continue;
+        }
+        // The encoders' memory: the budget, or, for a format that cannot share a picture among
+        // its threads, one encoder of up to four threads where that is more.
         const std::uint64_t allowed =
-            std::max(exporter::kEncoderMemoryBytes, memoryOf(plan, 1, std::min(threads, 4)));
+            format.slicedThreads.list != nullptr
+                ? exporter::kEncoderMemoryBytes
+                : std::max(exporter::kEncoderMemoryBytes, memoryOf(plan, 1, std::min(threads, 4)));
         EXPECT_LE(memoryOf(plan, p.encoders, p.threadsEach), allowed);
         // Nothing left idle that would fit: one more thread each, where there are threads for
         // it, would not.
@@ -83,7 +96,8 @@ TEST(StretchThreads, PlansTheMeasuredConfigurations) {
   const Case cases[] = {
       {VideoKind::mp4, 5, 15, {2, 4, 3}, "the default .mp4: 14 s, 461 MB"},
       {VideoKind::mp4, 5, 2, {1, 2, 0}, "--threads 2: 41 s, 207 MB"},
-      {VideoKind::mp4, 9, 15, {1, 4, 4}, "2880x2160: one encoder of four threads"},
+      {VideoKind::mp4, 9, 15, {1, 8, 0, true}, "2880x2160: one encoder of eight slices, 426 MB"},
+      {VideoKind::mp4, 8, 15, {1, 2, 2}, "2560x1920: one encoder of two threads"},
       {VideoKind::mp4, 2, 15, {7, 2, 0}, "640x480: 2 s, 257 MB"},
       {VideoKind::webm, 5, 15, {2, 7, 0}, "the default .webm: 18 s, 473 MB"},
       {VideoKind::mp4, 5, 1, {1, 1, 0}, "one thread"},
@@ -94,6 +108,7 @@ TEST(StretchThreads, PlansTheMeasuredConfigurations) {
     EXPECT_EQ(p.encoders, c.expected.encoders);
     EXPECT_EQ(p.threadsEach, c.expected.threadsEach);
     EXPECT_EQ(p.lookaheadThreads, c.expected.lookaheadThreads);
+    EXPECT_EQ(p.sliced, c.expected.sliced);
   }
 }
 
