@@ -160,15 +160,22 @@ StretchThreads stretchThreads(const VideoPlan& plan) {
             std::uint64_t(format.threadBytesPerPixel) * std::uint64_t(threadsEach));
   };
   const int threads = std::max(1, plan.threads);
-  // Pictures so large that an encoder of two threads of its own does not fit: one encoder whose
-  // threads share each picture, where the format can, on at most kMaxSlices threads (each picture
-  // waits for its slowest slice, and on a busy machine more of them wait longer: at 2880x2160 on
-  // 15 threads 42.8 s for 10 s of video, on 8 21.2 s).
-  if (format.slicedThreads.list != nullptr && memory(1, std::min(threads, 2)) > kEncoderMemoryBytes)
-    return {.encoders = 1,
-            .threadsEach = std::min(threads, kMaxSlices),
+  // Where the format can share each picture among an encoder's threads (x264's slices), it does,
+  // always: x264's frame threads do not give the same pictures from run to run when two encoders
+  // work side by side (in 3 of 8 runs a stretch differed), its slices do. An encoder on slices
+  // holds one picture in work whatever its threads, so as many encoders as fit in the budget (at
+  // most eight, and two threads each where there are threads for it) share the threads, at most
+  // kMaxSlices each: each picture waits for its slowest slice, and on a busy machine more of them
+  // wait longer (at 2880x2160 on 15 threads 42.8 s for 10 s of video, on 8 21.2 s).
+  if (format.slicedThreads.list != nullptr) {
+    const std::uint64_t each = pixels * std::uint64_t(format.slicedBytesPerPixel);
+    int encoders = std::clamp(threads / 2, 1, 8);
+    while (encoders > 1 && std::uint64_t(encoders) * each > kEncoderMemoryBytes) --encoders;
+    return {.encoders = encoders,
+            .threadsEach = std::min(std::max(1, threads / encoders), kMaxSlices),
             .lookaheadThreads = 0,
             .sliced = true};
+  }
   // What the encoders may hold at once; for a format that cannot share a picture among its
   // threads, where one encoder of four threads needs more (the largest pictures take four times as
   // long on one thread), that much.

@@ -149,7 +149,7 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .slicedThreads = {"x264-params", "sliced-threads"},
      .encoderBytesPerPixel = 67,  // 128 MB at 1600x1200: the pictures looked ahead at
      .threadBytesPerPixel = 10,   // 19 MB: a picture in work, with its reconstruction
-     .slicedBytesPerPixel = 56,   // 350 MB at 2880x2160
+     .slicedBytesPerPixel = 64,   // 123 MB at 1600x1200, 398 MB at 2880x2160
      .hasChapters = true,
      .encoderOptions = format_detail::kX264,
      .seekableMuxerOptions = format_detail::kMp4Seekable,

@@ -58,16 +58,19 @@ TEST(StretchThreads, NeverMoreThreadsThanAskedNorMoreMemoryThanAllowed) {
           EXPECT_EQ(p.lookaheadThreads, 0);
         }
         if (p.sliced) {
-          // One encoder sharing each picture, where two threads of its own would not fit.
+          // Encoders that share each picture among their threads hold one picture in work
+          // whatever their threads: as many as fit in the budget, at most eight slices each.
           ASSERT_NE(format.slicedThreads.list, nullptr);
-          EXPECT_EQ(p.encoders, 1);
+          EXPECT_EQ(p.lookaheadThreads, 0);
           EXPECT_LE(p.threadsEach, 8);
-          EXPECT_GT(memoryOf(plan, 1, std::min(threads, 2)), exporter::kEncoderMemoryBytes);
-          EXPECT_LE(std::uint64_t(plan.width) * std::uint64_t(plan.height) *
-                        std::uint64_t(format.slicedBytesPerPixel),
-                    exporter::kEncoderMemoryBytes);
+          const std::uint64_t each = std::uint64_t(plan.width) * std::uint64_t(plan.height) *
+                                     std::uint64_t(format.slicedBytesPerPixel);
+          if (p.encoders > 1) {
+            EXPECT_LE(std::uint64_t(p.encoders) * each, exporter::kEncoderMemoryBytes);
+          }
           continue;
         }
+        EXPECT_EQ(format.slicedThreads.list, nullptr) << "a format with slices always uses them";
         // The encoders' memory: the budget, or, for a format that cannot share a picture among
         // its threads, one encoder of up to four threads where that is more.
         const std::uint64_t allowed =
@@ -94,13 +97,12 @@ TEST(StretchThreads, PlansTheMeasuredConfigurations) {
     const char* measured;
   };
   const Case cases[] = {
-      {VideoKind::mp4, 5, 15, {2, 4, 3}, "the default .mp4: 14 s, 461 MB"},
-      {VideoKind::mp4, 5, 2, {1, 2, 0}, "--threads 2: 41 s, 207 MB"},
-      {VideoKind::mp4, 9, 15, {1, 8, 0, true}, "2880x2160: one encoder of eight slices, 426 MB"},
-      {VideoKind::mp4, 8, 15, {1, 2, 2}, "2560x1920: one encoder of two threads"},
-      {VideoKind::mp4, 2, 15, {7, 2, 0}, "640x480: 2 s, 257 MB"},
+      {VideoKind::mp4, 5, 15, {3, 5, 0, true}, "the default .mp4: 20 to 33 s, 418 MB"},
+      {VideoKind::mp4, 5, 2, {1, 2, 0, true}, "--threads 2"},
+      {VideoKind::mp4, 9, 15, {1, 8, 0, true}, "2880x2160: one encoder of eight slices, 419 MB"},
+      {VideoKind::mp4, 2, 15, {7, 2, 0, true}, "640x480"},
       {VideoKind::webm, 5, 15, {2, 7, 0}, "the default .webm: 18 s, 473 MB"},
-      {VideoKind::mp4, 5, 1, {1, 1, 0}, "one thread"},
+      {VideoKind::mp4, 5, 1, {1, 1, 0, true}, "one thread"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.measured);
