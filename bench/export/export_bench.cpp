@@ -3,10 +3,14 @@
 // the ffmpeg command line encoding the same pictures (8-bit RGB at 320x200, one per frame, from a
 // pipe, enlarged with the same nearest-neighbour rule) with the same encoder settings, with its
 // own choice of threads and with 2. Each program runs as a child process, alone; its peak memory
-// is its peak resident size (wait4's ru_maxrss). And the cost of filling the Y'CbCr planes of one
-// picture.
+// is its peak resident size (wait4's ru_maxrss). The same for the upload recipe, 2880x2160 at 60
+// frames a second (`--fps 60 --scale 9`), against the ffmpeg command line on the same 60 fps
+// pictures (the pictures a 60 Hz display shows), with the settings the export chose for that size
+// (one encoder whose eight threads share each picture). And the cost of filling the Y'CbCr planes
+// of one picture.
 //
 //   build/bench/export_bench --benchmark_counters_tabular=true
+//   build/bench/export_bench --benchmark_filter=Upload --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +26,7 @@
 #include "host/common/clip.hpp"
 #include "host/common/file_service.hpp"
 #include "host/common/rgb.hpp"
+#include "host/export/frame_schedule.hpp"
 #include "host/export/picture.hpp"
 #include "host/export/video_formats.hpp"
 #include "show/run.hpp"
@@ -86,8 +91,11 @@ fs::path scratchDir() {
   return dir;
 }
 
-// The show as 8-bit RGB frames: every retrace, then the final picture for the closing delay.
-void writeRgbFrames(std::FILE* out) {
+// The show as 8-bit RGB frames at `fps`: each record for the frames the export gives it (at 70
+// every retrace once, then the final picture for the closing delay).
+void writeRgbFramesAt(std::FILE* out, int fps) {
+  const exporter::FrameSchedule schedule(host::Clip{}, fps);
+  std::uint32_t record = 0;
   const assets::DataFiles files =
       host::readDataFiles(fs::path(INTRO_EXECUTABLE).parent_path(), nullptr);
   std::vector<std::uint8_t> rgb(64000 * 3);
@@ -99,9 +107,14 @@ void writeRgbFrames(std::FILE* out) {
       rgb[3 * i + 1] = std::uint8_t(c >> 8);
       rgb[3 * i + 2] = std::uint8_t(c);
     }
-    const std::uint32_t n = final ? show::closingDelayFrames(show::kRetracesPerSecond) : 1;
+    const std::uint32_t n = schedule.framesOf(final ? show::kFinalRecord : record).count();
+    ++record;
     for (std::uint32_t k = 0; k < n; ++k) std::fwrite(rgb.data(), 1, rgb.size(), out);
   });
+}
+
+void writeRgbFrames(std::FILE* out) {
+  writeRgbFramesAt(out, show::kRetracesPerSecond);
 }
 
 constexpr double kShowSeconds = double(host::kShowPeriods) / show::kRetracesPerSecond;
@@ -173,6 +186,70 @@ void FfmpegCommandLine(benchmark::State& state) {
 BENCHMARK(FfmpegCommandLine)
     ->ArgName("threads")
     ->Arg(2)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The upload recipe: intro --record show.mp4 --fps 60 --scale 9, on its own choice of threads.
+void UploadExport(benchmark::State& state) {
+  const fs::path dir = scratchDir();
+  const fs::path file = dir / "ours.mp4";
+  ChildRun r;
+  for (auto _ : state) {
+    r = runChild({INTRO_EXECUTABLE, "--record", file.string(), "--fps", "60", "--scale", "9"});
+    if (!r.ok) {
+      state.SkipWithError("intro --record failed");
+      break;
+    }
+  }
+  report(state, r, file);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(UploadExport)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The ffmpeg command line on the same 60 fps pictures at 2880x2160 with the same H.264 settings
+// and the export's sliced threads, on as many threads (8), and with its own choice of threads
+// (frame threads: the export's own settings before it kept to the memory).
+void UploadFfmpegCommandLine(benchmark::State& state) {
+  const fs::path dir = scratchDir();
+  const fs::path file = dir / "ffmpeg.mp4";
+  std::vector<std::string> argv{
+      "ffmpeg", "-v",       "error",      "-y",
+      "-f",     "rawvideo", "-pix_fmt",   "rgb24",
+      "-s",     "320x200",  "-framerate", "60",
+      "-i",     "-",        "-vf",        "scale=2880:2160:flags=neighbor",
+      "-c:v",   "libx264"};
+  for (const exporter::FfmpegOption& o : exporter::format_detail::kX264) {
+    argv.push_back(std::string("-") + o.key);
+    argv.push_back(std::string(o.value) + (std::string(o.key) == "x264-params" && state.range(0) > 0
+                                               ? ":sliced-threads=1"
+                                               : ""));
+  }
+  for (const char* a : {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
+                        "-color_trc", "bt709", "-color_range", "tv", "-movflags", "+faststart"})
+    argv.emplace_back(a);
+  if (state.range(0) > 0) {
+    argv.push_back("-threads");
+    argv.push_back(std::to_string(state.range(0)));
+  }
+  argv.push_back(file.string());
+  ChildRun r;
+  for (auto _ : state) {
+    r = runChild(argv, [](std::FILE* out) { writeRgbFramesAt(out, 60); });
+    if (!r.ok) {
+      state.SkipWithError("ffmpeg failed");
+      break;
+    }
+  }
+  report(state, r, file);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(UploadFfmpegCommandLine)
+    ->ArgName("sliced_threads")
+    ->Arg(8)
     ->Arg(0)
     ->Iterations(1)
     ->UseManualTime()

@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
         return host::exportModule().screenshot(*options);
       case host::Mode::contactSheet:
         return host::exportModule().contactSheet(*options);
+      case host::Mode::chapters:
+        return host::exportModule().chapters(*options);
       case host::Mode::checkFlashes:
         return check::checkFlashes(*options);
       case host::Mode::play:

@@ -28,6 +28,7 @@ struct ExportModule {
   int (*record)(const Options& options);        // intro --record FILE
   int (*screenshot)(const Options& options);    // intro --screenshot TIME FILE.png
   int (*contactSheet)(const Options& options);  // intro --contact-sheet FILE.png
+  int (*chapters)(const Options& options);      // intro --chapters
   // One picture as a PNG file (the window's screenshot key); throws host::UserError.
   void (*writeScreenshot)(const display::RetraceView& view, const std::string& path, bool raw,
                           int scale);

@@ -109,8 +109,9 @@ std::uint32_t recordUpAt(const Moment& m) {
 // not take the next option's name as its value ("--data --capture x" is a missing DIR, not a
 // folder named "--capture" and a stray "x").
 void rejectFlagValues(int argc, char** argv) {
-  static constexpr std::string_view kFlags[] = {"--raw",  "--fullscreen", "--check-flashes",
-                                                "--help", "--version",    "--list-scenes"};
+  static constexpr std::string_view kFlags[] = {"--raw",        "--fullscreen", "--check-flashes",
+                                                "--chapters",   "--help",       "--version",
+                                                "--list-scenes"};
   struct ValueOption {
     std::string_view name;
     int values;
@@ -216,6 +217,7 @@ struct OptionTexts {
   std::string flashing;
   bool checkFlashes = false;
   bool listScenes = false;
+  bool chapters = false;
 };
 
 struct DeclaredOptions {
@@ -235,6 +237,7 @@ struct DeclaredOptions {
   CLI::Option* checkFlashes;
   CLI::Option* flashing;
   CLI::Option* listScenes;
+  CLI::Option* chapters;
 };
 
 // The groups --help and the manual page list the options in, in their order.
@@ -286,8 +289,13 @@ DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
   d.listScenes = app.add_flag("--list-scenes", t.listScenes,
                               "List the scenes with their names and times, and exit")
                      ->group(kModeGroup);
-  const std::vector<CLI::Option*> modes = {d.capture,      d.record,       d.screenshot,
-                                           d.contactSheet, d.checkFlashes, d.listScenes};
+  d.chapters = app.add_flag("--chapters", t.chapters,
+                            "Print the chapters of the video that --record makes with the same "
+                            "--fps, --from, --to or --scene, one \"0:00 Title card\" line each, as "
+                            "video sites read them from a description")
+                   ->group(kModeGroup);
+  const std::vector<CLI::Option*> modes = {
+      d.capture, d.record, d.screenshot, d.contactSheet, d.checkFlashes, d.listScenes, d.chapters};
   for (std::size_t i = 0; i < modes.size(); ++i)
     for (std::size_t k = i + 1; k < modes.size(); ++k) modes[i]->excludes(modes[k]);
   d.scale = app.add_option("--scale", t.scale,
@@ -423,12 +431,16 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
       o.output = texts.contactSheet;
     } else if (texts.checkFlashes) {
       o.mode = Mode::checkFlashes;
+    } else if (texts.chapters) {
+      o.mode = Mode::chapters;
     }
     if (o.raw && o.mode != Mode::screenshot && o.mode != Mode::record)
       throw BadOption{"--raw only goes with --screenshot or --record"};
     for (const auto* option : {d.fps, d.from, d.to, d.scene, d.threads})
-      if (option->count() > 0 && o.mode != Mode::record)
-        throw BadOption{option->get_name() + " only goes with --record"};
+      if (option->count() > 0 && o.mode != Mode::record &&
+          (o.mode != Mode::chapters || option == d.threads))
+        throw BadOption{option->get_name() + " only goes with --record" +
+                        (option == d.threads ? "" : " or --chapters")};
     if (d.fps->count() > 0)
       o.framesPerSecond = oneOf<int>("--fps", texts.fps, {{"70", 70}, {"60", 60}, {"50", 50}});
     if (d.threads->count() > 0)
@@ -460,6 +472,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
                              : o.mode == Mode::record       ? "--record"
                              : o.mode == Mode::screenshot   ? "--screenshot"
                              : o.mode == Mode::contactSheet ? "--contact-sheet"
+                             : o.mode == Mode::chapters     ? "--chapters"
                                                             : "--check-flashes";
       for (const auto& [option, given] :
            {std::pair{"--fullscreen", o.fullscreen}, std::pair{"--aspect", d.aspect->count() > 0},
@@ -469,6 +482,9 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
                           " only applies to the window; it does nothing with " + modeName};
       if (o.mode == Mode::capture && d.scale->count() > 0)
         throw BadOption{"--scale does nothing with --capture, which writes the show's own records"};
+      if (o.mode == Mode::chapters && (d.scale->count() > 0 || d.flashing->count() > 0))
+        throw BadOption{std::string(d.scale->count() > 0 ? "--scale" : "--flashing") +
+                        " does nothing with --chapters, which prints the chapters' times"};
       if (o.mode == Mode::checkFlashes && d.scale->count() > 0)
         throw BadOption{
             "--scale does nothing with --check-flashes, which counts the 320x200 "
@@ -482,7 +498,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
             "--flashing goes with the window, --record and --check-flashes; the capture, the "
             "screenshot and the contact sheet are always the show's own pictures"};
     }
-    if (o.mode != Mode::play && o.mode != Mode::checkFlashes && o.output.empty())
+    if (o.mode != Mode::play && o.mode != Mode::checkFlashes && o.mode != Mode::chapters &&
+        o.output.empty())
       throw BadOption{"the output file name is empty"};
     if (d.scale->count() > 0)
       o.scale = static_cast<int>(wholeNumber(texts.scale, 1, 16, "--scale:"));

@@ -1,5 +1,6 @@
 // The program's command line: what to do (play, capture, record, screenshot, contact sheet, the
-// flash check) and how (window, picture shape, scaling, flashing, where the data files are).
+// flash check, the chapter list) and how (window, picture shape, scaling, flashing, where the data
+// files are).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 namespace host {
 
-enum class Mode { play, capture, record, screenshot, contactSheet, checkFlashes };
+enum class Mode { play, capture, record, screenshot, contactSheet, checkFlashes, chapters };
 enum class Aspect { fourThree, square, stretch };
 enum class Filter { sharp, nearest, linear };
 // The title card's flashing as made, or reduced (host/present/reduced_flashing.hpp).

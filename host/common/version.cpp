@@ -20,6 +20,10 @@ std::string compiler() {
 
 }  // namespace
 
+std::string programVersion() {
+  return std::string("intro ") + INTRO_VERSION;
+}
+
 std::string buildCommit() {
   const std::string commit = INTRO_BUILD_COMMIT;
   if (commit.empty()) return "an unknown commit";
@@ -27,7 +31,7 @@ std::string buildCommit() {
 }
 
 std::string versionReport(std::span<const LibraryVersionQuery> libraries) {
-  std::string report = std::string("intro ") + INTRO_VERSION + "\n";
+  std::string report = programVersion() + "\n";
   report +=
       "built from " + buildCommit() + ", " + INTRO_BUILD_TYPE + " build, " + compiler() + "\n";
   report += "Copyright (c) 2026 the intro developers; free software under the MIT License\n";

@@ -21,6 +21,10 @@ using LibraryVersionQuery = LibraryVersion (*)();
 // given. An empty list leaves the library lines out (a build without the window and export).
 std::string versionReport(std::span<const LibraryVersionQuery> libraries);
 
+// "intro 1.2.0": the program and its version, as the first line of the report and the videos'
+// comment say it.
+std::string programVersion();
+
 // "commit 0123456789ab" (with "and local changes" when the tree differed from it), or "an
 // unknown commit" when the build was not made from a git checkout.
 std::string buildCommit();

@@ -50,7 +50,7 @@ void encoderFailed(const std::string& path, const std::string& what, int rc) {
 }
 
 CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int threads,
-                         int lookaheadThreads, bool globalHeader) {
+                         int lookaheadThreads, bool globalHeader, bool sliced) {
   const VideoFormat& format = *plan.format;
   const AVCodec* codec = avcodec_find_encoder_by_name(format.encoder);
   if (codec == nullptr)
@@ -83,6 +83,8 @@ CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int thr
   if (const EncoderParameter& p = format.lookaheadThreads;
       p.list != nullptr && lookaheadThreads > 0)
     options.append(p.list, std::string(p.name) + "=" + std::to_string(lookaheadThreads));
+  if (const EncoderParameter& p = format.slicedThreads; p.list != nullptr && sliced)
+    options.append(p.list, std::string(p.name) + "=1");
   const int rc = avcodec_open2(encoder.get(), codec, options.get());
   if (rc < 0)
     encoderFailed(path, std::string("cannot open the ") + format.encoder + " encoder", rc);

@@ -25,9 +25,10 @@ namespace exporter {
 
 // An encoder set up for `plan` and opened; `threads` 0 lets it choose (the format may allow fewer),
 // `lookaheadThreads` 0 too (ignored where the format has none). `globalHeader`: the container
-// wants the stream headers apart from the pictures. Throws host::UserError.
+// wants the stream headers apart from the pictures. `sliced`: the threads each take a slice of
+// every picture (where the format can). Throws host::UserError.
 CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int threads,
-                         int lookaheadThreads, bool globalHeader);
+                         int lookaheadThreads, bool globalHeader, bool sliced = false);
 
 // A picture buffer in the encoder's format, size and colour tags. Throws host::UserError.
 Frame makeFrame(const std::string& path, const AVCodecContext& encoder);

@@ -1,5 +1,5 @@
-// The export host's three modes: a video of the show or a part of it, one screenshot, the contact
-// sheet; each says in one line what it wrote.
+// The export host's modes: a video of the show or a part of it (which says in one line what it
+// wrote), one screenshot, the contact sheet, and the list of a video's chapters.
 // Each runs the show on the virtual clock, so the pictures are the capture's records exactly and
 // the work goes as fast as the machine allows.
 #include "host/export/export.hpp"
@@ -15,6 +15,7 @@
 
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
+#include "host/export/chapters.hpp"
 #include "host/export/contact_sheet.hpp"
 #include "host/export/picture.hpp"
 #include "host/export/png_file.hpp"
@@ -242,6 +243,13 @@ int contactSheet(const host::Options& options) {
                   start);
     return 0;
   });
+}
+
+int chapters(const host::Options& options) {
+  const int fps = options.framesPerSecond.value_or(int{show::kRetracesPerSecond});
+  const FrameSchedule schedule(options.clip, fps);
+  std::fputs(chapterList(videoChapters(schedule), fps).c_str(), stdout);
+  return host::printedToStandardOutput(0, "the chapters");
 }
 
 }  // namespace exporter

@@ -5,17 +5,6 @@
 namespace exporter {
 namespace {
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(std::uint8_t(v & 0xFF));
-  out.push_back(std::uint8_t((v >> 8) & 0xFF));
-}
-
-constexpr std::uint8_t kExtension = 0x21;
-constexpr std::uint8_t kGraphicControl = 0xF9;
-constexpr std::uint8_t kApplication = 0xFF;
-constexpr std::uint8_t kImage = 0x2C;
-constexpr std::uint8_t kTrailer = 0x3B;
-
 // A table of at most 256 colours for a picture with a colour a pixel, and each pixel's place in it:
 // its own colours where there are no more than 256, otherwise its 256 most common (the most common
 // first, ties by colour) with every other pixel at the nearest of them.
@@ -67,22 +56,55 @@ void indexColours(const present::RgbPicture& rgb, present::Palette& palette,
 
 }  // namespace
 
+void GifWriter::GifCloser::operator()(GifFileType* gif) const {
+  int error = 0;
+  EGifCloseFile(gif, &error);  // after finish() there is nothing left to write
+}
+
+int GifWriter::put(GifFileType* gif, const GifByteType* bytes, int size) {
+  auto* self = static_cast<GifWriter*>(gif->UserData);
+  if (self->writeError_) return 0;
+  try {
+    self->pending_.insert(self->pending_.end(), bytes, bytes + size);
+    return size;
+  } catch (...) {
+    self->writeError_ = std::current_exception();  // no exception passes through giflib
+    return 0;
+  }
+}
+
+void GifWriter::flush() {
+  out_.write(pending_.data(), pending_.size());
+  pending_.clear();
+}
+
+void GifWriter::check(int rc, const char* what) {
+  if (writeError_) std::rethrow_exception(writeError_);
+  if (rc == GIF_ERROR)
+    throw host::UserError("cannot record to " + path_ + ": " + what + ": " +
+                          GifErrorString(gif_->Error));
+}
+
 GifWriter::GifWriter(const std::string& path, const VideoPlan& plan)
     : path_(path), plan_(plan), out_(path, plan.existing), shown_(display::kPictureBytes, 0) {
   sourceRow_.resize(std::size_t(plan.height));
   for (int y = 0; y < plan.height; ++y)
     sourceRow_[std::size_t(y)] = int(std::int64_t{y} * display::kHeight / plan.height);
-  std::vector<std::uint8_t> header{'G', 'I', 'F', '8', '9', 'a'};
-  put16(header, std::uint32_t(plan.width));
-  put16(header, std::uint32_t(plan.height));
+  int error = 0;
+  gif_.reset(EGifOpen(this, &GifWriter::put, &error));
+  if (!gif_) throw host::UserError("cannot record to " + path + ": " + GifErrorString(error));
+  EGifSetGifVersion(gif_.get(), true);
   // No global colour table (each frame has its own), 8 bits of colour resolution, background
   // colour 0, no pixel aspect (readers ignore it, and 5:6 has no exact value in it).
-  header.insert(header.end(), {0x70, 0, 0});
+  check(EGifPutScreenDesc(gif_.get(), plan.width, plan.height, 8, 0, nullptr), "cannot start");
   // The NETSCAPE2.0 block: loop for ever.
-  header.insert(header.end(), {kExtension, kApplication, 11});
-  for (char c : std::string("NETSCAPE2.0")) header.push_back(std::uint8_t(c));
-  header.insert(header.end(), {3, 1, 0, 0, 0});
-  out_.write(header.data(), header.size());
+  static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  static const GifByteType kLoop[] = {1, 0, 0};
+  check(EGifPutExtensionLeader(gif_.get(), APPLICATION_EXT_FUNC_CODE), "cannot start");
+  check(EGifPutExtensionBlock(gif_.get(), sizeof kNetscape, kNetscape), "cannot start");
+  check(EGifPutExtensionBlock(gif_.get(), sizeof kLoop, kLoop), "cannot start");
+  check(EGifPutExtensionTrailer(gif_.get()), "cannot start");
+  flush();
 }
 
 std::uint32_t GifWriter::hundredthsAt(std::uint64_t frame) const {
@@ -91,15 +113,27 @@ std::uint32_t GifWriter::hundredthsAt(std::uint64_t frame) const {
 }
 
 void GifWriter::writeHeld(std::uint64_t until) {
-  if (held_.empty()) return;
-  const std::uint32_t delay = hundredthsAt(until) - hundredthsAt(heldFrom_);
+  if (!holding_) return;
+  holding_ = false;
+  const std::uint32_t delay =
+      std::min<std::uint32_t>(hundredthsAt(until) - hundredthsAt(heldFrom_), 0xFFFF);
   // The graphic control block: nothing disposed, no transparency, the delay.
-  std::vector<std::uint8_t> control{kExtension, kGraphicControl, 4, 1 << 2};
-  put16(control, std::min<std::uint32_t>(delay, 0xFFFF));
-  control.insert(control.end(), {0, 0});
-  out_.write(control.data(), control.size());
-  out_.write(held_.data(), held_.size());
-  held_.clear();
+  const GifByteType control[] = {1 << 2, GifByteType(delay & 0xFF), GifByteType(delay >> 8), 0};
+  check(EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, sizeof control, control),
+        "cannot write a frame");
+  GifColorType colours[256];
+  for (std::size_t i = 0; i < 256; ++i)
+    colours[i] = {GifByteType(heldPalette_[i] >> 16), GifByteType(heldPalette_[i] >> 8),
+                  GifByteType(heldPalette_[i])};
+  // A local colour table of 256 entries, not interlaced.
+  const std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(
+      GifMakeMapObject(256, colours), GifFreeMapObject);
+  if (!map) throw host::UserError("cannot record to " + path_ + ": out of memory");
+  check(
+      EGifPutImageDesc(gif_.get(), heldLeft_, heldTop_, heldWidth_, heldHeight_, false, map.get()),
+      "cannot write a frame");
+  check(EGifPutLine(gif_.get(), held_.data(), int(held_.size())), "cannot write a frame");
+  flush();
 }
 
 void GifWriter::addPicture(const present::Picture& picture, std::uint32_t frames) {
@@ -142,8 +176,8 @@ void GifWriter::addPicture(const present::Picture& picture, std::uint32_t frames
   while (sourceRow_[std::size_t(y0)] < top) ++y0;
   int y1 = y0;
   while (y1 < plan_.height && sourceRow_[std::size_t(y1)] <= bottom) ++y1;
-  indices_.resize(std::size_t(x1 - x0) * std::size_t(y1 - y0));
-  std::uint8_t* out = indices_.data();
+  held_.resize(std::size_t(x1 - x0) * std::size_t(y1 - y0));
+  std::uint8_t* out = held_.data();
   for (int y = y0; y < y1; ++y) {
     const std::uint8_t* in =
         sourceIndices + std::size_t(sourceRow_[std::size_t(y)]) * display::kWidth;
@@ -151,24 +185,23 @@ void GifWriter::addPicture(const present::Picture& picture, std::uint32_t frames
       for (int k = 0; k < scale; ++k) *out++ = in[sx];
   }
 
-  held_.push_back(kImage);
-  put16(held_, std::uint32_t(x0));
-  put16(held_, std::uint32_t(y0));
-  put16(held_, std::uint32_t(x1 - x0));
-  put16(held_, std::uint32_t(y1 - y0));
-  held_.push_back(0x87);  // a local colour table of 256 entries, not interlaced
-  for (const std::uint32_t c : *palette) {
-    held_.push_back(std::uint8_t(c >> 16));
-    held_.push_back(std::uint8_t(c >> 8));
-    held_.push_back(std::uint8_t(c));
-  }
-  lzw_.compress(indices_, held_);
+  holding_ = true;
+  heldLeft_ = x0;
+  heldTop_ = y0;
+  heldWidth_ = x1 - x0;
+  heldHeight_ = y1 - y0;
+  heldPalette_ = *palette;
 }
 
 std::string GifWriter::finish() {
   writeHeld(nextFrame_);
-  const std::uint8_t trailer = kTrailer;
-  out_.write(&trailer, 1);
+  int error = 0;
+  const int rc = EGifCloseFile(gif_.release(), &error);  // the trailer, and giflib's state freed
+  if (writeError_) std::rethrow_exception(writeError_);
+  if (rc == GIF_ERROR)
+    throw host::UserError("cannot record to " + path_ +
+                          ": cannot complete the file: " + GifErrorString(error));
+  flush();
   out_.commit();
   return out_.target();
 }

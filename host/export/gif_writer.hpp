@@ -1,5 +1,6 @@
 // The GIF writer: a GIF89a animation of the show's pictures, written here rather than by FFmpeg
-// so that every frame carries its own picture's colour table and its colours are exact.
+// so that every frame carries its own picture's colour table and its colours are exact; giflib
+// lays out the blocks and compresses the pixels (LZW), onto the program's output file.
 //
 // Each picture is one frame with a local colour table of 256 entries (the DAC's 6-bit values
 // expanded as the window does) and the picture's colour indices as its pixels, scaled to 4:3
@@ -12,13 +13,16 @@
 // loops.
 #pragma once
 
+#include <gif_lib.h>
+
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display/vga.hpp"
 #include "host/common/output_file.hpp"
-#include "host/export/gif_lzw.hpp"
 #include "host/export/video.hpp"
 #include "host/present/picture.hpp"
 
@@ -49,20 +53,35 @@ class GifWriter {
   std::uint32_t hundredthsAt(std::uint64_t frame) const;
   // Writes the frame held back, which stays until frame `until`.
   void writeHeld(std::uint64_t until);
+  // Throws what stopped giflib: the output's own error, or giflib's (`rc` GIF_ERROR).
+  void check(int rc, const char* what);
+  // giflib's output function, which it calls for every block of 255 bytes: the bytes are kept
+  // and go onto out_ a frame at a time (flush), in one write rather than hundreds.
+  static int put(GifFileType* gif, const GifByteType* bytes, int size);
+  void flush();
+
+  struct GifCloser {
+    void operator()(GifFileType* gif) const;
+  };
 
   std::string path_;
   VideoPlan plan_;
   host::OutputFile out_;
-  std::vector<int> sourceRow_;  // output row -> source row
-  GifLzw lzw_;
+  std::vector<int> sourceRow_;        // output row -> source row
   std::vector<std::uint32_t> shown_;  // the colour of each source pixel in the last picture
   bool anyShown_ = false;
-  std::vector<std::uint8_t> indices_;     // the stored rectangle's pixels
   present::Palette ownPalette_{};         // a filtered picture's colour table ...
   std::vector<std::uint8_t> ownIndices_;  // ... and its pixels' places in it
-  std::vector<std::uint8_t> held_;        // a frame, its delay known only at the next that differs
-  std::uint64_t heldFrom_ = 0;            // the frame it starts at
+  // A frame, its delay known only at the next that differs: its rectangle, pixels and colours.
+  bool holding_ = false;
+  int heldLeft_ = 0, heldTop_ = 0, heldWidth_ = 0, heldHeight_ = 0;
+  std::vector<std::uint8_t> held_;
+  present::Palette heldPalette_{};
+  std::uint64_t heldFrom_ = 0;  // the frame it starts at
   std::uint64_t nextFrame_ = 0;
+  std::vector<std::uint8_t> pending_;            // what giflib wrote since the last flush
+  std::exception_ptr writeError_;                // what went wrong inside giflib (out of memory)
+  std::unique_ptr<GifFileType, GifCloser> gif_;  // declared last: closed before out_ goes
 };
 
 }  // namespace exporter

@@ -1,8 +1,12 @@
 #include "host/export/muxer.hpp"
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 }
+
+#include "host/common/version.hpp"
+#include "host/export/chapters.hpp"
 
 namespace exporter {
 
@@ -38,6 +42,7 @@ void Muxer::start(const AVCodecContext& encoder) {
   if (rc < 0) fail(path_, "cannot set up the container", rc);
   format_->pb = out_.context();
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  describe();
   Dictionary options;
   for (const FfmpegOption& o : plan_.format->muxerOptions) options.set(o.key, o.value);
   if (out_.seekable())
@@ -45,6 +50,37 @@ void Muxer::start(const AVCodecContext& encoder) {
   rc = avformat_write_header(format_.get(), options.get());
   if (rc < 0) failWriting("cannot write the file header", rc);
   checkWrites();
+}
+
+// The same command and build give the same file: FFmpeg's bit-exact mode takes the random
+// Matroska IDs (segment and track UIDs) and its version numbers out, and no creation date is
+// given. The title, a comment naming the program, and the chapters where the container has them.
+void Muxer::describe() {
+  format_->flags |= AVFMT_FLAG_BITEXACT;
+  setMetadata(&format_->metadata, "title", "intro");
+  setMetadata(&format_->metadata, "comment",
+              "The self-running demo intro of seven scenes, recorded by " + host::programVersion());
+  if (!plan_.format->hasChapters) return;
+  const std::vector<Chapter> chapters = videoChapters(plan_.schedule);
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    auto* grown = static_cast<AVChapter**>(
+        av_realloc_array(format_->chapters, format_->nb_chapters + 1, sizeof(AVChapter*)));
+    if (grown == nullptr) fail(path_, "out of memory", AVERROR(ENOMEM));
+    format_->chapters = grown;
+    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (chapter == nullptr) fail(path_, "out of memory", AVERROR(ENOMEM));
+    format_->chapters[format_->nb_chapters++] = chapter;  // freed with the context from here on
+    chapter->id = std::int64_t(i) + 1;
+    chapter->time_base = plan_.framePeriod();
+    chapter->start = chapters[i].frames.first;
+    chapter->end = chapters[i].frames.end;
+    setMetadata(&chapter->metadata, "title", std::string(chapters[i].title));
+  }
+}
+
+void Muxer::setMetadata(AVDictionary** metadata, const char* key, const std::string& value) {
+  const int rc = av_dict_set(metadata, key, value.c_str(), 0);
+  if (rc < 0) fail(path_, "out of memory", rc);
 }
 
 void Muxer::write(AVPacket& packet) {

@@ -46,6 +46,10 @@ class Muxer {
     void operator()(AVFormatContext* format) const;
   };
 
+  // The container's bit-exact mode, its title and comment, and the chapters.
+  void describe();
+  void setMetadata(AVDictionary** metadata, const char* key, const std::string& value);
+
   // A failed write is said in the output's own words (or is the interruption it was).
   [[noreturn]] void failWriting(const std::string& what, int code);
   void checkWrites();

@@ -20,6 +20,7 @@ namespace exporter {
 namespace {
 
 constexpr std::uint32_t kStretchFrames = 256;
+constexpr int kMaxSlices = 8;
 
 // One stretch of the video: frames [first, end) encoded on their own, packets kept in memory.
 struct Stretch {
@@ -85,7 +86,7 @@ void encodeStretches(const std::stop_token& stop, StretchJob& job) {
   };
   auto openStretch = [&] {
     encoder = openEncoder(path, job.plan, job.threads.threadsEach, job.threads.lookaheadThreads,
-                          job.globalHeader);
+                          job.globalHeader, job.threads.sliced);
     if (std::size_t(encoder->extradata_size) != job.headers.size() ||
         !std::equal(job.headers.begin(), job.headers.end(), encoder->extradata))
       throw host::UserError("cannot record to " + path +
@@ -159,9 +160,28 @@ StretchThreads stretchThreads(const VideoPlan& plan) {
             std::uint64_t(format.threadBytesPerPixel) * std::uint64_t(threadsEach));
   };
   const int threads = std::max(1, plan.threads);
-  // What the encoders may hold at once; where one encoder of four threads needs more (the largest
-  // pictures: 2880x2160 takes four times as long on one thread), that much.
-  const std::uint64_t budget = std::max(kEncoderMemoryBytes, memory(1, std::min(threads, 4)));
+  // Where the format can share each picture among an encoder's threads (x264's slices), it does,
+  // always: x264's frame threads do not give the same pictures from run to run when two encoders
+  // work side by side (in 3 of 8 runs a stretch differed), its slices do. An encoder on slices
+  // holds one picture in work whatever its threads, so as many encoders as fit in the budget (at
+  // most eight, and two threads each where there are threads for it) share the threads, at most
+  // kMaxSlices each: each picture waits for its slowest slice, and on a busy machine more of them
+  // wait longer (at 2880x2160 on 15 threads 42.8 s for 10 s of video, on 8 21.2 s).
+  if (format.slicedThreads.list != nullptr) {
+    const std::uint64_t each = pixels * std::uint64_t(format.slicedBytesPerPixel);
+    int encoders = std::clamp(threads / 2, 1, 8);
+    while (encoders > 1 && std::uint64_t(encoders) * each > kEncoderMemoryBytes) --encoders;
+    return {.encoders = encoders,
+            .threadsEach = std::min(std::max(1, threads / encoders), kMaxSlices),
+            .lookaheadThreads = 0,
+            .sliced = true};
+  }
+  // What the encoders may hold at once; for a format that cannot share a picture among its
+  // threads, where one encoder of four threads needs more (the largest pictures take four times as
+  // long on one thread), that much.
+  const std::uint64_t budget = format.slicedThreads.list != nullptr
+                                   ? kEncoderMemoryBytes
+                                   : std::max(kEncoderMemoryBytes, memory(1, std::min(threads, 4)));
   // As many encoders as fit beside each other with two threads each (independent stretches keep
   // the threads busier than one encoder's), at most eight; then as many threads each as the
   // budget and the threads allow. Where the format can, the threads of its share that an encoder
@@ -186,8 +206,9 @@ std::string encodeInStretches(const std::string& path, const VideoPlan& plan,
   // The stream headers, from an encoder set up as every stretch's will be.
   std::vector<std::uint8_t> headers;
   {
-    const CodecContext probe = openEncoder(path, plan, planned.threadsEach,
-                                           planned.lookaheadThreads, muxer.wantsGlobalHeader());
+    const CodecContext probe =
+        openEncoder(path, plan, planned.threadsEach, planned.lookaheadThreads,
+                    muxer.wantsGlobalHeader(), planned.sliced);
     headers.assign(probe->extradata, probe->extradata + std::max(0, probe->extradata_size));
     muxer.start(*probe);
   }

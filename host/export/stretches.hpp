@@ -22,6 +22,8 @@ struct StretchThreads {
   int encoders = 1;
   int threadsEach = 1;
   int lookaheadThreads = 0;
+  bool sliced =
+      false;  // the threads each take a slice of every picture (VideoFormat::slicedThreads)
 };
 
 StretchThreads stretchThreads(const VideoPlan& plan);

@@ -73,15 +73,23 @@ struct VideoFormat {
   // from those that encode the pictures. They hold no pictures of their own, so the threads an
   // encoder's memory does not allow to encode can look ahead instead.
   EncoderParameter lookaheadThreads{};
+  // Where the encoder can instead split each picture into slices, one a thread (x264's
+  // sliced-threads): only one picture is in work at a time, so its threads add no memory; for
+  // pictures so large that an encoder of two threads of its own does not fit in
+  // kEncoderMemoryBytes, at the cost of slices that compress a little less well.
+  EncoderParameter slicedThreads{};
   // Stretches: the memory one encoder holds, by output pixel, and how much more each of its
   // threads adds (measured with this program at 1600x1200), so that the encoders at work at once
   // fit in kEncoderMemoryBytes.
   int encoderBytesPerPixel = 0;
   int threadBytesPerPixel = 0;
+  int slicedBytesPerPixel = 0;  // an encoder on sliced threads, on any number of them
   // Past this size (0: none) the finished file gets a warning that it suits few places.
   std::uint64_t warningBytes = 0;
   int defaultFramesPerSecond = 70;
   int maxFramesPerSecond = 70;
+  // The container carries chapters (host/export/chapters.hpp).
+  bool hasChapters = false;
   std::span<const FfmpegOption> encoderOptions{};
   std::span<const FfmpegOption> muxerOptions{};
   // Options only for a file the container can go back over (not a pipe).
@@ -138,8 +146,11 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .defaultScale = 5,
      .scalable = true,
      .lookaheadThreads = {"x264-params", "lookahead-threads"},
+     .slicedThreads = {"x264-params", "sliced-threads"},
      .encoderBytesPerPixel = 67,  // 128 MB at 1600x1200: the pictures looked ahead at
      .threadBytesPerPixel = 10,   // 19 MB: a picture in work, with its reconstruction
+     .slicedBytesPerPixel = 64,   // 123 MB at 1600x1200, 398 MB at 2880x2160
+     .hasChapters = true,
      .encoderOptions = format_detail::kX264,
      .seekableMuxerOptions = format_detail::kMp4Seekable,
      .needsSeekableOutput = true},
@@ -151,6 +162,7 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .pixelFormat = AV_PIX_FMT_0RGB32,
      .layout = PictureLayout::rgb0,
      .rawSampleAspect = {5, 6},
+     .hasChapters = true,
      .encoderOptions = format_detail::kFfv1},
     {.kind = VideoKind::webm,
      .extensions = {".webm", nullptr},
@@ -164,6 +176,7 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .scalable = true,
      .encoderBytesPerPixel = 83,  // 160 MB at 1600x1200
      .threadBytesPerPixel = 4,    // 8 MB
+     .hasChapters = true,
      .encoderOptions = format_detail::kVp9},
     // Browsers ignore pHYs, and FFmpeg reads and writes its two numbers the other way round from
     // the PNG rules (it takes pixels per unit across as the aspect's numerator), so the 320x200

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +116,55 @@ inline std::map<std::string, std::string> probe(const std::string& file,
   while (std::getline(in, line)) {
     const auto eq = line.find('=');
     if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return out;
+}
+
+// One chapter as ffprobe reads it: its times in seconds and its title.
+struct ProbedChapter {
+  double start = 0;
+  double end = 0;
+  std::string title;
+};
+
+inline std::vector<ProbedChapter> probeChapters(const std::string& file) {
+  const std::string text =
+      runText({"ffprobe", "-v", "error", "-show_chapters", "-of", "compact=p=0", file});
+  std::vector<ProbedChapter> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    ProbedChapter c;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '|');) {
+      const auto eq = field.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = field.substr(0, eq);
+      const std::string value = field.substr(eq + 1);
+      if (key == "start_time") c.start = std::stod(value);
+      if (key == "end_time") c.end = std::stod(value);
+      if (key == "tag:title") c.title = value;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The file's tags and its streams', as ffprobe names them ("format:title", "stream:ENCODER"),
+// in lower case.
+inline std::map<std::string, std::string> probeTags(const std::string& file) {
+  std::map<std::string, std::string> out;
+  for (const char* where : {"format", "stream"}) {
+    const std::string text = runText({"ffprobe", "-v", "error", "-show_entries",
+                                      std::string(where) + "_tags", "-of", "default=nw=1", file});
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos || line.rfind("TAG:", 0) != 0) continue;
+      std::string key = line.substr(4, eq - 4);
+      std::transform(key.begin(), key.end(), key.begin(),
+                     [](unsigned char ch) { return char(std::tolower(ch)); });
+      out[std::string(where) + ":" + key] = line.substr(eq + 1);
+    }
   }
   return out;
 }

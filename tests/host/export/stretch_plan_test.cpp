@@ -57,10 +57,26 @@ TEST(StretchThreads, NeverMoreThreadsThanAskedNorMoreMemoryThanAllowed) {
         if (format.lookaheadThreads.list == nullptr) {
           EXPECT_EQ(p.lookaheadThreads, 0);
         }
-        // The encoders' memory: the budget, or one encoder of up to four threads where that is
-        // more.
+        if (p.sliced) {
+          // Encoders that share each picture among their threads hold one picture in work
+          // whatever their threads: as many as fit in the budget, at most eight slices each.
+          ASSERT_NE(format.slicedThreads.list, nullptr);
+          EXPECT_EQ(p.lookaheadThreads, 0);
+          EXPECT_LE(p.threadsEach, 8);
+          const std::uint64_t each = std::uint64_t(plan.width) * std::uint64_t(plan.height) *
+                                     std::uint64_t(format.slicedBytesPerPixel);
+          if (p.encoders > 1) {
+            EXPECT_LE(std::uint64_t(p.encoders) * each, exporter::kEncoderMemoryBytes);
+          }
+          continue;
+        }
+        EXPECT_EQ(format.slicedThreads.list, nullptr) << "a format with slices always uses them";
+        // The encoders' memory: the budget, or, for a format that cannot share a picture among
+        // its threads, one encoder of up to four threads where that is more.
         const std::uint64_t allowed =
-            std::max(exporter::kEncoderMemoryBytes, memoryOf(plan, 1, std::min(threads, 4)));
+            format.slicedThreads.list != nullptr
+                ? exporter::kEncoderMemoryBytes
+                : std::max(exporter::kEncoderMemoryBytes, memoryOf(plan, 1, std::min(threads, 4)));
         EXPECT_LE(memoryOf(plan, p.encoders, p.threadsEach), allowed);
         // Nothing left idle that would fit: one more thread each, where there are threads for
         // it, would not.
@@ -81,12 +97,12 @@ TEST(StretchThreads, PlansTheMeasuredConfigurations) {
     const char* measured;
   };
   const Case cases[] = {
-      {VideoKind::mp4, 5, 15, {2, 4, 3}, "the default .mp4: 14 s, 461 MB"},
-      {VideoKind::mp4, 5, 2, {1, 2, 0}, "--threads 2: 41 s, 207 MB"},
-      {VideoKind::mp4, 9, 15, {1, 4, 4}, "2880x2160: one encoder of four threads"},
-      {VideoKind::mp4, 2, 15, {7, 2, 0}, "640x480: 2 s, 257 MB"},
+      {VideoKind::mp4, 5, 15, {3, 5, 0, true}, "the default .mp4: 20 to 33 s, 418 MB"},
+      {VideoKind::mp4, 5, 2, {1, 2, 0, true}, "--threads 2"},
+      {VideoKind::mp4, 9, 15, {1, 8, 0, true}, "2880x2160: one encoder of eight slices, 419 MB"},
+      {VideoKind::mp4, 2, 15, {7, 2, 0, true}, "640x480"},
       {VideoKind::webm, 5, 15, {2, 7, 0}, "the default .webm: 18 s, 473 MB"},
-      {VideoKind::mp4, 5, 1, {1, 1, 0}, "one thread"},
+      {VideoKind::mp4, 5, 1, {1, 1, 0, true}, "one thread"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.measured);
@@ -94,6 +110,7 @@ TEST(StretchThreads, PlansTheMeasuredConfigurations) {
     EXPECT_EQ(p.encoders, c.expected.encoders);
     EXPECT_EQ(p.threadsEach, c.expected.threadsEach);
     EXPECT_EQ(p.lookaheadThreads, c.expected.lookaheadThreads);
+    EXPECT_EQ(p.sliced, c.expected.sliced);
   }
 }
 
