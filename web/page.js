@@ -486,9 +486,13 @@
   const runtimeReady = new Promise((resolve) => {
     window.Module = {
       introPage,
+      introFiles: introPage.files,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
-      onRuntimeInitialized: resolve,
+      onRuntimeInitialized: () => {
+        window.introStore.attach(window.Module);
+        resolve();
+      },
       onAbort: () => {
         if (phase === 'unavailable') return;
         phase = 'failed';
@@ -513,6 +517,7 @@
       flashing: reduced ? 'reduced' : 'full',
       card: window.introFlashing.isOpen(),
       preparing: preparing !== null,
+      store: window.introStore.status(),
     }),
     pause: () => send(kCommand.setPaused, 1),
     resume: () => send(kCommand.setPaused, 0),
@@ -561,6 +566,8 @@
   requestAnimationFrame(draw);
   if (chosen) {
     chosen.then(updateStatus);
+    // The record store fills in a worker from the start, beside the show (store.js).
+    filesFetched.then(() => window.introStore.start(introPage.files));
     Promise.all([runtimeReady, filesFetched, chosen])
       .then(([, , withReducedFlashing]) => start(withReducedFlashing));
   }

@@ -54,6 +54,21 @@ class FlashPlan {
   // the stretches need).
   static std::shared_ptr<const FlashPlan> of(const PictureSource& source);
 
+  // The same in two halves, for a host that counts in one place and keeps in another (the page
+  // counts in its worker, beside the record store's fill, and keeps from the store):
+  // - the stretches of the sequence that `source` plays, from the flash analyser's count of all of
+  //   it (the costly half);
+  struct Stretches {
+    std::vector<Stretch> stretches;
+    std::uint32_t records = 0;  // in the sequence
+  };
+  static Stretches stretchesOf(const PictureSource& source);
+  // - the plan of those stretches, keeping the records they need: `play(first, end, visit)` plays
+  //   records [first, end) of the sequence, as a source does from the first.
+  using PictureRange =
+      std::function<void(std::uint32_t first, std::uint32_t end, const PictureVisitor& visit)>;
+  static std::shared_ptr<const FlashPlan> of(const Stretches& stretches, const PictureRange& play);
+
   const std::vector<Stretch>& stretches() const { return stretches_; }
   std::uint32_t records() const { return records_; }  // in the sequence planned for
   std::uint32_t recordsTouched() const;
@@ -69,6 +84,9 @@ class FlashPlan {
     std::uint32_t first = 0;  // the record of kept.front()
     std::vector<std::shared_ptr<const Kept>> kept;
   };
+
+  static std::shared_ptr<FlashPlan> planOf(const Stretches& found);
+  std::uint32_t keptEnd(std::size_t stretch) const;  // the end of the records kept for it
 
   std::vector<Stretch> stretches_;
   std::vector<KeptStretch> kept_;  // one for each stretch, reaching kReach beyond it

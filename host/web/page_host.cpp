@@ -6,20 +6,25 @@
 // page's queue until the player takes them. Pictures go through the presentation pipeline to
 // RGBA and are handed to the page, which draws the latest one on its next animation frame.
 //
-// The page script provides `Module.introPage` with `files` (the fetched data files),
-// `wait(deadlineMs)`, `takeCommand()`, `present(rgba, record)`, `update(...)`, `preparing(done,
-// total)` and `flashing(reduced, notice)`; it calls `intro_run(record, paused, reduced)` once to
-// play the show. The run does not return: the page keeps the end state, where Space plays the
-// show again.
+// The page script provides `Module.introFiles` (the fetched data files, host/web/page_files.hpp)
+// and `Module.introPage` with `wait(deadlineMs)`, `takeCommand()`, `present(rgba, record)`,
+// `update(...)`, `preparing(done, total)` and `flashing(reduced, notice)`; it calls
+// `intro_run(record, paused, reduced)` once to play the show. The run does not return: the page
+// keeps the end state, where Space plays the show again.
 //
 // Reduced flashing: the plan of the reduced-flashing filter is made the first time it is switched
-// on (at the start, or with R), by a run of the show on the virtual clock that gives the browser
-// its turn every few dozen records and tells the page how far it is.
+// on (at the start, or with R), from the record store, giving the browser its turn every few dozen
+// records (and while it waits for records still to come) and telling the page how far it is.
+//
+// The record store: the page's producer (web/worker.js, host/web/worker_host.cpp) runs the show
+// once in a Web Worker and posts every record encoded; web/store.js hands each to
+// intro_store_append, and the store here keeps them.
 #include <emscripten.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,25 +32,16 @@
 #include "host/player/keymap.hpp"
 #include "host/player/messages.hpp"
 #include "host/player/player.hpp"
+#include "host/present/colours.hpp"
 #include "host/present/flashing_switch.hpp"
 #include "host/present/pipeline.hpp"
 #include "host/present/reduced_flashing.hpp"
+#include "host/records/store.hpp"
 #include "host/web/fetched_files.hpp"
+#include "host/web/page_files.hpp"
 #include "show/timeline.hpp"
 
 // clang-format off
-EM_JS(int, introFileLength, (const char* name), {
-  const f = Module.introPage.files[UTF8ToString(name)];
-  return f && f.bytes ? f.bytes.length : -1;
-});
-EM_JS(void, introFileCopy, (const char* name, std::uint8_t* destination), {
-  HEAPU8.set(Module.introPage.files[UTF8ToString(name)].bytes, destination);
-});
-// which = 0: where the file was fetched from; 1: why it could not be.
-EM_JS(void, introFileText, (const char* name, int which, char* out, int capacity), {
-  const f = Module.introPage.files[UTF8ToString(name)] || {};
-  stringToUTF8(String((which === 0 ? f.url : f.problem) || ""), out, capacity);
-});
 EM_JS(double, introNowMs, (), {
   return performance.now();
 });
@@ -73,6 +69,22 @@ EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int pha
 EM_ASYNC_JS(void, introPreparingPlan, (std::uint32_t done, std::uint32_t total), {
   await Module.introPage.preparing(done, total);
 });
+// The stretches of the plan of reduced flashing that the worker found: their number (-1 while the
+// count is still being made) and the records of the sequence; then the [first, end] pairs.
+EM_JS(int, introPlanStretchCount, (std::uint32_t* records), {
+  const p = window.introStore.planStretches();
+  if (!p) return -1;
+  HEAPU32[records >> 2] = p.records;
+  return p.stretches.length / 2;
+});
+EM_JS(void, introPlanStretches, (std::uint32_t* pairs), {
+  HEAPU32.set(window.introStore.planStretches().stretches, pairs >> 2);
+});
+EM_JS(void, introPlanProgress, (std::uint32_t* done, std::uint32_t* total), {
+  const p = window.introStore.planProgress();
+  HEAPU32[done >> 2] = p.done;
+  HEAPU32[total >> 2] = p.total;
+});
 // The mode now on, and what to say about it (nothing when empty): the notice at the start, or
 // the mode a switch turned on.
 EM_JS(void, introFlashingChanged, (int reduced, const char* notice, int atStart), {
@@ -93,40 +105,54 @@ enum CommandKind {
   kAction = 7,  // a key map action; the value is the action, plus 100 x the digit
 };
 
-// The show's records for the plan of reduced flashing, with the browser's turn every 35 records.
-present::PictureSource showPicturesYielding(const assets::DataFiles& files) {
-  return [&files](const present::PictureVisitor& visit) {
-    std::uint32_t record = 0;
-    present::showPictures(files)([&](const present::Picture& p) {
-      if (++record % 35 == 0) introPreparingPlan(record, show::kShowRecords);
-      return visit(p);
-    });
-  };
+// The record store, filled by the page's producer in a Web Worker (web/store.js hands each record
+// over as it arrives) and read by the page.
+records::Store& pageStore() {
+  static records::Store store;
+  return store;
 }
 
-std::string fileText(const char* name, int which) {
-  std::array<char, 1024> buffer{};
-  introFileText(name, which, buffer.data(), static_cast<int>(buffer.size()));
-  return buffer.data();
+// Gives the browser its turn, telling the page how far the plan of reduced flashing is.
+void preparingPlanYields() {
+  std::uint32_t done = 0;
+  std::uint32_t total = 1;
+  introPlanProgress(&done, &total);
+  introPreparingPlan(done, total);
 }
 
-web::FetchedFile fetched(std::string_view name) {
-  const std::string n(name);
-  const int length = introFileLength(n.c_str());
-  if (length < 0) return web::FetchedFile::missing(fileText(n.c_str(), 1));
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  if (length > 0) introFileCopy(n.c_str(), bytes.data());
-  return web::FetchedFile::provided(fileText(n.c_str(), 0), std::move(bytes));
+// The plan of reduced flashing from the stretches the worker found and the records of the store.
+std::shared_ptr<const present::FlashPlan> planFromTheStore() {
+  present::FlashPlan::Stretches found;
+  for (;;) {
+    const int count = introPlanStretchCount(&found.records);
+    if (count >= 0) {
+      std::vector<std::uint32_t> pairs(2 * static_cast<std::size_t>(count));
+      introPlanStretches(pairs.data());
+      for (std::size_t i = 0; i < pairs.size(); i += 2)
+        found.stretches.push_back({pairs[i], pairs[i + 1]});
+      break;
+    }
+    preparingPlanYields();
+  }
+  const records::Store& store = pageStore();
+  records::Cursor cursor(store);
+  present::Palette palette{};
+  auto plan = present::FlashPlan::of(
+      found, [&](std::uint32_t first, std::uint32_t end, const present::PictureVisitor& visit) {
+        for (std::uint32_t record = first; record < end; ++record) {
+          while (!cursor.moveTo(record)) preparingPlanYields();
+          const display::RetraceView view = cursor.view();
+          palette = present::paletteOf(view.dac);
+          if (!visit(present::Picture{view.picture.data(), &palette, nullptr})) return;
+        }
+      });
+  introPreparingPlan(1, 1);
+  return plan;
 }
 
 class PageFrontEnd final : public player::FrontEnd {
  public:
-  explicit PageFrontEnd(const assets::DataFiles& files)
-      : flashing_(pipeline_, [&files] {
-          auto plan = present::FlashPlan::of(showPicturesYielding(files));
-          introPreparingPlan(show::kShowRecords, show::kShowRecords);
-          return plan;
-        }) {}
+  PageFrontEnd() : flashing_(pipeline_, planFromTheStore) {}
   void attach(player::Player& p) { player_ = &p; }
 
   // Switches reduced flashing on or off and has the page say `notice` (at the start, for longer).
@@ -249,9 +275,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_timeline() {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused, int reduced) {
-  const assets::DataFiles files =
-      web::dataFilesFrom(fetched(assets::kFontFileName), fetched(assets::kWaveFileName));
-  auto front = std::make_unique<PageFrontEnd>(files);
+  const assets::DataFiles files = web::dataFilesFrom(web::fetchedFromPage(assets::kFontFileName),
+                                                     web::fetchedFromPage(assets::kWaveFileName));
+  auto front = std::make_unique<PageFrontEnd>();
   auto player = std::make_unique<player::Player>(*front, files);
   front->attach(*player);
   player::Start start;
@@ -264,4 +290,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused, int reduc
       flashingAhead ? std::string(present::flashingNoticeAtStart(reduced != 0)) : std::string(),
       true);
   player->run(start);
+}
+
+// The record store's side of web/store.js: a buffer of the page's WebAssembly for one encoded
+// record of `length` bytes, then the record appended from it.
+namespace {
+std::vector<std::uint8_t>& storeBuffer() {
+  static std::vector<std::uint8_t> buffer;
+  return buffer;
+}
+}  // namespace
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint8_t* intro_store_buffer(std::uint32_t length) {
+  storeBuffer().resize(length);
+  return storeBuffer().data();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void intro_store_append(std::uint32_t record,
+                                                        std::uint32_t length) {
+  pageStore().append(record, std::span<const std::uint8_t>(storeBuffer().data(), length));
+}
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t intro_store_capacity() {
+  return pageStore().capacity();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t intro_store_available() {
+  return pageStore().available();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int intro_store_complete() {
+  return pageStore().complete() ? 1 : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double intro_store_bytes() {
+  return static_cast<double>(pageStore().storedBytes());
 }

@@ -180,6 +180,27 @@ TEST(ReducedFlashing, TouchesOnlyWhatFlashesAndWhatItShowsPasses) {
       }
       ASSERT_TRUE(s.nameKept[k]) << "the still mark changed at record " << k;
     }
+    // The same plan made in two halves (the stretches counted, then each stretch's records
+    // played on their own, as the page does from its record store) reduces every record alike.
+    const auto halves =
+        FlashPlan::of(FlashPlan::stretchesOf(frames.source()),
+                      [&](std::uint32_t first, std::uint32_t end, const PictureVisitor& visit) {
+                        for (std::uint32_t k = first; k < end; ++k)
+                          if (!visit(frames.picture(k))) return;
+                      });
+    EXPECT_EQ(halves->records(), plan->records());
+    ASSERT_EQ(halves->stretches().size(), plan->stretches().size());
+    ReducedFlashing whole(plan), fromHalves(halves);
+    for (std::uint32_t k = 0; k < frames.size(); ++k) {
+      ASSERT_EQ(halves->touches(k), plan->touches(k)) << "record " << k;
+      if (!plan->touches(k)) continue;
+      RgbPicture a{}, b{};
+      writeRgb(frames.picture(k), a);
+      b = a;
+      whole.apply(k, a);
+      fromHalves.apply(k, b);
+      ASSERT_EQ(a, b) << "record " << k << " is reduced otherwise by the plan made in halves";
+    }
   }
 }
 

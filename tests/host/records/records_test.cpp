@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "host/records/encoder.hpp"
+#ifndef __EMSCRIPTEN__
 #include "host/records/producer.hpp"
+#endif
 #include "host/records/store.hpp"
 #include "show/timeline.hpp"
 #include "tests/support/capture_digest.hpp"
@@ -193,6 +195,9 @@ TEST(RecordStore, KeysStandAloneAndACursorDecodesOnlyWhatItMustFromTheNearestKey
   }
 }
 
+// The native producer is a thread; the page's is a Web Worker (host/web/worker_host.cpp), which the
+// browser tests follow.
+#ifndef __EMSCRIPTEN__
 TEST(RecordStore, AReaderFollowingTheProducerSeesOnlyWholeRecords) {
   Store store;
   const std::vector<std::uint64_t>& capture = testing_support::realShowRecords();
@@ -238,6 +243,8 @@ TEST(RecordStore, AProducerStoppedEarlyLeavesTheRecordsItAppendedWhole) {
   ASSERT_TRUE(store.read(n - 1, *out));
   EXPECT_EQ(hashOf(*out), capture[n - 1]);
 }
+
+#endif  // __EMSCRIPTEN__
 
 }  // namespace
 }  // namespace records
