@@ -1,16 +1,19 @@
-// The player's state machine on a fake clock with scripted input: what it presents and when,
-// where seeks and steps land, the closing delay, the end, quitting. The show itself runs (on the
-// player's own retrace host), so every picture presented is compared with the record of the
-// same number from a run on the virtual clock.
+// The player's state machine over a record store, driven on a fake clock with scripted input: what
+// it presents and when, where seeks and steps land, the closing delay, the end, quitting, records
+// the store does not have yet. Every picture presented is compared with the record of the same
+// number from a run of the show on the virtual clock.
 #include "host/player/player.hpp"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/player/driver.hpp"
+#include "host/records/encoder.hpp"
 #include "show/run.hpp"
 #include "show/timeline.hpp"
 #include "tests/support/show_run.hpp"
@@ -39,6 +42,18 @@ const std::vector<std::uint64_t>& recordHashes() {
     return h;
   }();
   return hashes;
+}
+
+// The whole show's encoded records, made once; each test's store takes as many as it wants.
+const std::vector<std::vector<std::uint8_t>>& encodedShow() {
+  static const std::vector<std::vector<std::uint8_t>> all = [] {
+    std::vector<std::vector<std::uint8_t>> e;
+    records::Encoder encoder;
+    show::runVirtualShow(
+        files(), [&](const display::RetraceView& v, bool) { e.push_back(encoder.encode(v)); });
+    return e;
+  }();
+  return all;
 }
 
 struct Shown {
@@ -160,11 +175,21 @@ class FakeFrontEnd final : public FrontEnd {
          << atNs << " is " << off << " ns off " << fromNs << " + " << offsetNs;
 }
 
+// A player over a store that holds the first `filled` records of the show (all, unless a test
+// wants the store to be still filling); fill() adds more, as the producer would.
 struct PlayerRun {
+  explicit PlayerRun(std::uint32_t filled = show::kShowRecords) { fill(filled); }
+  void fill(std::uint32_t upTo) {
+    for (std::uint32_t k = store.available(); k < upTo; ++k) store.append(k, encodedShow()[k]);
+  }
+  Outcome play(Start start) {
+    player = std::make_unique<Player>(store, start);
+    front.player = player.get();
+    return drive(*player, front);
+  }
+  records::Store store;
   FakeFrontEnd front;
-  Player player{front, files()};
-  PlayerRun() { front.player = &player; }
-  Outcome play(Start start) { return player.run(start); }
+  std::unique_ptr<Player> player;
 };
 
 void expectPicturesAreTheRecords(const FakeFrontEnd& f) {
@@ -188,7 +213,7 @@ TEST(Player, PlaysEveryRecordOnItsRetraceDeadlineThenHoldsTheClosingDelay) {
   const Told* ended = run.front.lastTold(Event::ended);
   ASSERT_NE(ended, nullptr);
   EXPECT_EQ(ended->atNs, run.front.shown.back().atNs + kDelayNs);
-  EXPECT_EQ(run.player.clock().summary().missed, 0u);
+  EXPECT_EQ(run.player->pacing().missed, 0u);
 }
 
 TEST(Player, ADisplaySlowerThanSeventyHertzGetsAnEvenShareOfThePictures) {
@@ -281,15 +306,18 @@ TEST(Player, WhilePlayingASeekLandsExactlyAndPlaysOnFromThereOnTheClock) {
   }
 }
 
+// A seek to a record the store does not have yet waits for it; paused meanwhile, it lands paused.
 TEST(Player, PausingDuringASeekLandsThereAndStaysPaused) {
-  PlayerRun run;
+  PlayerRun run(2000);
   run.front.then(FakeFrontEnd::playingAt(100), [](Player& p) { p.seekTo(3000); });
   run.front.then(
       [](const FakeFrontEnd& f) {
         const Status s = f.player->status();
-        return s.seeking && s.record > 1500;
+        return s.seeking && s.target == 3000 && s.record == 100;
       },
       [](Player& p) { p.togglePause(); });
+  run.front.then(FakeFrontEnd::after(Event::paused),
+                 [&](Player&) { run.fill(show::kShowRecords); });
   run.front.then(FakeFrontEnd::after(Event::held, 3000), [](Player& p) { p.quit(); });
   EXPECT_EQ(run.play({100, false}), Outcome::quit);
   EXPECT_FALSE(run.front.stuck);
@@ -413,6 +441,7 @@ TEST(Player, QuitEndsTheRunAtOnceInEveryState) {
     const char* what;
     Start start;
     std::function<void(FakeFrontEnd&)> arrange;
+    std::uint32_t filled = show::kShowRecords;
   };
   auto quitWhen = [](std::function<bool(const FakeFrontEnd&)> when) {
     return [when](FakeFrontEnd& f) { f.then(when, [](Player& p) { p.quit(); }); };
@@ -420,13 +449,14 @@ TEST(Player, QuitEndsTheRunAtOnceInEveryState) {
   const std::vector<Case> cases = {
       {"playing", {200, false}, quitWhen(FakeFrontEnd::playingAt(201))},
       {"paused", {200, true}, quitWhen(FakeFrontEnd::after(Event::held, 200))},
-      {"running ahead",
+      {"waiting for a record not in the store yet",
        {200, false},
        [](FakeFrontEnd& f) {
          f.then(FakeFrontEnd::playingAt(200), [](Player& p) { p.seekTo(4000); });
          f.then([](const FakeFrontEnd& g) { return g.player->status().seeking; },
                 [](Player& p) { p.quit(); });
-       }},
+       },
+       3000},
       {"in the closing delay",
        {kFinal, false},
        quitWhen(FakeFrontEnd::phaseIs(Phase::closingDelay))},
@@ -439,7 +469,7 @@ TEST(Player, QuitEndsTheRunAtOnceInEveryState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PlayerRun run;
+    PlayerRun run(c.filled);
     c.arrange(run.front);
     EXPECT_EQ(run.play(c.start), Outcome::quit);
     EXPECT_FALSE(run.front.stuck);
