@@ -189,8 +189,7 @@ class Player {
   std::int64_t current_ = -1;  // the record on screen; -1 before the first
   std::int64_t target_ = -1;   // the record to land on at the next tick that can, or -1
   Move move_ = Move::none;
-  bool waiting_ = false;      // a tick found target_ not in the store yet
-  bool startPending_ = true;  // the first tick lands on the start record
+  bool waiting_ = false;  // a tick found target_ not in the store yet
   Phase phase_ = Phase::playing;
   bool paused_ = false;
   bool held_ = false;
