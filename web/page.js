@@ -561,7 +561,7 @@
   if (chosen) {
     chosen.then(updateStatus);
     // The record store fills in a worker from the start, beside the show (store.js).
-    filesFetched.then(() => window.introStore.start(introPage.files));
+    window.introStore.start(filesFetched.then(() => introPage.files));
     Promise.all([runtimeReady, filesFetched, chosen])
       .then(([, , withReducedFlashing]) => start(withReducedFlashing));
   }

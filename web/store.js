@@ -7,7 +7,7 @@
 // The worker also counts the show's flashes once the store is full and posts the stretches of the
 // plan of reduced flashing; the page's WebAssembly asks for them (planStretches, planProgress).
 //
-// window.introStore: start(files), attach(Module) once the page's runtime is ready, and status()
+// window.introStore: start(filesFetched), attach(Module) once the page's runtime is ready, and status()
 // ({ available, bytes, complete, firstMs, fullMs, planMs, workerMs, failed }: the times on the
 // page's clock from the start to the first record, to the whole store and to the flash count's
 // stretches, and the worker's own time for all of it; what went wrong in the worker, if anything).
@@ -56,7 +56,9 @@ window.introStore = (function () {
   }
 
   return {
-    start(files) {
+    // Starts the worker at once, so that it loads its code while the data files are fetched, and
+    // hands it the files when `filesFetched` (a promise of them) resolves.
+    start(filesFetched) {
       startMs = performance.now();
       worker = new Worker('worker.js');
       worker.onmessage = received;
@@ -64,7 +66,7 @@ window.introStore = (function () {
         failed = e.message || 'the worker failed';
         console.error(`intro: the record store cannot be filled (${failed})`);
       };
-      worker.postMessage({ files });
+      filesFetched.then((files) => worker.postMessage({ files }));
     },
     attach(m) {
       module = m;

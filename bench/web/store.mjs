@@ -51,8 +51,11 @@ for (let i = 0; i < runs; i += 1) {
     };
     look();
   }));
-  await page.waitForFunction(() => window.introPage.status().store.planMs !== null, null, { timeout: 60000 });
-  const s = (await page.evaluate(() => window.introPage.status())).store;
+  // A page without a record store (an earlier build, for comparison) plays 3 s instead.
+  const hasStore = await page.evaluate(() => 'store' in window.introPage.status());
+  if (hasStore) await page.waitForFunction(() => window.introPage.status().store.planMs !== null, null, { timeout: 60000 });
+  else await new Promise((r) => setTimeout(r, 3000));
+  const s = hasStore ? (await page.evaluate(() => window.introPage.status())).store : {};
   const peakMb = Math.max(...(await rendererPeaksMb()));
   rows.push({ firstLightMs, ...s, peakMb });
   await context.close();
@@ -63,8 +66,9 @@ for (const [k, label, unit, digits] of [
   ['firstLightMs', 'first light', 'ms', 0], ['firstMs', 'first record in the store', 'ms', 0],
   ['fullMs', 'whole store', 'ms', 0], ['planMs', 'stretches of reduced flashing', 'ms', 0],
   ['peakMb', 'peak resident size of the page\'s renderer', 'MB', 1]]) {
+  if (rows[0][k] === undefined) continue;
   console.log(`${label}: ${rows.map((r) => r[k].toFixed(digits)).join(', ')} ${unit}; median ${median(k).toFixed(digits)}, worst ${worst(k).toFixed(digits)}`);
 }
-console.log(`store: ${rows[0].available} records, ${(rows[0].bytes / 1e6).toFixed(2)} MB`);
+if (rows[0].bytes !== undefined) console.log(`store: ${rows[0].available} records, ${(rows[0].bytes / 1e6).toFixed(2)} MB`);
 await browser.close();
 await site.stop();
