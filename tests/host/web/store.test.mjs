@@ -1,9 +1,10 @@
-// Browser tests of the page's bar over the record store: while the bar is dragged the picture
+// Browser tests of the page playing from the record store: while the bar is dragged the picture
 // follows the pointer (each point of the drag shows exactly its record before the button is let
 // go), and hovering over the bar shows a small picture of the moment under the pointer with its
-// time and scene, read from the store; R switches to reduced flashing at once from the store.
+// time and scene, read from the store; R switches to reduced flashing at once from the store; the
+// keys of speed, playing backwards and the loop reach the player.
 //
-//   INTRO_WEB_SITE=build-web/site INTRO_NATIVE_BUILD=build node --test tests/host/web/bar.test.mjs
+//   INTRO_WEB_SITE=build-web/site INTRO_NATIVE_BUILD=build node --test tests/host/web/store.test.mjs
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -118,6 +119,38 @@ test('R switches to reduced flashing from the store as soon as it is asked for o
   const s = await status(page);
   assert.equal(s.flashing, 'reduced');
   assert.equal(s.preparing, false);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the keys of speed, playing backwards and the loop reach the player, Shift+ names included', async () => {
+  const { page, context, errors } = await openPausedWithTheStore(700);
+  const speedAfter = async (key, eighths) => {
+    await page.keyboard.press(key);
+    return (await waitForStatus(page, (s) => s.speedEighths === eighths, `${key} to make the speed ${eighths}/8`)).speedEighths;
+  };
+  // "]" and Shift+. one step faster each; "[" and Shift+, slower; Backspace back to normal.
+  assert.equal(await speedAfter(']', 10), 10);
+  assert.equal(await speedAfter('Shift+Period', 12), 12);
+  assert.equal(await speedAfter('[', 10), 10);
+  assert.equal(await speedAfter('Shift+Comma', 8), 8);
+  assert.equal(await speedAfter('[', 6), 6);
+  assert.equal(await speedAfter('Backspace', 8), 8);
+  // Playing, Shift+Left held plays backwards; letting go of it plays on forwards.
+  await page.keyboard.press('Space');
+  await waitForStatus(page, (s) => !s.paused, 'the show to play');
+  await page.keyboard.down('Shift');
+  await page.keyboard.down('ArrowLeft');
+  const back = await waitForStatus(page, (s) => s.backwards, 'playing backwards');
+  const from = back.record;
+  await waitForStatus(page, (s) => s.record < from - 10, 'the records to go backwards');
+  await page.keyboard.up('ArrowLeft');
+  await page.keyboard.up('Shift');
+  const forwards = await waitForStatus(page, (s) => !s.backwards, 'playing forwards again');
+  await waitForStatus(page, (s) => s.record > forwards.record + 10, 'the records to go forwards');
+  // L sets the loop's start; the display says so.
+  await page.keyboard.press('l');
+  await waitForStatus(page, (s) => /Loop/.test(s.message), 'the loop message');
   assert.deepEqual(errors, []);
   await context.close();
 });
