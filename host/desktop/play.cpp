@@ -81,15 +81,18 @@ int play(const host::Options& options) {
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
     records::Store store;
     records::Producer producer(store, files);
-    // The plan of reduced flashing is made on a thread of its own from the start, so that R
-    // switches at once (a run of the show on the virtual clock, about a second). When the window
-    // closes first, that run stops at its next record: quitting does not wait for it.
+    // The plan of reduced flashing is made on a thread of its own from the record store as soon
+    // as the store is full, so that R switches at once: no further run of the show. When the
+    // window closes first, the plan stops at its next record: quitting does not wait for it.
     std::atomic<bool> closing{false};
     const std::shared_future<std::shared_ptr<const present::FlashPlan>> plan =
-        std::async(std::launch::async, [&files, &closing] {
-          const present::PictureSource show = present::showPictures(files);
+        std::async(std::launch::async, [&store, &producer, &closing] {
+          while (!closing.load() && !producer.done() &&
+                 !producer.waitFor(show::kFinalRecord, std::chrono::milliseconds(20))) {
+          }
+          const present::PictureSource pictures = present::storePictures(store);
           return present::FlashPlan::of([&](const present::PictureVisitor& visit) {
-            show([&](const present::Picture& p) { return !closing.load() && visit(p); });
+            pictures([&](const present::Picture& p) { return !closing.load() && visit(p); });
           });
         }).share();
     struct Closing {

@@ -376,6 +376,14 @@ Frame Player::tick(std::int64_t nowNs) {
   while (evenShare && !pictureShown(next, refreshHz_) && anchorRecord_ + next < kFinalRecord)
     ++next;
   f.wakeNs = anchorNs_ + offsetNs(next);
+  if (speed_ > kNormalSpeed) {
+    // Faster than normal, records come more often than the show's retraces: the player wakes at
+    // the next retrace period of the wall clock and shows the record due then (at 2x every
+    // second record).
+    const std::int64_t d = nowNs - anchorNs_;
+    const std::int64_t slot = ((d + 1) * kRetracesPerSecond - 1) / kSecondNs;
+    f.wakeNs = std::max(f.wakeNs, anchorNs_ + retraceOffsetNs(slot + 1));
+  }
   f.onTheClock = true;
   lastWakeNs_ = f.wakeNs;
   f.status = status();

@@ -228,14 +228,51 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
   if (picture.indexed())
     for (std::size_t e = 0; e < 256; ++e) entries[e] = lightOf((*picture.palette)[e]);
   const bool first = pictures_ == 0;
+  // With the changes from the picture before (a sequence read from the record store), a cell
+  // whose pixels and whose pixels' colours are all as before has the light it had: the plot
+  // stays, exactly as when its light is measured again and found equal.
+  const bool hinted = !first && picture.indexed() && picture.indicesXorBefore != nullptr &&
+                      picture.dacXorBefore != nullptr;
+  std::array<bool, 256> entryChanged{};
+  if (hinted)
+    for (std::size_t e = 0; e < 256; ++e)
+      entryChanged[e] = (picture.dacXorBefore[3 * e] | picture.dacXorBefore[3 * e + 1] |
+                         picture.dacXorBefore[3 * e + 2]) != 0;
+  const bool anyEntryChanged =
+      std::find(entryChanged.begin(), entryChanged.end(), true) != entryChanged.end();
   std::uint32_t inTransition = 0;
   std::uint32_t c = 0;
   for (int cy = 0; cy < s.rows; ++cy) {
     const int y0 = cy * s.cellHeight;
     const int y1 = std::min(display::kHeight, y0 + s.cellHeight);
+    if (hinted && !anyEntryChanged) {
+      // A whole row of cells as before: nothing of it to measure.
+      const std::uint8_t* rows =
+          picture.indicesXorBefore + static_cast<std::size_t>(y0) * display::kWidth;
+      const std::size_t bytes = static_cast<std::size_t>(y1 - y0) * display::kWidth;
+      if (std::all_of(rows, rows + bytes, [](std::uint8_t b) { return b == 0; })) {
+        c += static_cast<std::uint32_t>(s.columns);
+        continue;
+      }
+    }
     for (int cx = 0; cx < s.columns; ++cx, ++c) {
       const int x0 = cx * s.cellWidth;
       const int x1 = std::min(display::kWidth, x0 + s.cellWidth);
+      if (hinted) {
+        bool same = true;
+        for (int y = y0; y < y1 && same; ++y) {
+          const std::size_t row = static_cast<std::size_t>(y) * display::kWidth;
+          for (int x = x0; x < x1; ++x) {
+            const std::size_t p = row + static_cast<std::size_t>(x);
+            if (picture.indicesXorBefore[p] != 0 ||
+                (anyEntryChanged && entryChanged[picture.indices[p]])) {
+              same = false;
+              break;
+            }
+          }
+        }
+        if (same) continue;
+      }
       std::uint64_t sumY = 0, sumR = 0, sumGB = 0;
       for (int y = y0; y < y1; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * display::kWidth;

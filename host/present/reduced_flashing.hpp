@@ -28,6 +28,10 @@
 #include "host/present/filter.hpp"
 #include "host/present/picture.hpp"
 
+namespace records {
+class Store;
+}
+
 namespace present {
 
 // Plays a sequence: calls `visit` with each picture in order from the first (the record number is
@@ -37,6 +41,10 @@ using PictureSource = std::function<void(const PictureVisitor& visit)>;
 
 // The show's records as the colour table shows them, on the virtual clock.
 PictureSource showPictures(const assets::DataFiles& files);
+// The same records read from the record store (store_pictures.cpp), as far as it is filled when
+// each pass begins, each picture with its changes from the one before (Picture::indicesXorBefore),
+// which the flash analyser uses to skip what did not change. The store must outlive the source.
+PictureSource storePictures(const records::Store& store);
 
 class FlashPlan {
  public:

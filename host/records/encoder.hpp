@@ -28,6 +28,8 @@ class Encoder {
   std::uint32_t next() const { return next_; }
 
  private:
+  void encodeOnly(const RecordBytes& record);
+
   std::uint32_t next_ = 0;
   std::unique_ptr<RecordBytes> previous_ = std::make_unique<RecordBytes>();
   std::unique_ptr<RecordBytes> input_ = std::make_unique<RecordBytes>();

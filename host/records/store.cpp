@@ -77,6 +77,7 @@ bool Store::read(std::uint32_t record, RecordBytes& out) const {
 bool Cursor::moveTo(std::uint32_t record) {
   if (record >= store_->available()) return false;
   if (record_ == static_cast<std::int64_t>(record)) return true;
+  lastDelta_ = record_ + 1 == static_cast<std::int64_t>(record) && !isKey(record);
   std::uint32_t from = keyOf(record);
   // Within the run of the key the cursor is in, and ahead of it: go on from where it is.
   if (record_ >= static_cast<std::int64_t>(from) && record_ < static_cast<std::int64_t>(record))

@@ -101,6 +101,9 @@ class Cursor {
   display::RetraceView view() const { return viewOf(*current_, record()); }
   // Records decoded by the moves so far (what the moves cost).
   std::uint64_t decoded() const { return decoded_; }
+  // When the last move went on by exactly one record to a delta: that delta (the record held
+  // XORed with the one before); otherwise null. Valid until the next move.
+  const RecordBytes* delta() const { return lastDelta_ ? scratch_.get() : nullptr; }
 
  private:
   const Store* store_;
@@ -108,6 +111,7 @@ class Cursor {
   std::unique_ptr<RecordBytes> current_ = std::make_unique<RecordBytes>();
   std::unique_ptr<RecordBytes> scratch_ = std::make_unique<RecordBytes>();
   std::uint64_t decoded_ = 0;
+  bool lastDelta_ = false;
 };
 
 }  // namespace records
