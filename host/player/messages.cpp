@@ -85,6 +85,7 @@ std::string messageFor(Event event, const Status& s) {
     case Event::seeked:
     case Event::stepped:
     case Event::ended:
+    case Event::direction:
       return stateLine(s);
     case Event::speed:
       return "Speed " + speedName(s.speedEighths);

@@ -140,6 +140,7 @@ void Player::setBackwards(bool held) {
   if (held == backwards_) return;
   backwards_ = held;
   clockChanged_ = true;
+  emit(Event::direction);
 }
 
 void Player::cycleLoop() {

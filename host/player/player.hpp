@@ -76,14 +76,15 @@ struct Status {
 
 // Things a front end may want to tell the user about, each once when it happens.
 enum class Event {
-  held,     // paused with the picture of status.record on screen (once for each record held)
-  paused,   // the user paused
-  resumed,  // the user resumed
-  seeked,   // a seek landed on status.record
-  stepped,  // a step landed on status.record
-  ended,    // the closing delay is over
-  speed,    // the speed changed (status.speedEighths)
-  loop,     // the loop changed (status.loop)
+  held,       // paused with the picture of status.record on screen (once for each record held)
+  paused,     // the user paused
+  resumed,    // the user resumed
+  seeked,     // a seek landed on status.record
+  stepped,    // a step landed on status.record
+  ended,      // the closing delay is over
+  speed,      // the speed changed (status.speedEighths)
+  loop,       // the loop changed (status.loop)
+  direction,  // playing backwards began or ended (status.backwards)
 };
 
 // An event with the player's status as it was then.
