@@ -329,7 +329,9 @@ Frame Player::tick(std::int64_t nowNs) {
   }
   due = std::clamp<std::int64_t>(due, 0, kFinalRecord);
 
-  if (lastWakeNs_ >= 0) {
+  // A tick at or after the deadline the last one asked for: how late it came. (One sooner, after a
+  // command, is not a wait for the clock.)
+  if (lastWakeNs_ >= 0 && nowNs >= lastWakeNs_) {
     ++waits_;
     lateNs_.push_back(nowNs - lastWakeNs_);
     if (!backwards_ && speed_ == kNormalSpeed && due > current_ + 1) missed_ += due - current_ - 1;
