@@ -7,18 +7,18 @@
 // address's link to a moment and holds the share control; site-cache.js heals a kept site when
 // the show cannot be started.
 //
-// The player waits on promises of this page (wait), which resolve at the deadline asked for or
-// as soon as a command is queued (takeCommand); a hidden tab holds the player.
+// The player is driven from the browser's timers (driver.js); the record store it plays from fills
+// in a worker (store.js); a hidden tab holds the player.
 'use strict';
 
 (function () {
   const kDataFiles = ['font.fnt', 'off.sin'];
-  // The kinds of commands the player takes (host/web/page_host.cpp has the same numbers).
-  const kCommand = { togglePause: 1, setPaused: 2, step: 3, seekBy: 4, seekTo: 5, hold: 6, action: 7 };
+  // The kinds of commands the player takes (driver.js).
+  const kCommand = window.introDriver.kCommand;
   // The key map's actions the page carries out itself (host/player/keymap.hpp, in its order);
-  // those up to kLastPlayerAction go to the player.
-  const kAction = { toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17, toggleFlashing: 18 };
-  const kLastPlayerAction = 11;
+  // every other action goes to the player.
+  const kAction = { toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17, playBackwards: 22 };
+  const kPageActions = new Set([kAction.toggleFullscreen, kAction.leaveFullscreen, kAction.screenshot, kAction.toggleHelp]);
   // A message stays this long while playing, then fades; the notice about flashing at the start
   // stays longer.
   const kMessageMs = 1500;
@@ -46,6 +46,7 @@
   let phase = 'loading';
   let userPaused = false;
   let presented = -1;  // the record on screen
+  let presentedMs = 0;  // when its picture came, on performance.now()
   let dirty = false;
   let pseudoFullscreen = false;
   let keyMap = [];    // the key map's page bindings
@@ -62,31 +63,13 @@
   let reduced = false;
   let preparing = null;
 
-  // The commands waiting for the player, and the player's wait under way: { resolve, timer }.
-  const commands = [];
-  let waiting = null;
-
-  // Runs `f` as a task of its own, so that input and drawing get their turn between retraces.
-  const channel = new MessageChannel();
-  let soon = null;
-  channel.port1.onmessage = () => {
-    const f = soon;
-    soon = null;
-    if (f) f();
-  };
-
-  function endWait() {
-    if (!waiting) return;
-    const w = waiting;
-    waiting = null;
-    clearTimeout(w.timer);
-    w.resolve();
-  }
+  // The playing speed (in eighths of normal) and whether it plays backwards, as the player said.
+  let speedEighths = 8;
+  let backwards = false;
 
   function send(kind, value = 0) {
     if (phase === 'loading' || phase === 'failed' || phase === 'unavailable') return;
-    commands.push({ kind, value });
-    endWait();
+    window.introDriver.send(kind, value);
   }
 
   document.addEventListener('visibilitychange', () => {
@@ -96,39 +79,17 @@
   // What the show's host calls (host/web/page_host.cpp).
   const introPage = {
     files: {},
-    wait(deadlineMs) {
-      return new Promise((resolve) => {
-        const w = { resolve, timer: 0 };
-        waiting = w;
-        if (commands.length > 0) {
-          soon = endWait;
-          channel.port2.postMessage(0);
-          return;
-        }
-        const check = () => {
-          if (waiting !== w) return;
-          const delayMs = deadlineMs - performance.now();
-          if (delayMs <= 0) {
-            soon = endWait;
-            channel.port2.postMessage(0);
-          } else if (Number.isFinite(delayMs)) {
-            w.timer = setTimeout(check, delayMs);
-          }
-        };
-        check();
-      });
-    },
-    takeCommand() {
-      return commands.shift() || null;
-    },
     present(rgba, record) {
       image.data.set(rgba);
       presented = record;
+      presentedMs = performance.now();
       dirty = true;
     },
     update(s) {
       presented = s.record;
       userPaused = s.paused;
+      speedEighths = s.speedEighths;
+      backwards = s.backwards;
       const next = kPhases[s.phase] || 'playing';
       if (next !== phase) phaseSinceMs = performance.now();
       phase = next;
@@ -138,14 +99,11 @@
       showPosition(s.seeking ? null : s.record);
       updateStatus();
     },
-    // The player makes the plan of reduced flashing and gives the browser its turn meanwhile.
+    // How far the plan of reduced flashing is while it waits for the worker's count of the
+    // flashes (done === total: made).
     preparing(done, total) {
       preparing = done < total ? { done, total } : null;
       updateStatus();
-      return new Promise((resolve) => {
-        soon = resolve;
-        channel.port2.postMessage(0);
-      });
     },
     // The mode now on; the notice is what the display says about it (at the start: that the show
     // flashes and which key switches, for longer).
@@ -258,10 +216,22 @@
     if (e.key.length === 1) return e.key.toUpperCase();
     return e.key;
   }
+  // The names to look up for a key, in order: with Shift held, "Shift+" and the key without Shift
+  // ("Shift+,", whatever the layout makes of it), then the key as typed.
+  const kCodeNames = {
+    Comma: ',', Period: '.', BracketLeft: '[', BracketRight: ']', ArrowLeft: 'Left', ArrowRight: 'Right',
+    ArrowUp: 'Up', ArrowDown: 'Down', Space: 'Space',
+  };
+  function keyNames(e) {
+    const name = keyName(e);
+    if (!e.shiftKey) return [name];
+    const plain = kCodeNames[e.code] ?? (/^Key[A-Z]$/.test(e.code) ? e.code.slice(3) : name);
+    return [`Shift+${plain}`, name];
+  }
 
   // Carries out a key map action.
   function perform(action, digit = 0) {
-    if (action <= kLastPlayerAction) {
+    if (!kPageActions.has(action)) {
       send(kCommand.action, action + 100 * digit);
     } else if (action === kAction.toggleFullscreen) {
       toggleFullscreen();
@@ -272,8 +242,6 @@
       screenshot();
     } else if (action === kAction.toggleHelp) {
       help.hidden = !help.hidden;
-    } else if (action === kAction.toggleFlashing) {
-      send(kCommand.action, action);
     }
   }
 
@@ -286,15 +254,35 @@
       perform(kAction.toTenth, Number(name));
       return;
     }
-    const wanted = (e.altKey ? 'Alt+' : '') + name;
-    const binding = keyMap.find((b) => b.keys.includes(wanted));
+    let binding = null;
+    for (const n of keyNames(e)) {
+      const wanted = (e.altKey ? 'Alt+' : '') + n;
+      binding = keyMap.find((b) => b.keys.includes(wanted));
+      if (binding) break;
+    }
     if (!binding) return;
     const action = userPaused ? binding.paused : binding.playing;
     // Held keys repeat the steps and seeks, nothing else.
-    if (e.repeat && !(action >= 1 && action <= 4)) return;
+    if (e.repeat && !(action >= 1 && action <= 4)) {
+      if (action === kAction.playBackwards) e.preventDefault();
+      return;
+    }
     e.preventDefault();
+    if (action === kAction.playBackwards) backwardsKey = e.code;
     perform(action);
   });
+  // Playing backwards lasts while its key is held: it ends when that key (or Shift) comes up, or
+  // the page loses the keyboard.
+  let backwardsKey = null;
+  function endBackwards() {
+    if (backwardsKey === null) return;
+    backwardsKey = null;
+    send(kCommand.backwards, 0);
+  }
+  document.addEventListener('keyup', (e) => {
+    if (e.code === backwardsKey || e.key === 'Shift') endBackwards();
+  });
+  window.addEventListener('blur', endBackwards);
 
   // The picture on screen as a PNG file, at 4:3 with crisp pixels.
   function screenshot() {
@@ -483,8 +471,10 @@
     phase = 'playing';
     userPaused = startPaused;
     updateStatus();
-    Module.ccall('intro_run', null, ['number', 'number', 'number'],
-      [startRecord, startPaused ? 1 : 0, withReducedFlashing ? 1 : 0], { async: true });
+    Module.ccall('intro_start', null, ['number', 'number', 'number'],
+      [startRecord, startPaused ? 1 : 0, withReducedFlashing ? 1 : 0]);
+    window.introDriver.start(Module);
+    window.introPreview.attach(Module, recordAt);
   }
 
   // A start that fails (the show's code cut short, say) drops the kept site once and reloads
@@ -502,9 +492,11 @@
   const runtimeReady = new Promise((resolve) => {
     window.Module = {
       introPage,
+      introFiles: introPage.files,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       onRuntimeInitialized: () => {
+        window.introStore.attach(window.Module);
         window.introLinks.attach({ module: Module, record: () => presented, say });
         window.introLinks.read(cardShown);
         resolve();
@@ -520,6 +512,7 @@
       paused: userPaused,
       hidden: document.hidden,
       record: presented,
+      presentedMs,
       phaseSinceMs,
       message: osd.classList.contains('shown') ? osd.textContent : '',
       fullscreen: isFullscreen(),
@@ -530,6 +523,10 @@
       card: window.introFlashing.isOpen(),
       preparing: preparing !== null,
       linkProblem: window.introLinks.problem(),
+      speedEighths,
+      backwards,
+      store: window.introStore.status(),
+      preview: window.introPreview.status(),
     }),
     pause: () => send(kCommand.setPaused, 1),
     resume: () => send(kCommand.setPaused, 0),
@@ -584,6 +581,8 @@
   requestAnimationFrame(draw);
   if (chosen) {
     chosen.then(updateStatus);
+    // The record store fills in a worker from the start, beside the show (store.js).
+    window.introStore.start(filesFetched.then(() => introPage.files));
     Promise.all([runtimeReady, filesFetched, chosen])
       .then(([, , withReducedFlashing]) => start(withReducedFlashing));
   }

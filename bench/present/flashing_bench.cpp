@@ -5,11 +5,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "host/common/file_service.hpp"
 #include "host/present/flash_analyser.hpp"
+#include "host/present/flashing_switch.hpp"
 #include "host/present/pipeline.hpp"
 #include "host/present/reduced_flashing.hpp"
+#include "host/records/encoder.hpp"
+#include "host/records/store.hpp"
 
 namespace {
 
@@ -38,6 +42,57 @@ void BM_PlanOfTheShow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlanOfTheShow)->Unit(benchmark::kMillisecond);
+
+// The same from the record store, filled once before: what the window and the page do once the
+// store is full.
+const records::Store& filledStore() {
+  static const std::unique_ptr<records::Store> store = [] {
+    auto s = std::make_unique<records::Store>();
+    records::fillStore(*s, files());
+    return s;
+  }();
+  return *store;
+}
+
+void BM_AnalyseTheWholeStore(benchmark::State& state) {
+  filledStore();
+  for (auto _ : state) {
+    present::FlashAnalyser analyser;
+    int most = 0;
+    present::storePictures(filledStore())([&](const present::Picture& p) {
+      most = std::max(most, analyser.add(p).mostTransitions());
+      return true;
+    });
+    benchmark::DoNotOptimize(most);
+  }
+}
+BENCHMARK(BM_AnalyseTheWholeStore)->Unit(benchmark::kMillisecond);
+
+void BM_PlanOfTheStore(benchmark::State& state) {
+  filledStore();
+  for (auto _ : state) {
+    const auto plan = present::FlashPlan::of(present::storePictures(filledStore()));
+    benchmark::DoNotOptimize(plan->recordsTouched());
+  }
+}
+BENCHMARK(BM_PlanOfTheStore)->Unit(benchmark::kMillisecond);
+
+// R once the plan is made: the filter joins the pipeline and the picture on screen is prepared
+// again through it (a record inside the stretch: the costliest case).
+void BM_SwitchToReducedWithThePlanMade(benchmark::State& state) {
+  const auto plan = present::FlashPlan::of(present::storePictures(filledStore()));
+  const std::uint32_t record = (plan->stretches().at(0).first + plan->stretches().at(0).end) / 2;
+  records::Cursor cursor(filledStore());
+  cursor.moveTo(record);
+  const display::RetraceView view = cursor.view();
+  for (auto _ : state) {
+    present::Pipeline pipeline;
+    present::FlashingSwitch flashing(pipeline, [&plan] { return plan; });
+    flashing.set(true);
+    benchmark::DoNotOptimize(&pipeline.prepare(view, record));
+  }
+}
+BENCHMARK(BM_SwitchToReducedWithThePlanMade)->Unit(benchmark::kMicrosecond);
 
 void BM_OneReducedPicture(benchmark::State& state) {
   const auto plan = present::FlashPlan::of(present::showPictures(files()));

@@ -17,6 +17,7 @@ for (let i = 0; i < runs; i += 1) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
   await page.goto(`${site.url}?flashing=full#r=0`);
   await page.waitForFunction(() => window.introPage.status().paused && window.introPage.status().record === 0);
+  await page.waitForFunction(() => window.introPage.status().store.planMs !== null, null, { timeout: 30000 });
   const ms = await page.evaluate(() => new Promise((resolve) => {
     const t0 = performance.now();
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'r', bubbles: true }));

@@ -56,6 +56,16 @@ std::string keyName(const SDL_Keysym& k) {
       return ".";
     case SDLK_COMMA:
       return ",";
+    case SDLK_LESS:
+      return "Shift+,";
+    case SDLK_GREATER:
+      return "Shift+.";
+    case SDLK_LEFTBRACKET:
+      return "[";
+    case SDLK_RIGHTBRACKET:
+      return "]";
+    case SDLK_BACKSPACE:
+      return "Backspace";
     case SDLK_SLASH:
       return shift ? "?" : "";
     case SDLK_QUESTION:
@@ -221,6 +231,8 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) player_->quit();
+      // A key held to play backwards is let go when the window loses the keyboard.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) player_->setBackwards(false);
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESIZED ||
           e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
@@ -234,6 +246,9 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       handleKey(e.key);
+      break;
+    case SDL_KEYUP:
+      handleKeyUp(e.key);
       break;
     case SDL_MOUSEMOTION:
       lastMotionNs_ = nowNs();
@@ -259,9 +274,14 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
   const std::string name = keyName(key.keysym);
   if (name.empty()) return;
   const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+  const bool paused = player_->status().paused;
   int digit = 0;
-  const std::optional<player::Action> action =
-      player::actionFor(name, alt, player_->status().paused, player::Edition::window, &digit);
+  // With Shift, "Shift+" and the name first ("Shift+Left"), then the name alone ("?").
+  std::optional<player::Action> action;
+  if (shift && name.find('+') == std::string::npos)
+    action = player::actionFor("Shift+" + name, alt, paused, player::Edition::window, &digit);
+  if (!action) action = player::actionFor(name, alt, paused, player::Edition::window, &digit);
   if (!action) return;
   // Held keys repeat the steps and seeks, nothing else.
   const bool repeats =
@@ -269,6 +289,12 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
       *action == player::Action::seekForward || *action == player::Action::seekBack;
   if (key.repeat != 0 && !repeats) return;
   carryOut(*action, digit);
+}
+
+// Playing backwards lasts while Shift+Left is held: letting go of either key ends it.
+void WindowFrontEnd::handleKeyUp(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode c = key.keysym.sym;
+  if (c == SDLK_LEFT || c == SDLK_LSHIFT || c == SDLK_RSHIFT) player_->setBackwards(false);
 }
 
 void WindowFrontEnd::carryOut(player::Action action, int digit) {

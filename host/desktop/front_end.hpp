@@ -12,6 +12,7 @@
 
 #include "assets/data_files.hpp"
 #include "host/desktop/window.hpp"
+#include "host/player/driver.hpp"
 #include "host/player/keymap.hpp"
 #include "host/player/player.hpp"
 #include "host/present/flashing_switch.hpp"
@@ -46,6 +47,7 @@ class WindowFrontEnd final : public player::FrontEnd {
  private:
   void handle(const SDL_Event& e);
   void handleKey(const SDL_KeyboardEvent& key);
+  void handleKeyUp(const SDL_KeyboardEvent& key);
   void carryOut(player::Action action, int digit);
   void checkInterrupt();
   void fullscreen();

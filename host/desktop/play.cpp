@@ -1,8 +1,9 @@
 // `intro` with no mode: the show in a window on the wall clock.
 //
-// The show runs on the main thread, as it does everywhere, played by the player (host/player/):
-// at each retrace wait it presents the picture of the interval that just ended through the
-// window's front end, which handles the window's events and sleeps to the retrace's deadline.
+// The show runs once on a thread of its own into the record store (records::Producer), far ahead
+// of what is shown; the player (host/player/) plays the store on the main thread through the
+// window's front end, which handles the window's events and sleeps to each record's deadline. The
+// first picture does not wait for the store to be full: a record not there yet is waited for.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,8 +26,11 @@
 #include "host/desktop/video_driver.hpp"
 #include "host/desktop/wall_clock.hpp"
 #include "host/desktop/window.hpp"
+#include "host/player/driver.hpp"
 #include "host/player/player.hpp"
 #include "host/present/flashing_switch.hpp"
+#include "host/records/producer.hpp"
+#include "host/records/store.hpp"
 #include "show/timeline.hpp"
 
 namespace desktop {
@@ -75,15 +79,20 @@ int play(const host::Options& options) {
   try {
     Window window(options);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
-    // The plan of reduced flashing is made on a thread of its own from the start, so that R
-    // switches at once (a run of the show on the virtual clock, about a second). When the window
-    // closes first, that run stops at its next record: quitting does not wait for it.
+    records::Store store;
+    records::Producer producer(store, files);
+    // The plan of reduced flashing is made on a thread of its own from the record store as soon
+    // as the store is full, so that R switches at once: no further run of the show. When the
+    // window closes first, the plan stops at its next record: quitting does not wait for it.
     std::atomic<bool> closing{false};
     const std::shared_future<std::shared_ptr<const present::FlashPlan>> plan =
-        std::async(std::launch::async, [&files, &closing] {
-          const present::PictureSource show = present::showPictures(files);
+        std::async(std::launch::async, [&store, &producer, &closing] {
+          while (!closing.load() && !producer.done() &&
+                 !producer.waitFor(show::kFinalRecord, std::chrono::milliseconds(20))) {
+          }
+          const present::PictureSource pictures = present::storePictures(store);
           return present::FlashPlan::of([&](const present::PictureVisitor& visit) {
-            show([&](const present::Picture& p) { return !closing.load() && visit(p); });
+            pictures([&](const present::Picture& p) { return !closing.load() && visit(p); });
           });
         }).share();
     struct Closing {
@@ -99,8 +108,6 @@ int play(const host::Options& options) {
     const std::string notice(present::flashingNoticeAtStart(reduced));
     std::printf("intro: %s\n", notice.c_str());
     std::fflush(stdout);
-    player::Player player(front, files);
-    front.attach(player);
     // INTRO_PAUSE_AT=N: the show starts paused at retrace N (tests use it to look at one
     // picture).
     const std::int64_t pauseAt = environmentNumber("INTRO_PAUSE_AT");
@@ -110,12 +117,13 @@ int play(const host::Options& options) {
           static_cast<std::uint32_t>(std::min<std::int64_t>(pauseAt, show::kFinalRecord));
       start.paused = true;
     }
+    player::Player player(store, start, window.refreshHz());
+    front.attach(player);
     // The display says it too while the title card's flashing is still to come.
     if (start.record < show::sceneByKey("title")->endRecord()) front.say(notice, kFlashingNoticeNs);
-    player.run(start);
+    player::drive(player, front);
     pacing.picturesShown = front.picturesShown();
-    if (environmentNumber("INTRO_PACING_REPORT") > 0)
-      reportPacing(player.clock().summary(), window, pacing);
+    if (environmentNumber("INTRO_PACING_REPORT") > 0) reportPacing(player.pacing(), window, pacing);
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "intro: %s\n", e.what());
     return 1;

@@ -14,7 +14,9 @@
 
 #include "host/export/encoder.hpp"
 #include "host/export/muxer.hpp"
-#include "show/run.hpp"
+#include "host/records/encoder.hpp"
+#include "host/records/store.hpp"
+#include "show/timeline.hpp"
 
 namespace exporter {
 namespace {
@@ -35,7 +37,7 @@ struct Stretch {
 struct StretchJob {
   const std::string& path;
   const VideoPlan& plan;
-  const assets::DataFiles& files;
+  const records::Store& store;               // the whole show
   const std::vector<std::uint8_t>& headers;  // the stream headers every stretch must share
   bool globalHeader;
   StretchThreads threads;
@@ -65,10 +67,9 @@ bool stopping(const std::stop_token& stop) {
   return stop.stop_requested() || host::interruptRequested();
 }
 
-// One worker's stretches, each with an encoder of its own, from one run of the show on the
-// virtual clock: the stretches are taken from the queue in order, so the next one a worker takes
-// always lies ahead of where its show is, and the show goes on to it (past the records of the
-// stretches other workers took) rather than starting again.
+// One worker's stretches, each with an encoder of its own, their pictures read from the record
+// store (the show run once for all of them): a worker's cursor goes on from one record of its
+// stretch to the next, and to the first of the next stretch it takes.
 void encodeStretches(const std::stop_token& stop, StretchJob& job) {
   const std::string& path = job.path;
   Stretch* stretch = job.take();
@@ -78,6 +79,7 @@ void encodeStretches(const std::stop_token& stop, StretchJob& job) {
   const Packet packet = allocatePacket(path);
   PictureFiller filler(job.plan);
   PlanPipeline pipeline(job.plan);
+  records::Cursor cursor(job.store);
   auto keep = [&](AVPacket& p) {
     Packet kept(av_packet_alloc());
     if (!kept) fail(path, "out of memory", AVERROR(ENOMEM));
@@ -94,43 +96,35 @@ void encodeStretches(const std::stop_token& stop, StretchJob& job) {
                             "which then cannot be joined");
     if (!frame) frame = makeFrame(path, *encoder);
   };
-  std::uint32_t record = 0;
-  show::runVirtualShow(job.files, [&](const display::RetraceView& view, bool final) {
-    if (stopping(stop)) throw show::StopShow{};
-    const std::uint32_t number = final ? show::kFinalRecord : record;
-    ++record;
-    // Every record goes through the pipeline, so that a filter sees the show in order.
-    const present::Picture& picture = pipeline.prepare(view, number);
-    const FrameRange frames = job.plan.schedule.framesOf(number);
-    bool filled = false;
-    std::uint32_t f = frames.first;
-    while (stretch != nullptr && f < frames.end) {
-      if (f < stretch->first) {  // frames of a stretch another worker took
-        f = std::min(frames.end, stretch->first);
-        continue;
-      }
+  while (stretch != nullptr) {
+    std::uint32_t f = stretch->first;
+    for (std::uint32_t number = job.plan.schedule.recordOf(f); f < stretch->end; ++number) {
+      if (stopping(stop)) return;
+      if (number > show::kFinalRecord)
+        throw host::UserError("cannot record to " + path + ": the show ended before frame " +
+                              std::to_string(f));
+      const FrameRange frames = job.plan.schedule.framesOf(number);
+      if (frames.empty() || frames.end <= f) continue;  // not shown at this rate, or before
+      if (!cursor.moveTo(number))
+        throw host::UserError("cannot record to " + path + ": the show ended before record " +
+                              std::to_string(number));
+      const present::Picture& picture = pipeline.prepare(cursor.view(), number);
       if (!encoder) openStretch();
+      makeWritable(path, *frame);
+      filler.fill(picture, *frame);
       const std::uint32_t end = std::min(frames.end, stretch->end);
-      for (; f < end; ++f) {
-        makeWritable(path, *frame);
-        if (!filled) filler.fill(picture, *frame);
-        filled = true;
+      for (f = std::max(f, frames.first); f < end; ++f) {
+        if (f > frames.first) makeWritable(path, *frame);
         frame->pts = f;  // each encoder opens its stretch with a key frame
         encodeFrame(path, *encoder, frame.get(), *packet, keep);
         stretch->done.store(f + 1 - stretch->first);
       }
-      if (f == stretch->end) {
-        encodeFrame(path, *encoder, nullptr, *packet, keep);
-        encoder.reset();
-        stretch->finished.store(true);
-        stretch = job.take();
-      }
     }
-    if (stretch == nullptr) throw show::StopShow{};
-  });
-  if (stretch != nullptr && !stopping(stop))
-    throw host::UserError("cannot record to " + path + ": the show ended before frame " +
-                          std::to_string(stretch->end));
+    encodeFrame(path, *encoder, nullptr, *packet, keep);
+    encoder.reset();
+    stretch->finished.store(true);
+    stretch = job.take();
+  }
 }
 
 void stretchWorker(const std::stop_token& stop, StretchJob& job) {
@@ -222,7 +216,12 @@ std::string encodeInStretches(const std::string& path, const VideoPlan& plan,
     s->end = std::uint32_t(std::uint64_t{total} * (i + 1) / count);
     stretches.push_back(std::move(s));
   }
-  StretchJob job{path, plan, files, headers, muxer.wantsGlobalHeader(), planned, stretches};
+  // The show runs once, into the record store (about 0.15 s), before the encoders start: filled
+  // while they ran, it was starved of processor time by them and held them up (about 4 s more
+  // for the whole show at 15 threads).
+  records::Store store;
+  records::fillStore(store, files);
+  StretchJob job{path, plan, store, headers, muxer.wantsGlobalHeader(), planned, stretches};
   auto framesDone = [&] {
     std::uint32_t sum = 0;
     for (const auto& s : stretches) sum += s->done.load();

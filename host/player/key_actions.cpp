@@ -43,6 +43,24 @@ bool perform(Player& p, Action action, int digit) {
     case Action::toTenth:
       p.seekTo(tenthOfTheShow(digit));
       return true;
+    case Action::slower:
+      p.slower();
+      return true;
+    case Action::faster:
+      p.faster();
+      return true;
+    case Action::normalSpeed:
+      p.normalSpeed();
+      return true;
+    case Action::playBackwards:
+      p.setBackwards(true);
+      return true;
+    case Action::cycleLoop:
+      p.cycleLoop();
+      return true;
+    case Action::loopScene:
+      p.loopStep();
+      return true;
     default:
       return false;
   }

@@ -2,7 +2,9 @@
 // `intro --help`, the README and the help overlay list them from it.
 //
 // Keys are named as the table lists them ("Space", "Right", "PageUp", "F11", "K", ".", "?"); each
-// edition turns its own key events into these names (a letter is its upper case).
+// edition turns its own key events into these names (a letter is its upper case). With Shift held,
+// a front end looks up "Shift+" and the name first ("Shift+Left", "Shift+,", "Shift+L"), then the
+// name alone.
 #pragma once
 
 #include <array>
@@ -36,6 +38,12 @@ enum class Action {
   screenshot,
   toggleHelp,
   toggleFlashing,  // reduced flashing on / off
+  slower,          // the next slower speed, down to 1/8x
+  faster,          // the next faster speed, up to 4x
+  normalSpeed,     // 1x
+  playBackwards,   // while the key is held (the front end ends it when the key comes up)
+  cycleLoop,       // loop start, then end, then none
+  loopScene,       // loop the scene on screen, or no loop
 };
 
 enum class Edition : std::uint8_t { window = 1, page = 2, both = 3 };
@@ -52,7 +60,7 @@ struct Binding {
 inline constexpr std::int64_t kSeekRetraces = 5 * show::kRetracesPerSecond;
 inline constexpr std::int64_t kMinuteRetraces = 60 * show::kRetracesPerSecond;
 
-inline constexpr std::array<Binding, 19> kKeyMap = {{
+inline constexpr std::array<Binding, 25> kKeyMap = {{
     {{"Space", "K"}, Action::togglePause, Action::togglePause, Edition::both, "pause / resume"},
     {{"Right"},
      Action::seekForward,
@@ -92,6 +100,16 @@ inline constexpr std::array<Binding, 19> kKeyMap = {{
      Action::leaveFullscreen,
      Edition::page,
      "leave fullscreen"},
+    {{"[", "Shift+,"}, Action::slower, Action::slower, Edition::both, "slower (down to 1/8x)"},
+    {{"]", "Shift+."}, Action::faster, Action::faster, Edition::both, "faster (up to 4x)"},
+    {{"Backspace"}, Action::normalSpeed, Action::normalSpeed, Edition::both, "normal speed"},
+    {{"Shift+Left"},
+     Action::playBackwards,
+     Action::playBackwards,
+     Edition::both,
+     "play backwards while held"},
+    {{"L"}, Action::cycleLoop, Action::cycleLoop, Edition::both, "loop: set start, end, clear"},
+    {{"Shift+L"}, Action::loopScene, Action::loopScene, Edition::both, "loop this scene / clear"},
     {{"R"},
      Action::toggleFlashing,
      Action::toggleFlashing,

@@ -15,6 +15,11 @@ std::string showLength();
 // The name of the step that holds `record` ("Orbiting blocks", "Pause", "Closing delay").
 std::string stepName(std::uint32_t record);
 
+// A speed as the display says it: "1/8x", "3/4x", "1x", "1.25x", "4x".
+std::string speedName(int eighths);
+// The loop as the display says it: "Loop 0:07.31 - 0:15.89", "Loop from 0:07.31 ...", "Loop off".
+std::string loopLine(const Loop& loop);
+
 // The short message for `event` ("Paused 0:13.66 / 1:08.09 - Orbiting blocks - retrace 956"),
 // or an empty one for an event that shows none.
 std::string messageFor(Event event, const Status& status);

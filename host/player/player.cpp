@@ -1,9 +1,9 @@
 #include "host/player/player.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
-#include "show/run.hpp"
 #include "show/timeline.hpp"
 
 namespace player {
@@ -11,77 +11,66 @@ namespace {
 
 constexpr std::int64_t kFinalRecord = show::kFinalRecord;
 constexpr auto kClosingDelayNs = static_cast<std::int64_t>(show::kClosingDelayNs);
-// While the show runs ahead, input is looked at this often.
-constexpr std::int64_t kRunAheadPollNs = 10'000'000;
+// How soon a tick looks again for a record that is not in the store yet.
+constexpr std::int64_t kStoreRetryNs = 1'000'000;
 
 }  // namespace
 
-Player::Player(FrontEnd& frontEnd, const assets::DataFiles& files)
-    : front_(frontEnd), files_(files) {}
-
-Outcome Player::run(Start start) {
-  std::int64_t from = std::min<std::int64_t>(start.record, kFinalRecord);
+Player::Player(const records::Store& store, Start start, int refreshHz)
+    : store_(store), cursor_(store), refreshHz_(refreshHz) {
+  target_ = std::min<std::int64_t>(start.record, kFinalRecord);
   paused_ = start.paused;
-  move_ = Move::none;
-  clock_ = RetraceClock(front_.nowNs() + retraceOffsetNs(1));
-  for (;;) {
-    target_ = from;
-    restartFrom_.reset();
-    phase_ = Phase::playing;
-    endDelay_ = false;
-    view_ = nullptr;
-    current_ = 0;
-    show::runShow(*this, files_);
-    view_ = nullptr;
-    afterInput(false);
-    if (quit_) return Outcome::quit;
-    if (restartFrom_) {
-      from = *restartFrom_;
-      continue;
-    }
-    phase_ = Phase::ended;
-    current_ = kFinalRecord;
-    target_ = -1;
-    emit(Event::ended);
-    afterInput(false);
-    if (!front_.holdsTheEnd()) return Outcome::ended;
-    while (!quit_ && !restartFrom_) {
-      front_.waitForInput(kForever);
-      afterInput(false);
-    }
-    if (quit_) return Outcome::quit;
-    from = *restartFrom_;
-  }
+  wasPaused_ = paused_;
 }
 
 Status Player::status() const {
   Status s;
-  s.record = static_cast<std::uint32_t>(current_);
+  s.record = static_cast<std::uint32_t>(std::max<std::int64_t>(current_, 0));
   s.paused = paused_;
-  s.seeking = target_ >= 0 || restartFrom_.has_value();
-  s.target = static_cast<std::uint32_t>(landingRecord());
+  s.seeking = target_ >= 0 && waiting_;
+  s.target = static_cast<std::uint32_t>(target_ >= 0 ? target_ : s.record);
   s.phase = phase_;
+  s.speedEighths = speed_;
+  s.backwards = backwards_;
+  s.loop = loop_;
   return s;
 }
 
 const display::RetraceView* Player::currentView() const {
-  return target_ < 0 && !restartFrom_ ? view_ : nullptr;
+  return view_ ? &*view_ : nullptr;
 }
 
-std::int64_t Player::landingRecord() const {
-  if (restartFrom_) return *restartFrom_;
-  if (target_ >= 0) return target_;
-  return current_;
+std::vector<Notice> Player::takeNotices() {
+  std::vector<Notice> n = std::move(notices_);
+  notices_.clear();
+  return n;
 }
+
+void Player::emit(Event e) {
+  notices_.push_back({e, status()});
+}
+
+PacingSummary Player::pacing() const {
+  PacingSummary s;
+  s.waits = waits_;
+  s.missed = missed_;
+  s.p50Ns = percentile(lateNs_, 0.50);
+  s.p99Ns = percentile(lateNs_, 0.99);
+  s.maxNs = lateNs_.empty() ? 0 : *std::max_element(lateNs_.begin(), lateNs_.end());
+  return s;
+}
+
+// Commands.
 
 void Player::togglePause() {
   setPaused(phase_ == Phase::ended ? false : !paused_);
 }
 
 void Player::setPaused(bool paused) {
+  ++commands_;
   if (phase_ == Phase::ended) {
     // Playing from the end plays the show again.
-    if (!paused) restartFrom_ = 0;
+    if (!paused) moveTo(0, Move::none);
     paused_ = paused;
     return;
   }
@@ -92,16 +81,17 @@ void Player::setPaused(bool paused) {
 }
 
 void Player::setHeld(bool held) {
+  ++commands_;
   held_ = held;
 }
 
-void Player::step(std::int64_t retraces) {
-  if (!paused_ || retraces == 0) return;
-  moveTo(landingRecord() + retraces, Move::step);
+void Player::step(std::int64_t records) {
+  if (!paused_ || records == 0) return;
+  moveTo(status().target + records, Move::step);
 }
 
-void Player::seekBy(std::int64_t retraces) {
-  moveTo(landingRecord() + retraces, Move::seek);
+void Player::seekBy(std::int64_t records) {
+  moveTo(static_cast<std::int64_t>(status().target) + records, Move::seek);
 }
 
 void Player::seekTo(std::int64_t record) {
@@ -109,151 +99,298 @@ void Player::seekTo(std::int64_t record) {
 }
 
 void Player::moveTo(std::int64_t record, Move move) {
+  ++commands_;
   record = std::clamp<std::int64_t>(record, 0, kFinalRecord);
+  if (phase_ == Phase::closingDelay && target_ < 0 && record >= kFinalRecord) {
+    endDelay_ = true;
+    return;
+  }
+  if (phase_ == Phase::ended && record >= kFinalRecord) return;
+  target_ = record;
   move_ = move;
-  if (phase_ == Phase::ended) {
-    if (record < kFinalRecord) restartFrom_ = record;
-    return;
-  }
-  if (restartFrom_) {
-    restartFrom_ = record;
-    return;
-  }
-  if (phase_ == Phase::closingDelay) {
-    if (record >= kFinalRecord)
-      endDelay_ = true;
-    else
-      restartFrom_ = record;
-    return;
-  }
-  if (record < current_)
-    restartFrom_ = record;
-  else if (record > current_)
-    target_ = record;
-  else if (target_ >= 0)
-    target_ = record;  // back to the record the show is at: it lands at its next wait
 }
 
-void Player::emit(Event e) {
-  events_.push_back(e);
+void Player::slower() {
+  const auto it = std::find(kSpeedsEighths.begin(), kSpeedsEighths.end(), speed_);
+  if (it != kSpeedsEighths.begin()) setSpeedEighths(*(it - 1));
 }
 
-void Player::afterInput(bool insideWait) {
-  if (!events_.empty()) {
-    const std::vector<Event> events = std::move(events_);
-    events_.clear();
-    for (Event e : events) front_.notify(e, status());
-  }
-  if (insideWait && (quit_ || restartFrom_)) throw show::StopShow{};
-  if (redraw_) {
-    redraw_ = false;
-    if (currentView() != nullptr) presentCurrent(true);
-  }
+void Player::faster() {
+  const auto it = std::find(kSpeedsEighths.begin(), kSpeedsEighths.end(), speed_);
+  if (it + 1 < kSpeedsEighths.end()) setSpeedEighths(*(it + 1));
 }
 
-void Player::presentCurrent(bool force) {
-  const display::RetraceView& view = *view_;
+void Player::normalSpeed() {
+  setSpeedEighths(kNormalSpeed);
+}
+
+void Player::setSpeedEighths(int eighths) {
+  ++commands_;
+  int nearest = kSpeedsEighths.front();
+  for (const int s : kSpeedsEighths)
+    if (std::abs(s - eighths) < std::abs(nearest - eighths)) nearest = s;
+  if (nearest == speed_) return;
+  speed_ = nearest;
+  clockChanged_ = true;
+  emit(Event::speed);
+}
+
+void Player::setBackwards(bool held) {
+  ++commands_;
+  if (held == backwards_) return;
+  backwards_ = held;
+  clockChanged_ = true;
+  emit(Event::direction);
+}
+
+void Player::cycleLoop() {
+  ++commands_;
+  const std::int64_t here = status().target;
+  if (loop_.first < 0) {
+    loop_ = {here, -1};
+  } else if (loop_.last < 0) {
+    // Either way round: the loop runs from the earlier record to the later.
+    loop_ = {std::min(loop_.first, here), std::max(loop_.first, here)};
+  } else {
+    loop_ = {};
+  }
+  emit(Event::loop);
+}
+
+void Player::loopStep() {
+  ++commands_;
+  const show::Step* step = show::stepAt(status().target);
+  const Loop scene =
+      step == nullptr ? Loop{kFinalRecord, kFinalRecord}
+                      : Loop{step->firstRecord, static_cast<std::int64_t>(step->endRecord()) - 1};
+  loop_ = loop_ == scene ? Loop{} : scene;
+  emit(Event::loop);
+}
+
+void Player::clearLoop() {
+  ++commands_;
+  if (loop_ == Loop{}) return;
+  loop_ = {};
+  emit(Event::loop);
+}
+
+// The clock.
+
+std::int64_t Player::offsetNs(std::int64_t records) const {
+  // records * 1e9 / 70 / (speed / 8), rounded down.
+  return records * (8 * kSecondNs) / (kRetracesPerSecond * speed_);
+}
+
+std::int64_t Player::dueOffset(std::int64_t nowNs) const {
+  // The largest n whose offsetNs(n) is at most nowNs - anchorNs_.
+  const std::int64_t d = nowNs - anchorNs_;
+  if (d < 0) return 0;
+  return ((d + 1) * kRetracesPerSecond * speed_ - 1) / (8 * kSecondNs);
+}
+
+void Player::startClock(std::int64_t nowNs, std::int64_t record) {
+  anchorNs_ = nowNs;
+  anchorRecord_ = record;
+  lastWakeNs_ = -1;
+  clockChanged_ = false;
+}
+
+bool Player::show(std::int64_t record, bool force, Frame& frame) {
+  if (!cursor_.moveTo(static_cast<std::uint32_t>(record))) return false;
+  current_ = record;
+  view_.emplace(cursor_.view());
+  const records::RecordBytes& bytes = cursor_.bytes();
   const bool changed =
-      !presentedOnce_ ||
-      std::memcmp(view.picture.data(), lastPicture_.data(), lastPicture_.size()) != 0 ||
-      std::memcmp(view.dac.data(), lastDac_.data(), lastDac_.size()) != 0;
+      !presentedOnce_ || std::memcmp(bytes.data(), last_.data(), last_.size()) != 0;
   if (changed) {
-    std::memcpy(lastPicture_.data(), view.picture.data(), lastPicture_.size());
-    std::memcpy(lastDac_.data(), view.dac.data(), lastDac_.size());
+    std::memcpy(last_.data(), bytes.data(), last_.size());
     presentedOnce_ = true;
   }
-  front_.present(view, status(), changed || force);
+  frame.view = &*view_;
+  frame.changed = changed || force;
+  return true;
 }
 
-void Player::land() {
-  target_ = -1;
-  clock_.restartAt(front_.nowNs());
-  announced_ = -1;
-  if (move_ == Move::seek) emit(Event::seeked);
-  if (move_ == Move::step) emit(Event::stepped);
-  move_ = Move::none;
-}
+Frame Player::tick(std::int64_t nowNs) {
+  Frame f;
+  bool force = redraw_;
+  redraw_ = false;
+  const bool pausedNow = paused_ || held_;
+  const bool resumed = wasPaused_ && !pausedNow;
+  const bool pausing = !wasPaused_ && pausedNow;
+  wasPaused_ = pausedNow;
 
-void Player::runAhead() {
-  const std::int64_t now = front_.nowNs();
-  if (now - lastPollNs_ < kRunAheadPollNs) return;
-  lastPollNs_ = now;
-  front_.pollInput();
-  afterInput(true);
-}
+  // The closing delay stops while paused.
+  if (phase_ == Phase::closingDelay && pausing)
+    delayLeftNs_ = std::max<std::int64_t>(0, delayEndNs_ - nowNs);
+  if (phase_ == Phase::closingDelay && resumed) delayEndNs_ = nowNs + delayLeftNs_;
 
-void Player::holdPaused() {
-  if (announced_ != current_) {
-    emit(Event::held);
-    announced_ = current_;
-  }
-  afterInput(true);
-  while (pausedNow() && target_ < 0 && !endDelay_) {
-    front_.waitForInput(kForever);
-    afterInput(true);
-  }
-  if (!pausedNow()) clock_.restartAt(front_.nowNs());
-}
-
-void Player::retraceStarts(const display::RetraceView& view) {
-  current_ = view.retraceIndex;
-  view_ = &view;
-  if (target_ > current_) {
-    runAhead();
-    return;
-  }
-  const bool landed = target_ == current_;
-  if (landed) land();
-  const std::int64_t slot = clock_.nextSlot();
-  if (landed || pausedNow() || pictureShown(slot, front_.refreshHz())) presentCurrent(landed);
-  front_.pollInput();
-  afterInput(true);
-  if (target_ > current_) return;
-  if (pausedNow()) {
-    holdPaused();
-    return;
-  }
-  const std::int64_t deadline = clock_.claimDeadline(front_.nowNs());
-  for (;;) {
-    front_.sleepUntil(deadline);
-    afterInput(true);
-    if (target_ > current_) return;
-    if (pausedNow()) {
-      // Paused while this picture was on screen: it stays.
-      holdPaused();
-      return;
+  // A move (the start, a seek, a step, a record the store did not have yet) lands first.
+  if (target_ >= 0) {
+    if (!show(target_, true, f)) {
+      if (force && view_) {
+        f.view = &*view_;
+        f.changed = true;
+      }
+      waiting_ = true;
+      f.status = status();
+      f.wakeNs = nowNs + kStoreRetryNs;
+      f.waiting = true;
+      return f;
     }
-    const std::int64_t now = front_.nowNs();
-    if (now >= deadline) {
-      clock_.recordError(now - deadline);
-      return;
+    target_ = -1;
+    waiting_ = false;
+    endDelay_ = false;
+    if (move_ == Move::seek) emit(Event::seeked);
+    if (move_ == Move::step) emit(Event::stepped);
+    move_ = Move::none;
+    announced_ = -1;
+    if (current_ >= kFinalRecord && !backwards_) {
+      phase_ = Phase::closingDelay;
+      delayEndNs_ = nowNs + kClosingDelayNs * kNormalSpeed / speed_;
+      delayLeftNs_ = delayEndNs_ - nowNs;
+    } else {
+      phase_ = Phase::playing;
     }
+    startClock(nowNs, current_);
+    force = false;
+  } else if (force && view_) {
+    f.view = &*view_;
+    f.changed = true;
   }
-}
 
-void Player::closingDelayStarts(const display::RetraceView& view) {
-  current_ = view.retraceIndex;
-  view_ = &view;
-  phase_ = Phase::closingDelay;
-  const bool landed = target_ >= 0;
-  if (landed) land();
-  presentCurrent(landed);
-  front_.pollInput();
-  afterInput(true);
-  std::int64_t remainingNs = kClosingDelayNs;
-  while (remainingNs > 0 && !endDelay_) {
-    if (pausedNow()) {
-      holdPaused();
-      continue;
-    }
-    const std::int64_t end = front_.nowNs() + remainingNs;
-    while (!pausedNow() && !endDelay_ && front_.nowNs() < end) {
-      front_.waitForInput(end);
-      afterInput(true);
-    }
-    remainingNs = endDelay_ ? 0 : std::max<std::int64_t>(0, end - front_.nowNs());
+  // A seek or step forward from the closing delay ends it at once, paused or not.
+  if (phase_ == Phase::closingDelay && endDelay_) {
+    endDelay_ = false;
+    phase_ = Phase::ended;
+    emit(Event::ended);
+    f.status = status();
+    return f;
   }
-  endDelay_ = false;
+
+  if (phase_ == Phase::ended) {
+    if (backwards_ && !pausedNow) {
+      // Playing backwards from the end.
+      phase_ = Phase::playing;
+      startClock(nowNs, kFinalRecord);
+    } else {
+      f.status = status();
+      return f;
+    }
+  }
+
+  if (pausedNow) {
+    if (announced_ != current_) {
+      emit(Event::held);
+      announced_ = current_;
+    }
+    f.status = status();
+    return f;
+  }
+
+  if (phase_ == Phase::closingDelay) {
+    if (backwards_) {
+      phase_ = Phase::playing;
+      startClock(nowNs, current_);
+    } else {
+      if (nowNs >= delayEndNs_) {
+        phase_ = Phase::ended;
+        emit(Event::ended);
+        f.status = status();
+        return f;
+      }
+      f.status = status();
+      f.wakeNs = delayEndNs_;
+      return f;
+    }
+  }
+
+  // Playing: the record due now on the show's clock.
+  if (resumed) {
+    // The next record comes at once, then the clock goes on from it.
+    const std::int64_t next = current_ + (backwards_ ? -1 : 1);
+    startClock(nowNs, std::clamp<std::int64_t>(next, 0, kFinalRecord));
+  } else if (clockChanged_) {
+    startClock(nowNs, current_);
+  }
+  const int direction = backwards_ ? -1 : 1;
+  std::int64_t n = dueOffset(nowNs);
+  std::int64_t due = anchorRecord_ + direction * n;
+  if (loop_.set()) {
+    if (!backwards_ && current_ <= loop_.last && due > loop_.last) {
+      startClock(nowNs, loop_.first);
+      n = 0;
+      due = loop_.first;
+    } else if (backwards_ && current_ >= loop_.first && due < loop_.first) {
+      startClock(nowNs, loop_.last);
+      n = 0;
+      due = loop_.last;
+    }
+  }
+  due = std::clamp<std::int64_t>(due, 0, kFinalRecord);
+
+  // A tick at or after the deadline the last one asked for: how late it came. (One sooner, after a
+  // command, is not a wait for the clock.)
+  if (lastWakeNs_ >= 0 && nowNs >= lastWakeNs_) {
+    ++waits_;
+    lateNs_.push_back(nowNs - lastWakeNs_);
+    if (!backwards_ && speed_ == kNormalSpeed && due > current_ + 1) missed_ += due - current_ - 1;
+  }
+  lastWakeNs_ = -1;
+
+  // On a display slower than 70 Hz, at normal speed, the even share of the pictures.
+  const bool evenShare =
+      refreshHz_ > 0 && refreshHz_ < kRetracesPerSecond && speed_ == kNormalSpeed && !backwards_;
+  if (due != current_) {
+    const bool available = due < static_cast<std::int64_t>(store_.available());
+    const bool shown = !evenShare || n == 0 || pictureShown(n, refreshHz_) || due == kFinalRecord;
+    if (shown || !available) {
+      if (!show(due, false, f)) {
+        // Not in the store yet: it is waited for, and the clock starts again when it comes.
+        target_ = due;
+        move_ = Move::none;
+        waiting_ = true;
+        f.status = status();
+        f.wakeNs = nowNs + kStoreRetryNs;
+        f.waiting = true;
+        return f;
+      }
+    } else {
+      current_ = due;  // not shown on this display: the picture on screen stays
+    }
+  }
+
+  if (current_ >= kFinalRecord && !backwards_) {
+    phase_ = Phase::closingDelay;
+    // The delay starts when the final record was due.
+    delayEndNs_ = anchorNs_ + offsetNs(kFinalRecord - anchorRecord_) +
+                  kClosingDelayNs * kNormalSpeed / speed_;
+    f.status = status();
+    f.wakeNs = delayEndNs_;
+    return f;
+  }
+  if (backwards_ && current_ <= 0) {
+    // Back at the start: nothing more until a command.
+    f.status = status();
+    return f;
+  }
+  // The next record's deadline (on a slower display, that of the next picture it shows).
+  std::int64_t next = n + 1;
+  while (evenShare && !pictureShown(next, refreshHz_) && anchorRecord_ + next < kFinalRecord)
+    ++next;
+  f.wakeNs = anchorNs_ + offsetNs(next);
+  if (speed_ > kNormalSpeed) {
+    // Faster than normal, records come more often than the show's retraces: the player wakes at
+    // the next retrace period of the wall clock and shows the record due then (at 2x every
+    // second record).
+    const std::int64_t d = nowNs - anchorNs_;
+    const std::int64_t slot = ((d + 1) * kRetracesPerSecond - 1) / kSecondNs;
+    f.wakeNs = std::max(f.wakeNs, anchorNs_ + retraceOffsetNs(slot + 1));
+  }
+  f.onTheClock = true;
+  lastWakeNs_ = f.wakeNs;
+  f.status = status();
+  return f;
 }
 
 }  // namespace player

@@ -1,24 +1,37 @@
-// The player: pause, step, seek, the closing delay and the end, the same under every host.
+// The player: pause, step, seek, speed, playing backwards, a loop, the closing delay and the end,
+// the same under every host.
 //
-// The player runs the show (show::runShow) with itself attached to the show's retrace waits, and
-// meets its host through a FrontEnd: at each wait it presents the picture through the front end,
-// then sleeps to the retrace's deadline through it; the front end hands the user's input to the
-// player's commands meanwhile. The player keeps the wall-clock rules (pacing.hpp): retrace k at
-// start + floor(k * 1e9 / 70) ns, no catch-up, the even cadence on displays slower than 70 Hz.
+// The player is a plain state machine over the record store (host/records/) and a clock its front
+// end drives. It never runs the show and never waits: the store is filled by a producer meanwhile
+// (a thread in the window, a Web Worker on the page), and the front end calls tick(nowNs) when it
+// can, at the latest at the time the previous tick asked for (Frame::wakeNs), shows the picture
+// the tick hands it, and hands the user's commands to the player in between. A front end that owns
+// a thread of its own can let player::drive (driver.hpp) do that loop; the page calls tick from
+// its own timers.
 //
-// - Paused, the show stays inside one wait; a step forward lets it go on, a step back is a seek
-//   back.
-// - A seek forward lets the show run ahead without pictures or sleeps up to the record wanted. A
-//   seek back stops the show from inside its wait (show::StopShow) and runs a fresh one ahead:
-//   the show is deterministic, so the pictures are those it would have shown. A seek lands on
-//   exactly the record asked for; the clock starts again from there.
-// - The final record is held for the closing delay (show::kClosingDelayNs), which a pause stops
-//   and a seek forward ends; then the show has ended. A front end that keeps the end state waits
-//   there for a command (Space plays the show again, a seek back replays up to that record);
-//   otherwise the run returns.
+// The show's own clock. Record k of a stretch of playing that started at record a at wall time t
+// is due at t + floor((k - a) * 1e9 / 70 / speed) ns (backwards: record a - (k - a)), computed
+// from k each time, so no rounding piles up; at every speed the picture shown is the record due.
+// A tick that comes late shows the record due then: nothing is caught up, nothing is shown twice.
+// On a display slower than 70 Hz, at normal speed, the pictures shown are spread evenly
+// (pacing.hpp: pictureShown).
 //
-// Commands only change what the player will do: it acts on them when the front end's call
-// returns. They are safe to call from the front end's input handling at any time.
+// - Paused (or held, for a hidden page), the picture stays; a step moves by records and stays
+//   paused. Resuming shows the next record at once, then goes on on the clock from there.
+// - A seek lands on exactly the record asked for at the next tick, and the clock starts again
+//   there. A record not yet in the store is waited for (status.seeking, Frame::waiting); the
+//   store comes at many times real time, so that is brief.
+// - Playing backwards (while a key is held) goes back on the same clock at the same speed, and
+//   stops at record 0; letting go plays on forwards.
+// - A loop (`l`: start, then end, then clear; or one scene) brings playing forwards from the
+//   loop's last record back to its first, and playing backwards the other way.
+// - The final record is held for the closing delay (show::kClosingDelayNs on the show's clock, so
+//   longer at slow speeds), which a pause stops and a seek forward ends; then the show has ended.
+//   A front end that keeps the end state waits there for a command (Space plays the show again,
+//   a seek back goes there); otherwise it stops.
+//
+// Commands only note what the player is to do; the next tick carries it out. They may be given at
+// any time between ticks (on the front end's thread).
 #pragma once
 
 #include <array>
@@ -27,65 +40,75 @@
 #include <optional>
 #include <vector>
 
-#include "assets/data_files.hpp"
 #include "display/vga.hpp"
 #include "host/player/pacing.hpp"
+#include "host/records/store.hpp"
 
 namespace player {
 
+inline constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
+
 enum class Phase { playing, closingDelay, ended };
+
+// Playback speeds, in eighths of normal: 1/8x, 1/4x, 1/2x, 3/4x, 1x, 1.25x, 1.5x, 2x, 3x, 4x.
+inline constexpr std::array<int, 10> kSpeedsEighths = {1, 2, 4, 6, 8, 10, 12, 16, 24, 32};
+inline constexpr int kNormalSpeed = 8;
+
+// A loop: records first .. last, both shown; last < 0 while only its start is set.
+struct Loop {
+  std::int64_t first = -1;  // -1: no loop
+  std::int64_t last = -1;
+  bool set() const { return first >= 0 && last >= 0; }
+  bool operator==(const Loop&) const = default;
+};
 
 // What the player is doing, as a front end shows it.
 struct Status {
-  std::uint32_t record = 0;  // the record the show is at; on screen unless seeking
+  std::uint32_t record = 0;  // the record on screen
   bool paused = false;       // paused by the user
-  bool seeking = false;      // running ahead to `target`
-  std::uint32_t target = 0;
+  bool seeking = false;      // waiting for `target` to come into the store
+  std::uint32_t target = 0;  // where the player is, or lands
   Phase phase = Phase::playing;
+  int speedEighths = kNormalSpeed;
+  bool backwards = false;  // playing backwards (the key is held)
+  Loop loop;
 };
 
 // Things a front end may want to tell the user about, each once when it happens.
 enum class Event {
-  held,     // paused with the picture of status.record on screen (once for each record held)
-  paused,   // the user paused
-  resumed,  // the user resumed
-  seeked,   // a seek landed on status.record
-  stepped,  // a step landed on status.record
-  ended,    // the closing delay is over
+  held,       // paused with the picture of status.record on screen (once for each record held)
+  paused,     // the user paused
+  resumed,    // the user resumed
+  seeked,     // a seek landed on status.record
+  stepped,    // a step landed on status.record
+  ended,      // the closing delay is over
+  speed,      // the speed changed (status.speedEighths)
+  loop,       // the loop changed (status.loop)
+  direction,  // playing backwards began or ended (status.backwards)
 };
 
-class Player;
-
-// What the player needs from its host. The player calls these on the thread that runs it.
-class FrontEnd {
- public:
-  virtual ~FrontEnd() = default;
-
-  // The front end's clock, in nanoseconds.
-  virtual std::int64_t nowNs() = 0;
-  // The display's refresh rate (0: unknown, or 70 Hz or more: every picture is shown).
-  virtual int refreshHz() const { return 0; }
-  // Shows the picture of `view`, the record status.record. `changed` is false when the picture
-  // and colours are those last presented (nothing to draw, though the record is a new one). The
-  // view stays valid until the next call to the front end.
-  virtual void present(const display::RetraceView& view, const Status& status, bool changed) = 0;
-  virtual void notify(Event event, const Status& status) {
-    (void)event;
-    (void)status;
-  }
-  // Waits until `deadlineNs` as exactly as it can (the retrace's deadline), handing the user's
-  // input to the player meanwhile; may return sooner after a command.
-  virtual void sleepUntil(std::int64_t deadlineNs) = 0;
-  // Waits for the user's input, at most until `deadlineNs` (kForever: no limit), handing it to
-  // the player; returns after input that may have changed something, or at the deadline.
-  virtual void waitForInput(std::int64_t deadlineNs) = 0;
-  // Hands the input that has come in to the player without waiting (the show runs ahead).
-  virtual void pollInput() = 0;
-  // Whether the player waits in the end state for a command (true), or its run returns.
-  virtual bool holdsTheEnd() const { return false; }
+// An event with the player's status as it was then.
+struct Notice {
+  Event event;
+  Status status;
 };
 
-inline constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
+// What a tick says to show.
+struct Frame {
+  // The picture to present now, record status.record; null when the one on screen stays. It stays
+  // valid until the next tick.
+  const display::RetraceView* view = nullptr;
+  // The picture or the colours differ from those handed out before (or a redraw was asked for).
+  bool changed = false;
+  Status status;
+  // When the next tick has something to do: a record's deadline (onTheClock: worth sleeping to
+  // exactly), the end of the closing delay, a short retry while a record is not in the store yet
+  // (waiting); kForever while paused or in the end state, until a command. A tick sooner is
+  // harmless.
+  std::int64_t wakeNs = kForever;
+  bool onTheClock = false;
+  bool waiting = false;
+};
 
 // Where a run starts: the record, and whether it starts paused there.
 struct Start {
@@ -93,76 +116,110 @@ struct Start {
   bool paused = false;
 };
 
-enum class Outcome { ended, quit };
-
-class Player : private display::RetraceHost {
+class Player {
  public:
-  Player(FrontEnd& frontEnd, const assets::DataFiles& files);
+  // Plays `store`'s records from `start`, the clock starting at the first tick. `refreshHz`: the
+  // display's refresh rate (0: unknown, or 70 Hz or more: every picture is shown).
+  explicit Player(const records::Store& store, Start start = {}, int refreshHz = 0);
 
-  // Plays from `start` until the show has ended (and, for a front end that keeps the end, until
-  // the user quits) or the user quits.
-  Outcome run(Start start = {});
+  // Moves the player to `nowNs` on the front end's clock and says what to show.
+  Frame tick(std::int64_t nowNs);
+  // The events since the last call, in order.
+  std::vector<Notice> takeNotices();
 
   // Commands.
   void togglePause();
   void setPaused(bool paused);
-  // Paused: moves `retraces` records forward (or back, when negative) and stays paused.
-  void step(std::int64_t retraces);
-  // Moves `retraces` records from where the player is (or where a seek under way lands).
-  void seekBy(std::int64_t retraces);
+  // Paused: moves `records` records forward (or back, when negative) and stays paused.
+  void step(std::int64_t records);
+  // Moves `records` records from where the player is (or where a seek under way lands).
+  void seekBy(std::int64_t records);
   // Moves to `record` (clamped to the show: 0 to the final record). From the closing delay, the
   // final record or beyond ends the delay.
   void seekTo(std::int64_t record);
   // Holds the show without it counting as the user's pause (a hidden page).
   void setHeld(bool held);
-  // The front end lost what it showed: the current picture is presented again.
-  void redraw() { redraw_ = true; }
-  void quit() { quit_ = true; }
+  // Speeds from kSpeedsEighths: one step slower or faster (clamped), or normal.
+  void slower();
+  void faster();
+  void normalSpeed();
+  void setSpeedEighths(int eighths);  // the nearest of kSpeedsEighths
+  // Plays backwards while `held` (the key is down); a pause or a seek does not clear it.
+  void setBackwards(bool held);
+  // The `l` key: sets the loop's start here, then its end here, then clears it.
+  void cycleLoop();
+  // Loops the scene (or pause) that holds the record on screen; again, clears the loop.
+  void loopStep();
+  void clearLoop();
+  void setRefreshHz(int hz) { refreshHz_ = hz; }
+  // The front end lost what it showed: the next tick presents the picture again.
+  void redraw() {
+    redraw_ = true;
+    ++commands_;
+  }
+  // The front end is to stop (player::drive returns); the player itself does nothing more.
+  void quit() {
+    quit_ = true;
+    ++commands_;
+  }
+  bool quitting() const { return quit_; }
+  // How many commands have been given: a front end that sees it change ticks again at once.
+  std::uint64_t commands() const { return commands_; }
 
   Status status() const;
-  // The picture on screen, while the show is inside a wait and not running ahead; else null.
+  // The picture on screen, once one has been handed out; else null.
   const display::RetraceView* currentView() const;
-  // The wall-clock record of the run (deadline errors, missed retraces).
-  const RetraceClock& clock() const { return clock_; }
+  // The wall-clock record of the run: how late the ticks on the clock came, the records missed.
+  PacingSummary pacing() const;
 
  private:
   enum class Move { none, seek, step };
 
-  void retraceStarts(const display::RetraceView& view) override;
-  void closingDelayStarts(const display::RetraceView& view) override;
-
-  bool pausedNow() const { return paused_ || held_; }
-  std::int64_t landingRecord() const;
   void moveTo(std::int64_t record, Move move);
-  void land();
-  void presentCurrent(bool force);
-  void runAhead();
-  void holdPaused();
-  // After each call to the front end: acts on what the commands asked for. Inside a show's wait
-  // a quit or a restart stops the show (show::StopShow).
-  void afterInput(bool insideWait);
+  void startClock(std::int64_t nowNs, std::int64_t record);
+  std::int64_t dueOffset(std::int64_t nowNs) const;
+  std::int64_t offsetNs(std::int64_t records) const;
+  bool pausedNow() const { return paused_ || held_; }
+  bool show(std::int64_t record, bool force, Frame& frame);
   void emit(Event e);
 
-  FrontEnd& front_;
-  const assets::DataFiles& files_;
-  RetraceClock clock_{0};
-  const display::RetraceView* view_ = nullptr;
-  std::int64_t current_ = 0;
-  std::int64_t target_ = -1;  // the record a seek runs ahead to, or -1
-  std::optional<std::int64_t> restartFrom_;
-  Move move_ = Move::none;  // what brought the seek under way
+  const records::Store& store_;
+  records::Cursor cursor_;
+  int refreshHz_ = 0;
+
+  std::int64_t current_ = -1;  // the record on screen; -1 before the first
+  std::int64_t target_ = -1;   // the record to land on at the next tick that can, or -1
+  Move move_ = Move::none;
+  bool waiting_ = false;  // a tick found target_ not in the store yet
   Phase phase_ = Phase::playing;
   bool paused_ = false;
   bool held_ = false;
   bool quit_ = false;
   bool redraw_ = false;
   bool endDelay_ = false;
-  std::int64_t lastPollNs_ = 0;
+  bool wasPaused_ = false;     // paused (or held) at the last tick
+  bool clockChanged_ = false;  // the speed or the direction changed since the last tick
+  int speed_ = kNormalSpeed;
+  bool backwards_ = false;
+  Loop loop_;
+
+  // The clock: record anchorRecord_ was due at anchorNs_, and playing went on from there in the
+  // direction and at the speed of now (both changes start the clock again).
+  std::int64_t anchorNs_ = 0;
+  std::int64_t anchorRecord_ = 0;
+  std::int64_t delayEndNs_ = 0;   // the end of the closing delay (playing)
+  std::int64_t delayLeftNs_ = 0;  // what is left of it (paused)
+  std::int64_t lastWakeNs_ = -1;  // the deadline the last frame asked for, or -1
   std::int64_t announced_ = -1;
+
+  std::optional<display::RetraceView> view_;  // of the record on screen
   bool presentedOnce_ = false;
-  std::array<std::uint8_t, display::kPictureBytes> lastPicture_{};
-  std::array<std::uint8_t, display::kDacBytes> lastDac_{};
-  std::vector<Event> events_;
+  std::array<std::uint8_t, records::kRecordBytes> last_{};
+  std::vector<Notice> notices_;
+  std::vector<std::int64_t> lateNs_;
+  std::uint64_t missed_ = 0;
+  std::uint64_t waits_ = 0;
+  std::uint64_t commands_ = 0;
 };
 
 }  // namespace player

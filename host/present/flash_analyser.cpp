@@ -228,45 +228,120 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
   if (picture.indexed())
     for (std::size_t e = 0; e < 256; ++e) entries[e] = lightOf((*picture.palette)[e]);
   const bool first = pictures_ == 0;
+  // With the changes from the picture before (a sequence read from the record store), a cell
+  // whose pixels and whose pixels' colours are all as before has the light it had: the plot
+  // stays, exactly as when its light is measured again and found equal.
+  const bool hinted = !first && picture.indexed() && picture.indicesXorBefore != nullptr &&
+                      picture.dacXorBefore != nullptr;
+  std::array<bool, 256> entryChanged{};
+  if (hinted)
+    for (std::size_t e = 0; e < 256; ++e)
+      entryChanged[e] = (picture.dacXorBefore[3 * e] | picture.dacXorBefore[3 * e + 1] |
+                         picture.dacXorBefore[3 * e + 2]) != 0;
+  const bool anyEntryChanged =
+      std::find(entryChanged.begin(), entryChanged.end(), true) != entryChanged.end();
   std::uint32_t inTransition = 0;
+  // Follows cell c's plots to its light at this picture.
+  auto track = [&](std::uint32_t c, std::uint32_t y, std::uint32_t r, std::uint32_t gb) {
+    // A plot that stays where it was does not move its legs.
+    Light& before = s.previous[c];
+    if (!first && y == before.y && r == before.r && gb == before.gb) return;
+    before = Light{y, r, gb};
+    const std::uint32_t amount = r > gb ? r - gb : 0;
+    const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
+    if (first) {
+      s.general[c] = Leg{y, y, 0, false, false, false};
+      s.red[c] = Leg{amount, amount, 0, false, saturated, saturated};
+      return;
+    }
+    const bool g = follow<GeneralRule>(s.general[c], y, false);
+    const bool red = follow<RedRule>(s.red[c], amount, saturated);
+    if (g) s.generalNow.push_back({static_cast<std::uint16_t>(c), s.general[c].direction > 0});
+    if (red) s.redNow.push_back({static_cast<std::uint16_t>(c), s.red[c].direction > 0});
+    if (g || red) inTransition += s.pixelsIn[c];
+  };
+  // A whole row of cells as before, where the colours stayed: nothing of it to measure.
+  auto rowsUnchanged = [&](int y0, int y1) {
+    if (!hinted || anyEntryChanged) return false;
+    const std::uint8_t* rows =
+        picture.indicesXorBefore + static_cast<std::size_t>(y0) * display::kWidth;
+    const std::size_t bytes = static_cast<std::size_t>(y1 - y0) * display::kWidth;
+    return std::all_of(rows, rows + bytes, [](std::uint8_t b) { return b == 0; });
+  };
   std::uint32_t c = 0;
-  for (int cy = 0; cy < s.rows; ++cy) {
-    const int y0 = cy * s.cellHeight;
-    const int y1 = std::min(display::kHeight, y0 + s.cellHeight);
-    for (int cx = 0; cx < s.columns; ++cx, ++c) {
-      const int x0 = cx * s.cellWidth;
-      const int x1 = std::min(display::kWidth, x0 + s.cellWidth);
-      std::uint64_t sumY = 0, sumR = 0, sumGB = 0;
-      for (int y = y0; y < y1; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * display::kWidth;
-        for (int x = x0; x < x1; ++x) {
-          const std::size_t p = row + static_cast<std::size_t>(x);
-          const Light l =
-              picture.indexed() ? entries[picture.indices[p]] : lightOf((*picture.rgb)[p]);
-          sumY += l.y;
-          sumR += l.r;
-          sumGB += l.gb;
-        }
-      }
-      const std::uint32_t y = s.mean(sumY, c);
-      const std::uint32_t r = s.mean(sumR, c);
-      const std::uint32_t gb = s.mean(sumGB, c);
-      // A plot that stays where it was does not move its legs.
-      Light& before = s.previous[c];
-      if (!first && y == before.y && r == before.r && gb == before.gb) continue;
-      before = Light{y, r, gb};
-      const std::uint32_t amount = r > gb ? r - gb : 0;
-      const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
-      if (first) {
-        s.general[c] = Leg{y, y, 0, false, false, false};
-        s.red[c] = Leg{amount, amount, 0, false, saturated, saturated};
+  if (picture.indexed() && s.cellWidth == 2 && s.cellHeight == 2 && display::kWidth % 2 == 0 &&
+      display::kHeight % 2 == 0) {
+    // The usual cells of 2x2 pixels of an indexed picture, the same rules in a plainer loop.
+    constexpr std::size_t kW = display::kWidth;
+    for (int cy = 0; cy < s.rows; ++cy) {
+      const std::size_t top = static_cast<std::size_t>(2 * cy) * kW;
+      if (rowsUnchanged(2 * cy, 2 * cy + 2)) {
+        c += static_cast<std::uint32_t>(s.columns);
         continue;
       }
-      const bool g = follow<GeneralRule>(s.general[c], y, false);
-      const bool red = follow<RedRule>(s.red[c], amount, saturated);
-      if (g) s.generalNow.push_back({static_cast<std::uint16_t>(c), s.general[c].direction > 0});
-      if (red) s.redNow.push_back({static_cast<std::uint16_t>(c), s.red[c].direction > 0});
-      if (g || red) inTransition += s.pixelsIn[c];
+      const std::uint8_t* i0 = picture.indices + top;
+      const std::uint8_t* i1 = i0 + kW;
+      for (std::size_t x = 0; x < kW; x += 2, ++c) {
+        if (hinted) {
+          const std::uint8_t* x0 = picture.indicesXorBefore + top + x;
+          const bool moved = (x0[0] | x0[1] | x0[kW] | x0[kW + 1]) != 0;
+          const bool recoloured =
+              anyEntryChanged && (entryChanged[i0[x]] || entryChanged[i0[x + 1]] ||
+                                  entryChanged[i1[x]] || entryChanged[i1[x + 1]]);
+          if (!moved && !recoloured) continue;
+        }
+        const Light& a = entries[i0[x]];
+        const Light& b = entries[i0[x + 1]];
+        const Light& d = entries[i1[x]];
+        const Light& e = entries[i1[x + 1]];
+        const std::uint64_t sumY = std::uint64_t{a.y} + b.y + d.y + e.y;
+        const std::uint64_t sumR = std::uint64_t{a.r} + b.r + d.r + e.r;
+        const std::uint64_t sumGB = std::uint64_t{a.gb} + b.gb + d.gb + e.gb;
+        track(c, static_cast<std::uint32_t>((sumY + 2) >> 2),
+              static_cast<std::uint32_t>((sumR + 2) >> 2),
+              static_cast<std::uint32_t>((sumGB + 2) >> 2));
+      }
+    }
+  } else {
+    for (int cy = 0; cy < s.rows; ++cy) {
+      const int y0 = cy * s.cellHeight;
+      const int y1 = std::min(display::kHeight, y0 + s.cellHeight);
+      if (rowsUnchanged(y0, y1)) {
+        c += static_cast<std::uint32_t>(s.columns);
+        continue;
+      }
+      for (int cx = 0; cx < s.columns; ++cx, ++c) {
+        const int x0 = cx * s.cellWidth;
+        const int x1 = std::min(display::kWidth, x0 + s.cellWidth);
+        if (hinted) {
+          bool same = true;
+          for (int y = y0; y < y1 && same; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * display::kWidth;
+            for (int x = x0; x < x1; ++x) {
+              const std::size_t p = row + static_cast<std::size_t>(x);
+              if (picture.indicesXorBefore[p] != 0 ||
+                  (anyEntryChanged && entryChanged[picture.indices[p]])) {
+                same = false;
+                break;
+              }
+            }
+          }
+          if (same) continue;
+        }
+        std::uint64_t sumY = 0, sumR = 0, sumGB = 0;
+        for (int y = y0; y < y1; ++y) {
+          const std::size_t row = static_cast<std::size_t>(y) * display::kWidth;
+          for (int x = x0; x < x1; ++x) {
+            const std::size_t p = row + static_cast<std::size_t>(x);
+            const Light l =
+                picture.indexed() ? entries[picture.indices[p]] : lightOf((*picture.rgb)[p]);
+            sumY += l.y;
+            sumR += l.r;
+            sumGB += l.gb;
+          }
+        }
+        track(c, s.mean(sumY, c), s.mean(sumR, c), s.mean(sumGB, c));
+      }
     }
   }
   s.generalWindow.add(pictures_, s.generalNow, s.together, kQuarter, s.pixelsIn);

@@ -23,6 +23,12 @@ struct Picture {
   const std::uint8_t* indices = nullptr;  // 64000 colour indices
   const Palette* palette = nullptr;
   const RgbPicture* rgb = nullptr;
+  // Optional, for an indexed picture of a sequence read from the record store: its indices and
+  // its 6-bit colour table (768 bytes) XORed with those of the picture before it. A pixel whose
+  // index and whose index's colour are both unchanged (zero here) looks as it did, so a reader
+  // that follows the sequence in order may skip it.
+  const std::uint8_t* indicesXorBefore = nullptr;
+  const std::uint8_t* dacXorBefore = nullptr;
 
   bool indexed() const { return rgb == nullptr; }
   std::uint32_t at(int x, int y) const {

@@ -98,50 +98,80 @@ PictureSource showPictures(const assets::DataFiles& files) {
   };
 }
 
-std::shared_ptr<const FlashPlan> FlashPlan::of(const PictureSource& source) {
-  auto plan = std::make_shared<FlashPlan>();
+FlashPlan::Stretches FlashPlan::stretchesOf(const PictureSource& source) {
   std::vector<FlashCounts> counts;
-  {
-    FlashAnalyser analyser;
-    source([&](const Picture& p) {
-      counts.push_back(analyser.add(p));
-      return true;
-    });
-  }
-  plan->records_ = static_cast<std::uint32_t>(counts.size());
-  plan->stretches_ = stretchesOf(counts);
-  if (plan->stretches_.empty()) return plan;
+  FlashAnalyser analyser;
+  source([&](const Picture& p) {
+    counts.push_back(analyser.add(p));
+    return true;
+  });
+  return {present::stretchesOf(counts), static_cast<std::uint32_t>(counts.size())};
+}
 
+namespace {
+
+// Keeps `p` as the next record of `kept`; consecutive records with the same indices share them.
+void keep(std::vector<std::shared_ptr<const FlashPlan::Kept>>& kept, const Picture& p,
+          std::shared_ptr<const std::vector<std::uint8_t>>& lastIndices) {
+  auto k = std::make_shared<FlashPlan::Kept>();
+  if (p.indexed()) {
+    if (!lastIndices || std::memcmp(lastIndices->data(), p.indices, display::kPictureBytes) != 0)
+      lastIndices = std::make_shared<const std::vector<std::uint8_t>>(
+          p.indices, p.indices + display::kPictureBytes);
+    k->indices = lastIndices;
+    k->palette = *p.palette;
+  } else {
+    k->rgb = std::make_shared<const RgbPicture>(*p.rgb);
+  }
+  kept.push_back(std::move(k));
+}
+
+}  // namespace
+
+std::shared_ptr<FlashPlan> FlashPlan::planOf(const Stretches& found) {
+  auto plan = std::make_shared<FlashPlan>();
+  plan->records_ = found.records;
+  plan->stretches_ = found.stretches;
   // The records each stretch's means take in, kHalfWidth beyond it (within the sequence).
   for (const Stretch& s : plan->stretches_)
     plan->kept_.push_back(
         {s.first > kHalfWidth ? s.first - static_cast<std::uint32_t>(kHalfWidth) : 0, {}});
-  auto keptEnd = [&](std::size_t i) {
-    return std::min<std::uint32_t>(
-        plan->records_, plan->stretches_[i].end + static_cast<std::uint32_t>(kHalfWidth));
-  };
+  return plan;
+}
+
+std::uint32_t FlashPlan::keptEnd(std::size_t stretch) const {
+  return std::min<std::uint32_t>(records_,
+                                 stretches_[stretch].end + static_cast<std::uint32_t>(kHalfWidth));
+}
+
+std::shared_ptr<const FlashPlan> FlashPlan::of(const PictureSource& source) {
+  const auto plan = planOf(stretchesOf(source));
+  if (plan->stretches_.empty()) return plan;
+  // The records of every stretch, kept in one more play of the sequence from the first.
   std::uint32_t record = 0;
   std::shared_ptr<const std::vector<std::uint8_t>> lastIndices;
   source([&](const Picture& p) {
     for (std::size_t i = 0; i < plan->kept_.size(); ++i) {
       KeptStretch& k = plan->kept_[i];
-      if (record < k.first || record >= keptEnd(i)) continue;
-      auto kept = std::make_shared<Kept>();
-      if (p.indexed()) {
-        if (!lastIndices ||
-            std::memcmp(lastIndices->data(), p.indices, display::kPictureBytes) != 0)
-          lastIndices = std::make_shared<const std::vector<std::uint8_t>>(
-              p.indices, p.indices + display::kPictureBytes);
-        kept->indices = lastIndices;
-        kept->palette = *p.palette;
-      } else {
-        kept->rgb = std::make_shared<const RgbPicture>(*p.rgb);
-      }
-      k.kept.push_back(std::move(kept));
+      if (record >= k.first && record < plan->keptEnd(i)) keep(k.kept, p, lastIndices);
     }
     ++record;
-    return record < keptEnd(plan->kept_.size() - 1);
+    return record < plan->keptEnd(plan->kept_.size() - 1);
   });
+  return plan;
+}
+
+std::shared_ptr<const FlashPlan> FlashPlan::of(const Stretches& found, const PictureRange& play) {
+  const auto plan = planOf(found);
+  // Each stretch's records played on their own: the records between stretches are not read.
+  for (std::size_t i = 0; i < plan->kept_.size(); ++i) {
+    KeptStretch& k = plan->kept_[i];
+    std::shared_ptr<const std::vector<std::uint8_t>> lastIndices;
+    play(k.first, plan->keptEnd(i), [&](const Picture& p) {
+      keep(k.kept, p, lastIndices);
+      return k.first + k.kept.size() < plan->keptEnd(i);
+    });
+  }
   return plan;
 }
 

@@ -28,6 +28,10 @@
 #include "host/present/filter.hpp"
 #include "host/present/picture.hpp"
 
+namespace records {
+class Store;
+}
+
 namespace present {
 
 // Plays a sequence: calls `visit` with each picture in order from the first (the record number is
@@ -37,6 +41,10 @@ using PictureSource = std::function<void(const PictureVisitor& visit)>;
 
 // The show's records as the colour table shows them, on the virtual clock.
 PictureSource showPictures(const assets::DataFiles& files);
+// The same records read from the record store (store_pictures.cpp), as far as it is filled when
+// each pass begins, each picture with its changes from the one before (Picture::indicesXorBefore),
+// which the flash analyser uses to skip what did not change. The store must outlive the source.
+PictureSource storePictures(const records::Store& store);
 
 class FlashPlan {
  public:
@@ -54,6 +62,21 @@ class FlashPlan {
   // the stretches need).
   static std::shared_ptr<const FlashPlan> of(const PictureSource& source);
 
+  // The same in two halves, for a host that counts in one place and keeps in another (the page
+  // counts in its worker, beside the record store's fill, and keeps from the store):
+  // - the stretches of the sequence that `source` plays, from the flash analyser's count of all of
+  //   it (the costly half);
+  struct Stretches {
+    std::vector<Stretch> stretches;
+    std::uint32_t records = 0;  // in the sequence
+  };
+  static Stretches stretchesOf(const PictureSource& source);
+  // - the plan of those stretches, keeping the records they need: `play(first, end, visit)` plays
+  //   records [first, end) of the sequence, as a source does from the first.
+  using PictureRange =
+      std::function<void(std::uint32_t first, std::uint32_t end, const PictureVisitor& visit)>;
+  static std::shared_ptr<const FlashPlan> of(const Stretches& stretches, const PictureRange& play);
+
   const std::vector<Stretch>& stretches() const { return stretches_; }
   std::uint32_t records() const { return records_; }  // in the sequence planned for
   std::uint32_t recordsTouched() const;
@@ -69,6 +92,9 @@ class FlashPlan {
     std::uint32_t first = 0;  // the record of kept.front()
     std::vector<std::shared_ptr<const Kept>> kept;
   };
+
+  static std::shared_ptr<FlashPlan> planOf(const Stretches& found);
+  std::uint32_t keptEnd(std::size_t stretch) const;  // the end of the records kept for it
 
   std::vector<Stretch> stretches_;
   std::vector<KeptStretch> kept_;  // one for each stretch, reaching kReach beyond it

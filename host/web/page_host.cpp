@@ -1,25 +1,32 @@
 // The web page's host: the player (host/player/) in WebAssembly, with the page script
-// (web/page.js) as its front end. The show runs as plain routines; its retrace waits are where
-// the player gives the browser control back: each wait of the player suspends the show
-// (Asyncify) on a promise of the page, which resolves at the deadline on the page's clock
-// (performance.now()) or as soon as the user did something. The user's commands wait in the
-// page's queue until the player takes them. Pictures go through the presentation pipeline to
-// RGBA and are handed to the page, which draws the latest one on its next animation frame.
+// (web/page.js, web/driver.js) as its front end. The player is a plain state machine over the
+// record store: the page's producer (web/worker.js, host/web/worker_host.cpp) runs the show once in
+// a Web Worker and posts every record encoded; web/store.js hands each to intro_store_append, and
+// the store here keeps them. The page drives the player from the browser's own timers: it calls
+// intro_tick(nowMs) at the time the last tick asked for (or at once after a command), and nothing
+// here ever waits or suspends, so the page needs no Asyncify. Pictures go through the presentation
+// pipeline to RGBA and are handed to the page, which draws the latest one on its next animation
+// frame.
 //
-// The page script provides `Module.introPage` with `files` (the fetched data files),
-// `wait(deadlineMs)`, `takeCommand()`, `present(rgba, record)`, `update(...)`, `preparing(done,
-// total)` and `flashing(reduced, notice)`; it calls `intro_run(record, paused, reduced)` once to
-// play the show. The run does not return: the page keeps the end state, where Space plays the
-// show again.
+// The page script provides `Module.introFiles` (the fetched data files, host/web/page_files.hpp)
+// and `Module.introPage` with `present(rgba, record)`, `update(...)`, `preparing(done, total)`
+// and `flashing(reduced, notice, atStart)`; it calls `intro_start(record, paused, reduced)` once,
+// then `intro_tick` and `intro_command`. The run never returns to an end: the page keeps the end
+// state, where Space plays the show again.
 //
-// Reduced flashing: the plan of the reduced-flashing filter is made the first time it is switched
-// on (at the start, or with R), by a run of the show on the virtual clock that gives the browser
-// its turn every few dozen records and tells the page how far it is.
+// Reduced flashing: the worker counts the show's flashes once the store is full and posts the
+// stretches of the plan (present::FlashPlan::stretchesOf); the plan is made from them and the
+// store's records the moment reduced flashing is switched on (at the start, or with R), in a few
+// milliseconds. Asked for before the stretches have come, the switch waits for them: at the start
+// the player is held meanwhile, so that no unreduced flashing is shown.
 #include <emscripten.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,51 +34,46 @@
 #include "host/player/keymap.hpp"
 #include "host/player/messages.hpp"
 #include "host/player/player.hpp"
+#include "host/present/colours.hpp"
 #include "host/present/flashing_switch.hpp"
 #include "host/present/pipeline.hpp"
 #include "host/present/reduced_flashing.hpp"
+#include "host/records/store.hpp"
 #include "host/web/fetched_files.hpp"
+#include "host/web/page_files.hpp"
 #include "show/timeline.hpp"
 
 // clang-format off
-EM_JS(int, introFileLength, (const char* name), {
-  const f = Module.introPage.files[UTF8ToString(name)];
-  return f && f.bytes ? f.bytes.length : -1;
-});
-EM_JS(void, introFileCopy, (const char* name, std::uint8_t* destination), {
-  HEAPU8.set(Module.introPage.files[UTF8ToString(name)].bytes, destination);
-});
-// which = 0: where the file was fetched from; 1: why it could not be.
-EM_JS(void, introFileText, (const char* name, int which, char* out, int capacity), {
-  const f = Module.introPage.files[UTF8ToString(name)] || {};
-  stringToUTF8(String((which === 0 ? f.url : f.problem) || ""), out, capacity);
-});
-EM_JS(double, introNowMs, (), {
-  return performance.now();
-});
-// Resolves at deadlineMs on performance.now() (Infinity: only on input), or sooner on input.
-EM_ASYNC_JS(void, introWait, (double deadlineMs), {
-  await Module.introPage.wait(deadlineMs);
-});
-// The next command of the queue: its kind (0 when the queue is empty) and its value.
-EM_JS(int, introTakeCommand, (double* value), {
-  const c = Module.introPage.takeCommand();
-  if (!c) return 0;
-  HEAPF64[value >> 3] = c.value || 0;
-  return c.kind;
-});
 EM_JS(void, introPresent, (const std::uint8_t* rgba, std::uint32_t record), {
   Module.introPage.present(HEAPU8.subarray(rgba, rgba + 256000), record);
 });
 EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int phase, int event,
-                          const char* message, const char* title), {
+                          const char* message, const char* title, int speedEighths,
+                          int backwards), {
   Module.introPage.update({ record, paused: paused !== 0, seeking: seeking !== 0, phase, event,
                             message: message ? UTF8ToString(message) : "",
-                            title: UTF8ToString(title) });
+                            title: UTF8ToString(title), speedEighths, backwards: backwards !== 0 });
 });
-// Gives the browser its turn (a task of its own) while the plan of reduced flashing is made.
-EM_ASYNC_JS(void, introPreparingPlan, (std::uint32_t done, std::uint32_t total), {
-  await Module.introPage.preparing(done, total);
+// How far the plan of reduced flashing is while it waits for the worker's count (done < total),
+// and done === total once it is made.
+EM_JS(void, introPreparingPlan, (std::uint32_t done, std::uint32_t total), {
+  Module.introPage.preparing(done, total);
+});
+// The stretches of the plan of reduced flashing that the worker found: their number (-1 while the
+// count is still being made) and the records of the sequence; then the [first, end] pairs.
+EM_JS(int, introPlanStretchCount, (std::uint32_t* records), {
+  const p = window.introStore.planStretches();
+  if (!p) return -1;
+  HEAPU32[records >> 2] = p.records;
+  return p.stretches.length / 2;
+});
+EM_JS(void, introPlanStretches, (std::uint32_t* pairs), {
+  HEAPU32.set(window.introStore.planStretches().stretches, pairs >> 2);
+});
+EM_JS(void, introPlanProgress, (std::uint32_t* done, std::uint32_t* total), {
+  const p = window.introStore.planProgress();
+  HEAPU32[done >> 2] = p.done;
+  HEAPU32[total >> 2] = p.total;
 });
 // The mode now on, and what to say about it (nothing when empty): the notice at the start, or
 // the mode a switch turned on.
@@ -82,7 +84,7 @@ EM_JS(void, introFlashingChanged, (int reduced, const char* notice, int atStart)
 
 namespace {
 
-// The kinds of commands in the page's queue (web/page.js has the same numbers).
+// The kinds of commands of web/driver.js (which has the same numbers).
 enum CommandKind {
   kTogglePause = 1,
   kSetPaused = 2,
@@ -90,54 +92,168 @@ enum CommandKind {
   kSeekBy = 4,
   kSeekTo = 5,
   kHold = 6,
-  kAction = 7,  // a key map action; the value is the action, plus 100 x the digit
+  kAction = 7,     // a key map action; the value is the action, plus 100 x the digit
+  kBackwards = 8,  // the key that plays backwards is down (1) or up (0)
+  kRedraw = 9,
 };
 
-// The show's records for the plan of reduced flashing, with the browser's turn every 35 records.
-present::PictureSource showPicturesYielding(const assets::DataFiles& files) {
-  return [&files](const present::PictureVisitor& visit) {
-    std::uint32_t record = 0;
-    present::showPictures(files)([&](const present::Picture& p) {
-      if (++record % 35 == 0) introPreparingPlan(record, show::kShowRecords);
-      return visit(p);
-    });
-  };
+// The record store, filled by the page's producer in a Web Worker (web/store.js hands each record
+// over as it arrives) and read by the page.
+records::Store& pageStore() {
+  static records::Store store;
+  return store;
 }
 
-std::string fileText(const char* name, int which) {
-  std::array<char, 1024> buffer{};
-  introFileText(name, which, buffer.data(), static_cast<int>(buffer.size()));
-  return buffer.data();
+// The stretches the worker found, once they have come and the store is whole.
+std::optional<present::FlashPlan::Stretches> planStretches() {
+  present::FlashPlan::Stretches found;
+  const int count = introPlanStretchCount(&found.records);
+  if (count < 0 || !pageStore().complete()) return std::nullopt;
+  std::vector<std::uint32_t> pairs(2 * static_cast<std::size_t>(count));
+  introPlanStretches(pairs.data());
+  for (std::size_t i = 0; i < pairs.size(); i += 2)
+    found.stretches.push_back({pairs[i], pairs[i + 1]});
+  return found;
 }
 
-web::FetchedFile fetched(std::string_view name) {
-  const std::string n(name);
-  const int length = introFileLength(n.c_str());
-  if (length < 0) return web::FetchedFile::missing(fileText(n.c_str(), 1));
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  if (length > 0) introFileCopy(n.c_str(), bytes.data());
-  return web::FetchedFile::provided(fileText(n.c_str(), 0), std::move(bytes));
+// The plan of reduced flashing from the worker's stretches and the store's records (only asked
+// for once planStretches() has them).
+std::shared_ptr<const present::FlashPlan> planFromTheStore() {
+  const auto found = planStretches();
+  records::Cursor cursor(pageStore());
+  present::Palette palette{};
+  return present::FlashPlan::of(
+      *found, [&](std::uint32_t first, std::uint32_t end, const present::PictureVisitor& visit) {
+        for (std::uint32_t record = first; record < end && cursor.moveTo(record); ++record) {
+          const display::RetraceView view = cursor.view();
+          palette = present::paletteOf(view.dac);
+          if (!visit(present::Picture{view.picture.data(), &palette, nullptr})) return;
+        }
+      });
 }
 
-class PageFrontEnd final : public player::FrontEnd {
+class Page {
  public:
-  explicit PageFrontEnd(const assets::DataFiles& files)
-      : flashing_(pipeline_, [&files] {
-          auto plan = present::FlashPlan::of(showPicturesYielding(files));
-          introPreparingPlan(show::kShowRecords, show::kShowRecords);
-          return plan;
-        }) {}
-  void attach(player::Player& p) { player_ = &p; }
-
-  // Switches reduced flashing on or off and has the page say `notice` (at the start, for longer).
-  void setFlashing(bool reduced, const std::string& notice, bool atStart) {
-    flashing_.set(reduced);
-    introFlashingChanged(reduced ? 1 : 0, notice.c_str(), atStart ? 1 : 0);
+  Page(player::Start start, bool reduced) : player_(pageStore(), start) {
+    // The display says so at the start while the title card's flashing is still to come.
+    const bool flashingAhead = start.record < show::sceneByKey("title")->endRecord();
+    const std::string notice =
+        flashingAhead ? std::string(present::flashingNoticeAtStart(reduced)) : std::string();
+    if (reduced) {
+      // Nothing is shown until reduced flashing is on.
+      player_.setHeld(true);
+      wanted_ = Wanted{true, notice, true};
+    } else {
+      introFlashingChanged(0, notice.c_str(), 1);
+    }
   }
 
-  std::int64_t nowNs() override { return static_cast<std::int64_t>(introNowMs() * 1e6); }
-  void present(const display::RetraceView& view, const player::Status& status,
-               bool changed) override {
+  // A tick: returns the time of the next one, on the page's clock (Infinity: on a command).
+  double tick(double nowMs) {
+    switchFlashingWhenReady();
+    const player::Frame frame = player_.tick(static_cast<std::int64_t>(nowMs * 1e6));
+    // Held for reduced flashing at the start, nothing is shown yet (the switch redraws).
+    const bool waitingForThePlan = wanted_ && wanted_->atStart;
+    if (frame.view != nullptr && !waitingForThePlan)
+      present(*frame.view, frame.status, frame.changed);
+    bool told = false;
+    for (const player::Notice& n : player_.takeNotices()) {
+      update(n.status, static_cast<int>(n.event), player::messageFor(n.event, n.status));
+      told = true;
+    }
+    if (!told) update(frame.status, -1);
+    // While the plan waits for the worker's count, the page looks again every 50 ms.
+    if (wanted_) return std::min(nowMs + 50, wakeMs(frame.wakeNs));
+    return wakeMs(frame.wakeNs);
+  }
+
+  void command(int kind, double value) {
+    const auto v = static_cast<std::int64_t>(value);
+    switch (kind) {
+      case kTogglePause:
+        player_.togglePause();
+        break;
+      case kSetPaused:
+        player_.setPaused(v != 0);
+        break;
+      case kStep:
+        player_.step(v);
+        break;
+      case kSeekBy:
+        player_.seekBy(v);
+        break;
+      case kSeekTo:
+        player_.seekTo(v);
+        break;
+      case kHold:
+        hiddenHold_ = v != 0;
+        player_.setHeld(hiddenHold_ || (wanted_ && wanted_->atStart));
+        break;
+      case kBackwards:
+        player_.setBackwards(v != 0);
+        break;
+      case kRedraw:
+        player_.redraw();
+        break;
+      case kAction: {
+        const auto action = static_cast<player::Action>(v % 100);
+        if (player::perform(player_, action, static_cast<int>(v / 100))) break;
+        if (action == player::Action::toggleFlashing) {
+          const bool reduced = wanted_ ? !wanted_->reduced : !flashing_.reduced();
+          wanted_ = Wanted{reduced, std::string(present::flashingNoticeSwitched(reduced)), false};
+          switchFlashingWhenReady();
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  // The picture of `record` for the bar's preview, through the same pipeline (so with reduced
+  // flashing when it is on), as RGBA; null when the store does not have it yet.
+  const std::uint8_t* preview(std::uint32_t record) {
+    if (!previewCursor_.moveTo(record)) return nullptr;
+    present::writeRgba(pipeline_.prepare(previewCursor_.view(), record), previewRgba_);
+    return previewRgba_.data();
+  }
+
+ private:
+  struct Wanted {
+    bool reduced = false;
+    std::string notice;
+    bool atStart = false;
+  };
+
+  static double wakeMs(std::int64_t wakeNs) {
+    return wakeNs == player::kForever ? INFINITY : static_cast<double>(wakeNs) / 1e6;
+  }
+
+  // Carries out a switch of reduced flashing asked for, once the plan can be made (switching off
+  // needs nothing).
+  void switchFlashingWhenReady() {
+    if (!wanted_) return;
+    if (wanted_->reduced && !flashing_.reduced()) {
+      if (!planStretches()) {
+        std::uint32_t done = 0;
+        std::uint32_t total = 1;
+        introPlanProgress(&done, &total);
+        introPreparingPlan(done, total);
+        return;
+      }
+      flashing_.set(true);
+      introPreparingPlan(1, 1);
+    } else {
+      flashing_.set(wanted_->reduced);
+    }
+    const Wanted w = *wanted_;
+    wanted_.reset();
+    introFlashingChanged(w.reduced ? 1 : 0, w.notice.c_str(), w.atStart ? 1 : 0);
+    if (w.atStart) player_.setHeld(hiddenHold_);
+    player_.redraw();
+  }
+
+  void present(const display::RetraceView& view, const player::Status& status, bool changed) {
     // A filter may show an unchanged record otherwise, or have changed the one on screen.
     const bool filtered = flashing_.changes(status.record);
     if (changed || filtered || filteredOnScreen_) {
@@ -145,75 +261,29 @@ class PageFrontEnd final : public player::FrontEnd {
       introPresent(rgba_.data(), status.record);
       filteredOnScreen_ = filtered;
     }
-    update(status, -1);
   }
-  void notify(player::Event event, const player::Status& status) override {
-    update(status, static_cast<int>(event), player::messageFor(event, status));
-  }
-  void sleepUntil(std::int64_t deadlineNs) override { wait(deadlineNs); }
-  void waitForInput(std::int64_t deadlineNs) override { wait(deadlineNs); }
-  void pollInput() override { takeCommands(); }
-  bool holdsTheEnd() const override { return true; }
 
- private:
-  void wait(std::int64_t deadlineNs) {
-    introWait(deadlineNs == player::kForever ? __builtin_inf()
-                                             : static_cast<double>(deadlineNs) / 1e6);
-    takeCommands();
-  }
-  void takeCommands() {
-    double value = 0;
-    bool any = false;
-    for (int kind; (kind = introTakeCommand(&value)) != 0;) {
-      any = true;
-      const auto v = static_cast<std::int64_t>(value);
-      switch (kind) {
-        case kTogglePause:
-          player_->togglePause();
-          break;
-        case kSetPaused:
-          player_->setPaused(v != 0);
-          break;
-        case kStep:
-          player_->step(v);
-          break;
-        case kSeekBy:
-          player_->seekBy(v);
-          break;
-        case kSeekTo:
-          player_->seekTo(v);
-          break;
-        case kHold:
-          player_->setHeld(v != 0);
-          break;
-        case kAction: {
-          const auto action = static_cast<player::Action>(v % 100);
-          if (player::perform(*player_, action, static_cast<int>(v / 100))) break;
-          if (action == player::Action::toggleFlashing) {
-            const bool reduced = !flashing_.reduced();
-            setFlashing(reduced, std::string(present::flashingNoticeSwitched(reduced)), false);
-            player_->redraw();
-          }
-          break;
-        }
-        default:
-          break;
-      }
-    }
-    if (any) update(player_->status(), -1);
-  }
   static void update(const player::Status& s, int event, const std::string& message = {}) {
     const std::string title = player::windowTitle(s);
     introUpdate(s.record, s.paused ? 1 : 0, s.seeking ? 1 : 0, static_cast<int>(s.phase), event,
-                message.c_str(), title.c_str());
+                message.c_str(), title.c_str(), s.speedEighths, s.backwards ? 1 : 0);
   }
 
-  player::Player* player_ = nullptr;
   present::Pipeline pipeline_;
-  present::FlashingSwitch flashing_;
+  present::FlashingSwitch flashing_{pipeline_, planFromTheStore};
+  player::Player player_;
+  records::Cursor previewCursor_{pageStore()};
+  std::optional<Wanted> wanted_;  // a switch of reduced flashing not yet carried out
+  bool hiddenHold_ = false;
   bool filteredOnScreen_ = false;  // the picture on screen is one a filter changed
   std::array<std::uint8_t, display::kPictureBytes * 4> rgba_{};
+  std::array<std::uint8_t, display::kPictureBytes * 4> previewRgba_{};
 };
+
+std::unique_ptr<Page>& thePage() {
+  static std::unique_ptr<Page> page;
+  return page;
+}
 
 }  // namespace
 
@@ -248,20 +318,60 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_timeline() {
   return json.c_str();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void intro_run(int record, int paused, int reduced) {
-  const assets::DataFiles files =
-      web::dataFilesFrom(fetched(assets::kFontFileName), fetched(assets::kWaveFileName));
-  auto front = std::make_unique<PageFrontEnd>(files);
-  auto player = std::make_unique<player::Player>(*front, files);
-  front->attach(*player);
+extern "C" EMSCRIPTEN_KEEPALIVE void intro_start(int record, int paused, int reduced) {
+  // The data files only for what the page says about them: the worker runs the show.
+  web::dataFilesFrom(web::fetchedFromPage(assets::kFontFileName),
+                     web::fetchedFromPage(assets::kWaveFileName));
   player::Start start;
   start.record = static_cast<std::uint32_t>(record < 0 ? 0 : record);
   start.paused = paused != 0;
-  // The display says so at the start while the title card's flashing is still to come.
-  const bool flashingAhead = start.record < show::sceneByKey("title")->endRecord();
-  front->setFlashing(
-      reduced != 0,
-      flashingAhead ? std::string(present::flashingNoticeAtStart(reduced != 0)) : std::string(),
-      true);
-  player->run(start);
+  thePage() = std::make_unique<Page>(start, reduced != 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double intro_tick(double nowMs) {
+  return thePage()->tick(nowMs);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void intro_command(int kind, double value) {
+  thePage()->command(kind, value);
+}
+
+// The bar's preview of `record`: its picture as 320x200 RGBA (null while the store does not have
+// it), and its time and step ("0:13.66 Orbiting blocks").
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* intro_preview(std::uint32_t record) {
+  return thePage()->preview(record);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_preview_label(std::uint32_t record) {
+  static std::string label;
+  label = player::timeOf(record) + " " + player::stepName(record);
+  return label.c_str();
+}
+
+// The record store's side of web/store.js: a buffer of the page's WebAssembly for one encoded
+// record of `length` bytes, then the record appended from it.
+namespace {
+std::vector<std::uint8_t>& storeBuffer() {
+  static std::vector<std::uint8_t> buffer;
+  return buffer;
+}
+}  // namespace
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint8_t* intro_store_buffer(std::uint32_t length) {
+  storeBuffer().resize(length);
+  return storeBuffer().data();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void intro_store_append(std::uint32_t record,
+                                                        std::uint32_t length) {
+  pageStore().append(record, std::span<const std::uint8_t>(storeBuffer().data(), length));
+}
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t intro_store_capacity() {
+  return pageStore().capacity();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t intro_store_available() {
+  return pageStore().available();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int intro_store_complete() {
+  return pageStore().complete() ? 1 : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double intro_store_bytes() {
+  return static_cast<double>(pageStore().storedBytes());
 }

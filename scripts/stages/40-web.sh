@@ -9,6 +9,7 @@ cd "$(dirname "$0")/../.."
 export NODE_PATH=/usr/share/nodejs  # emcc's optimised links look for their node modules here
 jobs=$(nproc)
 
+bash scripts/install-deps.sh web  # Emscripten, Chromium, and LZ4's sources for the page
 bash scripts/install-npm-deps.sh
 cmake --preset web
 cmake --build --preset web -j "$jobs"

@@ -54,6 +54,15 @@ TEST(KeyMap, EachKeyNamesItsActionInEachStateAndEdition) {
       {"F1", false, false, Edition::window, Action::toggleHelp},
       {"R", false, false, Edition::window, Action::toggleFlashing},
       {"R", false, true, Edition::page, Action::toggleFlashing},
+      {"[", false, false, Edition::window, Action::slower},
+      {"Shift+,", false, true, Edition::page, Action::slower},
+      {"]", false, false, Edition::page, Action::faster},
+      {"Shift+.", false, false, Edition::window, Action::faster},
+      {"Backspace", false, false, Edition::window, Action::normalSpeed},
+      {"Shift+Left", false, false, Edition::window, Action::playBackwards},
+      {"Shift+Left", false, true, Edition::page, Action::playBackwards},
+      {"L", false, false, Edition::window, Action::cycleLoop},
+      {"Shift+L", false, false, Edition::page, Action::loopScene},
       {"X", false, false, Edition::window, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -1,16 +1,21 @@
-// The player's state machine on a fake clock with scripted input: what it presents and when,
-// where seeks and steps land, the closing delay, the end, quitting. The show itself runs (on the
-// player's own retrace host), so every picture presented is compared with the record of the
-// same number from a run on the virtual clock.
+// The player's state machine over a record store, driven on a fake clock with scripted input: what
+// it presents and when, where seeks and steps land, the closing delay, the end, quitting, records
+// the store does not have yet. Every picture presented is compared with the record of the same
+// number from a run of the show on the virtual clock.
 #include "host/player/player.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/player/driver.hpp"
+#include "host/player/messages.hpp"
+#include "host/records/encoder.hpp"
 #include "show/run.hpp"
 #include "show/timeline.hpp"
 #include "tests/support/show_run.hpp"
@@ -39,6 +44,18 @@ const std::vector<std::uint64_t>& recordHashes() {
     return h;
   }();
   return hashes;
+}
+
+// The whole show's encoded records, made once; each test's store takes as many as it wants.
+const std::vector<std::vector<std::uint8_t>>& encodedShow() {
+  static const std::vector<std::vector<std::uint8_t>> all = [] {
+    std::vector<std::vector<std::uint8_t>> e;
+    records::Encoder encoder;
+    show::runVirtualShow(
+        files(), [&](const display::RetraceView& v, bool) { e.push_back(encoder.encode(v)); });
+    return e;
+  }();
+  return all;
 }
 
 struct Shown {
@@ -160,11 +177,21 @@ class FakeFrontEnd final : public FrontEnd {
          << atNs << " is " << off << " ns off " << fromNs << " + " << offsetNs;
 }
 
+// A player over a store that holds the first `filled` records of the show (all, unless a test
+// wants the store to be still filling); fill() adds more, as the producer would.
 struct PlayerRun {
+  explicit PlayerRun(std::uint32_t filled = show::kShowRecords) { fill(filled); }
+  void fill(std::uint32_t upTo) {
+    for (std::uint32_t k = store.available(); k < upTo; ++k) store.append(k, encodedShow()[k]);
+  }
+  Outcome play(Start start) {
+    player = std::make_unique<Player>(store, start);
+    front.player = player.get();
+    return drive(*player, front);
+  }
+  records::Store store;
   FakeFrontEnd front;
-  Player player{front, files()};
-  PlayerRun() { front.player = &player; }
-  Outcome play(Start start) { return player.run(start); }
+  std::unique_ptr<Player> player;
 };
 
 void expectPicturesAreTheRecords(const FakeFrontEnd& f) {
@@ -188,7 +215,7 @@ TEST(Player, PlaysEveryRecordOnItsRetraceDeadlineThenHoldsTheClosingDelay) {
   const Told* ended = run.front.lastTold(Event::ended);
   ASSERT_NE(ended, nullptr);
   EXPECT_EQ(ended->atNs, run.front.shown.back().atNs + kDelayNs);
-  EXPECT_EQ(run.player.clock().summary().missed, 0u);
+  EXPECT_EQ(run.player->pacing().missed, 0u);
 }
 
 TEST(Player, ADisplaySlowerThanSeventyHertzGetsAnEvenShareOfThePictures) {
@@ -281,15 +308,18 @@ TEST(Player, WhilePlayingASeekLandsExactlyAndPlaysOnFromThereOnTheClock) {
   }
 }
 
+// A seek to a record the store does not have yet waits for it; paused meanwhile, it lands paused.
 TEST(Player, PausingDuringASeekLandsThereAndStaysPaused) {
-  PlayerRun run;
+  PlayerRun run(2000);
   run.front.then(FakeFrontEnd::playingAt(100), [](Player& p) { p.seekTo(3000); });
   run.front.then(
       [](const FakeFrontEnd& f) {
         const Status s = f.player->status();
-        return s.seeking && s.record > 1500;
+        return s.seeking && s.target == 3000 && s.record == 100;
       },
       [](Player& p) { p.togglePause(); });
+  run.front.then(FakeFrontEnd::after(Event::paused),
+                 [&](Player&) { run.fill(show::kShowRecords); });
   run.front.then(FakeFrontEnd::after(Event::held, 3000), [](Player& p) { p.quit(); });
   EXPECT_EQ(run.play({100, false}), Outcome::quit);
   EXPECT_FALSE(run.front.stuck);
@@ -413,6 +443,7 @@ TEST(Player, QuitEndsTheRunAtOnceInEveryState) {
     const char* what;
     Start start;
     std::function<void(FakeFrontEnd&)> arrange;
+    std::uint32_t filled = show::kShowRecords;
   };
   auto quitWhen = [](std::function<bool(const FakeFrontEnd&)> when) {
     return [when](FakeFrontEnd& f) { f.then(when, [](Player& p) { p.quit(); }); };
@@ -420,13 +451,14 @@ TEST(Player, QuitEndsTheRunAtOnceInEveryState) {
   const std::vector<Case> cases = {
       {"playing", {200, false}, quitWhen(FakeFrontEnd::playingAt(201))},
       {"paused", {200, true}, quitWhen(FakeFrontEnd::after(Event::held, 200))},
-      {"running ahead",
+      {"waiting for a record not in the store yet",
        {200, false},
        [](FakeFrontEnd& f) {
          f.then(FakeFrontEnd::playingAt(200), [](Player& p) { p.seekTo(4000); });
          f.then([](const FakeFrontEnd& g) { return g.player->status().seeking; },
                 [](Player& p) { p.quit(); });
-       }},
+       },
+       3000},
       {"in the closing delay",
        {kFinal, false},
        quitWhen(FakeFrontEnd::phaseIs(Phase::closingDelay))},
@@ -439,7 +471,7 @@ TEST(Player, QuitEndsTheRunAtOnceInEveryState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PlayerRun run;
+    PlayerRun run(c.filled);
     c.arrange(run.front);
     EXPECT_EQ(run.play(c.start), Outcome::quit);
     EXPECT_FALSE(run.front.stuck);
@@ -474,6 +506,216 @@ TEST(Player, AHeldPlayerDoesNotPlayAndTellsNoPause) {
   EXPECT_EQ(run.front.lastTold(Event::paused), nullptr);
   // The second of hold is not made up: the records after it come one period apart.
   EXPECT_EQ(run.front.shown[3].atNs - run.front.shown[2].atNs, retraceOffsetNs(1));
+}
+
+// At every speed the picture shown is the record due on the show's own clock: record 1000 + n is
+// due floor(n * 1e9 / 70 / speed) ns after the start. Slower than normal each record is shown at
+// its deadline; faster, the player wakes once a retrace period and shows the record due then.
+TEST(Player, AtEverySpeedThePictureIsTheRecordDueOnTheShowsClock) {
+  for (const int eighths : {1, 2, 4, 6, 8, 10, 16, 24, 32}) {
+    SCOPED_TRACE(eighths);
+    PlayerRun run;
+    const std::int64_t t0 = run.front.t;
+    const std::uint32_t until = 1000 + 40 * static_cast<std::uint32_t>(eighths);
+    run.front.then([until](const FakeFrontEnd& f) { return f.player->status().record >= until; },
+                   [](Player& p) { p.quit(); });
+    run.player = std::make_unique<Player>(run.store, Start{1000, false});
+    run.player->setSpeedEighths(eighths);
+    run.front.player = run.player.get();
+    ASSERT_EQ(drive(*run.player, run.front), Outcome::quit);
+    EXPECT_EQ(run.player->status().speedEighths, eighths);
+    auto dueNs = [eighths, t0](std::int64_t n) {
+      return t0 + n * 8 * kSecondNs / (kRetracesPerSecond * eighths);
+    };
+    const auto& shown = run.front.shown;
+    ASSERT_GT(shown.size(), 30u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const std::int64_t n = shown[i].record - 1000;
+      // Due at or before the moment it was shown, and the next one not yet.
+      ASSERT_LE(dueNs(n), shown[i].atNs) << "record " << shown[i].record;
+      ASSERT_GT(dueNs(n + 1), shown[i].atNs) << "record " << shown[i].record;
+      if (eighths <= kNormalSpeed) {
+        ASSERT_EQ(shown[i].record, 1000 + i);  // every record, at its deadline
+        ASSERT_EQ(shown[i].atNs, dueNs(n));
+      } else {
+        ASSERT_EQ(shown[i].atNs, t0 + retraceOffsetNs(static_cast<std::int64_t>(i)));
+      }
+    }
+    if (eighths == 16) {
+      EXPECT_EQ(run.front.recordsShownFrom(0).at(5), 1010u);  // 2x: every second record
+    }
+    expectPicturesAreTheRecords(run.front);
+  }
+  // The closing delay is on the show's clock too: twice as long at half speed.
+  PlayerRun slow;
+  slow.player = std::make_unique<Player>(slow.store, Start{kFinal - 3, false});
+  slow.player->setSpeedEighths(4);
+  slow.front.player = slow.player.get();
+  EXPECT_EQ(drive(*slow.player, slow.front), Outcome::ended);
+  EXPECT_EQ(slow.front.lastTold(Event::ended)->atNs - slow.front.shown.back().atNs, 2 * kDelayNs);
+}
+
+TEST(Player, SpeedsStepBetweenAnEighthAndFourTimesAndSayWhichIsOn) {
+  PlayerRun run;
+  Player& p = *(run.player = std::make_unique<Player>(run.store));
+  std::vector<int> speeds;
+  for (int i = 0; i < 6; ++i) {
+    p.slower();
+    speeds.push_back(p.status().speedEighths);
+  }
+  p.normalSpeed();
+  speeds.push_back(p.status().speedEighths);
+  for (int i = 0; i < 7; ++i) {
+    p.faster();
+    speeds.push_back(p.status().speedEighths);
+  }
+  EXPECT_EQ(speeds, (std::vector<int>{6, 4, 2, 1, 1, 1, 8, 10, 12, 16, 24, 32, 32, 32}));
+  // One notice for each change, none where the speed was at its end already.
+  std::vector<Notice> notices = p.takeNotices();
+  EXPECT_EQ(notices.size(), 4u + 1u + 5u);
+  EXPECT_EQ(messageFor(Event::speed, notices.back().status), "Speed 4x");
+  p.setSpeedEighths(5);  // the nearest there is
+  EXPECT_EQ(p.status().speedEighths, 4);
+  EXPECT_EQ(messageFor(Event::speed, p.status()), "Speed 1/2x");
+}
+
+// Backwards while the key is held: the records before, one a period on the clock; let go, it
+// plays on forwards from where it is; held down to record 0, it stays there.
+TEST(Player, PlayingBackwardsGoesBackOnTheClockWhileTheKeyIsHeld) {
+  PlayerRun run;
+  std::int64_t turnedAt = 0;
+  run.front.then(FakeFrontEnd::playingAt(2010), [&](Player& p) {
+    turnedAt = run.front.t;
+    p.setBackwards(true);
+  });
+  run.front.then(FakeFrontEnd::playingAt(1990), [](Player& p) { p.setBackwards(false); });
+  run.front.then(FakeFrontEnd::playingAt(1995), [](Player& p) { p.quit(); });
+  EXPECT_EQ(run.play({2000, false}), Outcome::quit);
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t k = 2000; k <= 2010; ++k) expected.push_back(k);
+  for (std::uint32_t k = 2009; k >= 1990; --k) expected.push_back(k);
+  for (std::uint32_t k = 1991; k <= 1995; ++k) expected.push_back(k);
+  ASSERT_EQ(run.front.recordsShownFrom(0), expected);
+  for (std::size_t i = 11; i < 31; ++i)
+    ASSERT_EQ(run.front.shown[i].atNs,
+              turnedAt + retraceOffsetNs(static_cast<std::int64_t>(i - 10)))
+        << "record " << run.front.shown[i].record;
+  expectPicturesAreTheRecords(run.front);
+
+  PlayerRun start;
+  start.front.then(FakeFrontEnd::playingAt(6), [](Player& p) { p.setBackwards(true); });
+  EXPECT_EQ(start.play({3, false}), Outcome::quit);
+  EXPECT_TRUE(start.front.stuck);  // at record 0, nothing more to do until a command
+  EXPECT_EQ(start.front.recordsShownFrom(0),
+            (std::vector<std::uint32_t>{3, 4, 5, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_TRUE(start.player->status().backwards);
+}
+
+// `l` sets the loop's start, then its end, then clears it; playing reaches the end and goes on at
+// the start, on the clock; backwards the other way round.
+TEST(Player, ALoopPlaysItsRecordsOverAndOverEitherWay) {
+  PlayerRun run;
+  run.front.then(FakeFrontEnd::playingAt(1010), [](Player& p) { p.cycleLoop(); });
+  run.front.then(FakeFrontEnd::playingAt(1030), [](Player& p) { p.cycleLoop(); });
+  // Once the loop has come round to its start the second time: backwards.
+  run.front.then(
+      [](const FakeFrontEnd& f) {
+        return std::count_if(f.shown.begin() + 11, f.shown.end(),
+                             [](const Shown& s) { return s.record == 1010; }) == 2;
+      },
+      [](Player& p) { p.setBackwards(true); });
+  run.front.then(FakeFrontEnd::playingAt(1029), [](Player& p) { p.quit(); });
+  EXPECT_EQ(run.play({1000, false}), Outcome::quit);
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t k = 1000; k <= 1030; ++k) expected.push_back(k);
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::uint32_t k = 1010; k <= 1030; ++k) expected.push_back(k);
+  expected.resize(expected.size() - 20);  // the second pass stops at its first record
+  expected.push_back(1030);               // backwards from 1010 to the loop's end
+  expected.push_back(1029);
+  {
+    std::string got;
+    for (auto k : run.front.recordsShownFrom(0)) got += std::to_string(k) + " ";
+    std::string want;
+    for (auto k : expected) want += std::to_string(k) + " ";
+    EXPECT_EQ(got, want);
+  }
+  // The wrap comes on the clock: one period after the loop's last record.
+  EXPECT_EQ(run.front.shown[31].record, 1010u);
+  EXPECT_EQ(run.front.shown[31].atNs - run.front.shown[30].atNs, retraceOffsetNs(1));
+  expectPicturesAreTheRecords(run.front);
+  EXPECT_EQ(run.player->status().loop, (Loop{1010, 1030}));
+}
+
+TEST(Player, LoopKeysSetClearAndTakeTheSceneOnScreen) {
+  PlayerRun run;
+  const show::Step& orbit = *show::sceneByKey("orbit");
+  Player& p =
+      *(run.player = std::make_unique<Player>(run.store, Start{orbit.firstRecord + 50, true}));
+  p.tick(0);
+  p.cycleLoop();
+  EXPECT_EQ(p.status().loop, (Loop{orbit.firstRecord + 50, -1}));
+  EXPECT_EQ(messageFor(Event::loop, p.status()), "Loop from 0:18.60 ...");
+  p.seekBy(-20);
+  p.tick(1);
+  p.cycleLoop();  // an end before the start: the loop runs from the earlier to the later
+  EXPECT_EQ(p.status().loop, (Loop{orbit.firstRecord + 30, orbit.firstRecord + 50}));
+  EXPECT_EQ(messageFor(Event::loop, p.status()), "Loop 0:18.31 - 0:18.60");
+  p.cycleLoop();
+  EXPECT_EQ(p.status().loop, Loop{});
+  EXPECT_EQ(messageFor(Event::loop, p.status()), "Loop off");
+  p.loopStep();
+  EXPECT_EQ(p.status().loop,
+            (Loop{orbit.firstRecord, static_cast<std::int64_t>(orbit.endRecord()) - 1}));
+  p.loopStep();
+  EXPECT_EQ(p.status().loop, Loop{});
+}
+
+// Seeks through the store land at once on exactly the record asked for, whatever the order.
+TEST(Player, SeeksThroughTheStoreLandOnTheirRecordsAtTheNextTick) {
+  PlayerRun run;
+  Player& p = *(run.player = std::make_unique<Player>(run.store, Start{0, true}));
+  p.tick(0);
+  std::uint32_t seed = 5;
+  for (int i = 1; i <= 300; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::uint32_t k = (seed >> 8) % show::kShowRecords;
+    p.seekTo(k);
+    const Frame f = p.tick(i);
+    ASSERT_NE(f.view, nullptr);
+    ASSERT_EQ(f.status.record, k);
+    ASSERT_FALSE(f.waiting);
+    ASSERT_EQ(hashOf(*f.view), recordHashes().at(k)) << "record " << k;
+  }
+}
+
+// Playing on into records the store does not have yet: the player waits at the first missing one
+// (nothing skipped), then plays on on the clock from the moment it comes, making nothing up.
+TEST(Player, PlayingIntoRecordsNotYetInTheStoreWaitsThenPlaysOnFromThere) {
+  PlayerRun run(100);
+  std::int64_t filledAt = 0;
+  run.front.then(
+      [](const FakeFrontEnd& f) {
+        const Status s = f.player->status();
+        return s.seeking && s.target == 100;
+      },
+      [&](Player&) {
+        run.front.t += 250'000'000;  // a quarter of a second without the record
+        filledAt = run.front.t;
+        run.fill(show::kShowRecords);
+      });
+  run.front.then(FakeFrontEnd::playingAt(110), [](Player& p) { p.quit(); });
+  EXPECT_EQ(run.play({90, false}), Outcome::quit);
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t k = 90; k <= 110; ++k) expected.push_back(k);
+  ASSERT_EQ(run.front.recordsShownFrom(0), expected);
+  const auto& shown = run.front.shown;
+  EXPECT_GE(shown[10].atNs, filledAt);
+  EXPECT_LT(shown[10].atNs, filledAt + 2'000'000);  // within the retry after it came
+  for (std::size_t i = 11; i < shown.size(); ++i)
+    ASSERT_EQ(shown[i].atNs, shown[10].atNs + retraceOffsetNs(static_cast<std::int64_t>(i - 10)));
+  EXPECT_EQ(run.front.lastTold(Event::seeked), nullptr);  // waiting is not a seek
+  expectPicturesAreTheRecords(run.front);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "host/present/flash_analyser.hpp"
 #include "host/present/light.hpp"
 #include "host/present/pipeline.hpp"
+#include "host/records/encoder.hpp"
+#include "host/records/store.hpp"
 #include "show/timeline.hpp"
 #include "tests/support/show_run.hpp"
 
@@ -180,6 +182,27 @@ TEST(ReducedFlashing, TouchesOnlyWhatFlashesAndWhatItShowsPasses) {
       }
       ASSERT_TRUE(s.nameKept[k]) << "the still mark changed at record " << k;
     }
+    // The same plan made in two halves (the stretches counted, then each stretch's records
+    // played on their own, as the page does from its record store) reduces every record alike.
+    const auto halves =
+        FlashPlan::of(FlashPlan::stretchesOf(frames.source()),
+                      [&](std::uint32_t first, std::uint32_t end, const PictureVisitor& visit) {
+                        for (std::uint32_t k = first; k < end; ++k)
+                          if (!visit(frames.picture(k))) return;
+                      });
+    EXPECT_EQ(halves->records(), plan->records());
+    ASSERT_EQ(halves->stretches().size(), plan->stretches().size());
+    ReducedFlashing whole(plan), fromHalves(halves);
+    for (std::uint32_t k = 0; k < frames.size(); ++k) {
+      ASSERT_EQ(halves->touches(k), plan->touches(k)) << "record " << k;
+      if (!plan->touches(k)) continue;
+      RgbPicture a{}, b{};
+      writeRgb(frames.picture(k), a);
+      b = a;
+      whole.apply(k, a);
+      fromHalves.apply(k, b);
+      ASSERT_EQ(a, b) << "record " << k << " is reduced otherwise by the plan made in halves";
+    }
   }
 }
 
@@ -339,6 +362,49 @@ TEST(ShowFlashing, ReducedTheTitleCardStillFadesInHoldsAndFadesOut) {
                                                light.begin() + title.firstRecord + 370);
   EXPECT_GT(*low, kLightOne * 45 / 100);
   EXPECT_LT(*high - *low, kGeneralChange / 4);
+}
+
+// The plan made from the record store (each picture with its changes from the one before, which
+// let the analyser skip what did not change) is the plan made from a run of the show: every
+// count of every record, the stretches, and the reduced pictures.
+TEST(ShowFlashing, ThePlanFromTheRecordStoreIsThePlanFromTheShow) {
+  const ShowStreams& s = showStreams();
+  records::Store store;
+  records::fillStore(store, testing_support::repoDataFiles());
+  std::vector<FlashCounts> counts;
+  FlashAnalyser analyser;
+  std::uint32_t hinted = 0;
+  storePictures(store)([&](const Picture& p) {
+    counts.push_back(analyser.add(p));
+    if (p.indicesXorBefore != nullptr) ++hinted;
+    return true;
+  });
+  EXPECT_GT(hinted, show::kShowRecords * 9 / 10);  // the keys come without
+  ASSERT_EQ(counts.size(), s.full.size());
+  for (std::uint32_t t = 0; t < counts.size(); ++t) {
+    const FlashCounts& a = counts[t];
+    const FlashCounts& b = s.full[t];
+    ASSERT_TRUE(a.generalTransitions == b.generalTransitions &&
+                a.redTransitions == b.redTransitions && a.generalShare == b.generalShare &&
+                a.redShare == b.redShare && a.pixelsInTransition == b.pixelsInTransition)
+        << "record " << t << ": " << a.generalTransitions << " general, " << a.pixelsInTransition
+        << " pixels in transition from the store; " << b.generalTransitions << ", "
+        << b.pixelsInTransition << " from the show";
+  }
+  const auto plan = FlashPlan::of(storePictures(store));
+  ASSERT_EQ(plan->stretches().size(), s.plan->stretches().size());
+  for (std::size_t i = 0; i < plan->stretches().size(); ++i) {
+    EXPECT_EQ(plan->stretches()[i].first, s.plan->stretches()[i].first);
+    EXPECT_EQ(plan->stretches()[i].end, s.plan->stretches()[i].end);
+  }
+  const FlashPlan::Stretch st = s.plan->stretches().at(0);
+  for (const std::uint32_t k : {st.first, (st.first + st.end) / 2, st.end - 1}) {
+    RgbPicture fromStore{};
+    RgbPicture fromShow{};
+    plan->reduce(k, fromStore);
+    s.plan->reduce(k, fromShow);
+    EXPECT_EQ(fromStore, fromShow) << "record " << k;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,250 @@
+// The record store: every record of the whole show comes back exactly as the capture writes it,
+// by any way of reading (a read from the key, a cursor playing on, a cursor seeking about), also
+// while the producer is still filling; and the store's edges on small synthetic stores: reads
+// before a record is there, records appended out of order, key records and the deltas between.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "host/records/encoder.hpp"
+#ifndef __EMSCRIPTEN__
+#include "host/records/producer.hpp"
+#endif
+#include "host/records/store.hpp"
+#include "show/timeline.hpp"
+#include "tests/support/capture_digest.hpp"
+#include "tests/support/record_hash.hpp"
+#include "tests/support/show_run.hpp"
+
+namespace records {
+namespace {
+
+const assets::DataFiles& files() {
+  static const assets::DataFiles f = testing_support::repoDataFiles();
+  return f;
+}
+
+// The whole show's store, filled once per test process.
+const Store& wholeStore() {
+  static const std::unique_ptr<Store> store = [] {
+    auto s = std::make_unique<Store>();
+    fillStore(*s, files());
+    return s;
+  }();
+  return *store;
+}
+
+std::uint64_t hashOf(const RecordBytes& bytes) {
+  return testing_support::recordHash(bytes.data());
+}
+
+// A synthetic record: every byte a function of the record and the offset, with runs that stay
+// from one record to the next (as the show's pictures mostly do) and bytes that change.
+RecordBytes syntheticRecord(std::uint32_t k) {
+  RecordBytes r{};
+  for (std::size_t i = 0; i < kRecordBytes; ++i) {
+    const std::size_t band = i / 4096;
+    r[i] = static_cast<std::uint8_t>(band % 3 == 0 ? band : (i * 7 + k * (band + 1)) % 251);
+  }
+  return r;
+}
+
+// A store of the first `count` synthetic records, room for `capacity`.
+std::unique_ptr<Store> syntheticStore(std::uint32_t count, std::uint32_t capacity) {
+  auto store = std::make_unique<Store>(capacity);
+  Encoder encoder;
+  for (std::uint32_t k = 0; k < count; ++k) store->append(k, encoder.encode(syntheticRecord(k)));
+  return store;
+}
+
+TEST(RecordStore, EveryRecordOfTheWholeShowReadsBackAsTheCaptureWroteIt) {
+  const Store& store = wholeStore();
+  const std::vector<std::uint64_t>& capture = testing_support::realShowRecords();
+  ASSERT_EQ(capture.size(), show::kShowRecords);
+  ASSERT_TRUE(store.complete());
+  ASSERT_EQ(store.available(), show::kShowRecords);
+
+  // Each record read on its own, from its key.
+  std::vector<std::uint64_t> read;
+  auto bytes = std::make_unique<RecordBytes>();
+  for (std::uint32_t k = 0; k < store.available(); ++k) {
+    ASSERT_TRUE(store.read(k, *bytes));
+    read.push_back(hashOf(*bytes));
+  }
+  EXPECT_EQ(testing_support::firstDifference(capture, read), "");
+
+  // A cursor playing the show on from the start, one delta a record.
+  Cursor forward(store);
+  std::vector<std::uint64_t> played;
+  for (std::uint32_t k = 0; k < store.available(); ++k) {
+    ASSERT_TRUE(forward.moveTo(k));
+    played.push_back(hashOf(forward.bytes()));
+  }
+  EXPECT_EQ(testing_support::firstDifference(capture, played), "");
+  EXPECT_EQ(forward.decoded(), show::kShowRecords);
+
+  // A cursor seeking about, forwards and back, and the view it hands on.
+  Cursor seeker(store);
+  std::mt19937 random(21);
+  for (int i = 0; i < 300; ++i) {
+    const auto k = static_cast<std::uint32_t>(random() % show::kShowRecords);
+    ASSERT_TRUE(seeker.moveTo(k));
+    const display::RetraceView view = seeker.view();
+    ASSERT_EQ(view.retraceIndex, k);
+    ASSERT_EQ(testing_support::recordHash(view), capture[k]) << "record " << k;
+  }
+}
+
+TEST(RecordStore, ReadsOfRecordsNotYetThereFailAndChangeNothing) {
+  const auto store = syntheticStore(40, 100);
+  EXPECT_EQ(store->available(), 40u);
+  EXPECT_FALSE(store->complete());
+  auto out = std::make_unique<RecordBytes>();
+  out->fill(0xA5);
+  for (const std::uint32_t k : {40u, 41u, 64u, 99u, 100u, 5000u}) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(store->read(k, *out));
+    EXPECT_TRUE(std::all_of(out->begin(), out->end(), [](std::uint8_t b) { return b == 0xA5; }));
+  }
+  Cursor cursor(*store);
+  EXPECT_FALSE(cursor.moveTo(40));
+  EXPECT_FALSE(cursor.holds());
+  ASSERT_TRUE(cursor.moveTo(39));
+  EXPECT_FALSE(cursor.moveTo(40));
+  EXPECT_EQ(cursor.record(), 39u);
+  EXPECT_EQ(hashOf(cursor.bytes()), hashOf(syntheticRecord(39)));
+}
+
+TEST(RecordStore, RecordsAppendedOutOfOrderAreRefusedAndTheStoreStaysAsItWas) {
+  const auto store = syntheticStore(3, 5);
+  Encoder other;
+  const std::vector<std::uint8_t> bytes = other.encode(syntheticRecord(0));
+  const std::size_t stored = store->storedBytes();
+  struct Case {
+    const char* what;
+    std::uint32_t record;
+    std::vector<std::uint8_t> encoded;
+  };
+  const std::vector<Case> cases = {
+      {"a repeat", 2, bytes},
+      {"a gap", 4, bytes},
+      {"from the start again", 0, bytes},
+      {"no bytes", 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(store->append(c.record, c.encoded), std::logic_error);
+    EXPECT_EQ(store->available(), 3u);
+    EXPECT_EQ(store->storedBytes(), stored);
+  }
+  store->append(3, bytes);
+  store->append(4, bytes);
+  EXPECT_TRUE(store->complete());
+  EXPECT_THROW(store->append(5, bytes), std::logic_error);  // past the capacity
+}
+
+TEST(RecordStore, KeysStandAloneAndACursorDecodesOnlyWhatItMustFromTheNearestKey) {
+  constexpr std::uint32_t kCount = 3 * kKeySpacing + 5;
+  const auto store = syntheticStore(kCount, kCount);
+  // Every record exact, at the edges of the keys' runs in particular.
+  for (std::uint32_t k = 0; k < kCount; ++k) {
+    auto out = std::make_unique<RecordBytes>();
+    ASSERT_TRUE(store->read(k, *out));
+    ASSERT_EQ(hashOf(*out), hashOf(syntheticRecord(k))) << "record " << k;
+  }
+  // A key decodes on its own, whatever was decoded before.
+  auto garbage = std::make_unique<RecordBytes>();
+  auto scratch = std::make_unique<RecordBytes>();
+  garbage->fill(0x5A);
+  store->decodeOnto(kKeySpacing, *garbage, *scratch);
+  EXPECT_EQ(hashOf(*garbage), hashOf(syntheticRecord(kKeySpacing)));
+  // A delta is the record XORed with the one before: onto the record before, it gives the record.
+  auto before = std::make_unique<RecordBytes>(syntheticRecord(kKeySpacing + 6));
+  store->decodeOnto(kKeySpacing + 7, *before, *scratch);
+  EXPECT_EQ(hashOf(*before), hashOf(syntheticRecord(kKeySpacing + 7)));
+
+  // What each move of a cursor decodes.
+  struct Move {
+    std::uint32_t to;
+    std::uint64_t decodes;
+  };
+  const std::vector<Move> moves = {
+      {0, 1},                                  // a key
+      {1, 1},                                  // the next record: one delta
+      {5, 4},                                  // on in the same run: the deltas up to it
+      {5, 0},                                  // where it is
+      {4, 5},                                  // one back: from the key
+      {kKeySpacing - 1, kKeySpacing - 1 - 4},  // on to the run's last record
+      {kKeySpacing, 1},                        // on into the next key
+      {2 * kKeySpacing + 3, 4},                // a seek on: from the nearest key, not from here
+      {kKeySpacing + 2, 3},                    // a seek back: from the nearest key
+  };
+  Cursor cursor(*store);
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.to);
+    const std::uint64_t before_ = cursor.decoded();
+    ASSERT_TRUE(cursor.moveTo(m.to));
+    EXPECT_EQ(cursor.decoded() - before_, m.decodes);
+    EXPECT_EQ(hashOf(cursor.bytes()), hashOf(syntheticRecord(m.to)));
+  }
+}
+
+// The native producer is a thread; the page's is a Web Worker (host/web/worker_host.cpp), which the
+// browser tests follow.
+#ifndef __EMSCRIPTEN__
+TEST(RecordStore, AReaderFollowingTheProducerSeesOnlyWholeRecords) {
+  Store store;
+  const std::vector<std::uint64_t>& capture = testing_support::realShowRecords();
+  std::vector<std::uint64_t> seen;
+  std::vector<std::uint64_t> seenFar;
+  {
+    Producer producer(store, files());
+    // Two readers at once: one plays on close behind the producer; the other reads the newest
+    // record there is, over and over.
+    std::jthread far([&] {
+      Cursor cursor(store);
+      while (store.available() < show::kShowRecords) {
+        const std::uint32_t newest = store.available();
+        if (newest == 0) continue;
+        ASSERT_TRUE(cursor.moveTo(newest - 1));
+        ASSERT_EQ(testing_support::recordHash(cursor.view()), capture[newest - 1]);
+        seenFar.push_back(newest - 1);
+      }
+    });
+    Cursor cursor(store);
+    for (std::uint32_t k = 0; k < show::kShowRecords; ++k) {
+      ASSERT_TRUE(producer.waitFor(k, std::chrono::seconds(60))) << "record " << k;
+      ASSERT_TRUE(cursor.moveTo(k));
+      seen.push_back(testing_support::recordHash(cursor.view()));
+    }
+    producer.finish();
+    EXPECT_TRUE(producer.done());
+  }
+  EXPECT_EQ(testing_support::firstDifference(capture, seen), "");
+  EXPECT_TRUE(store.complete());
+}
+
+TEST(RecordStore, AProducerStoppedEarlyLeavesTheRecordsItAppendedWhole) {
+  Store store;
+  {
+    Producer producer(store, files());
+    ASSERT_TRUE(producer.waitFor(100, std::chrono::seconds(60)));
+  }  // stopped here, wherever it is
+  const std::uint32_t n = store.available();
+  EXPECT_GE(n, 101u);
+  const std::vector<std::uint64_t>& capture = testing_support::realShowRecords();
+  auto out = std::make_unique<RecordBytes>();
+  ASSERT_TRUE(store.read(n - 1, *out));
+  EXPECT_EQ(hashOf(*out), capture[n - 1]);
+}
+
+#endif  // __EMSCRIPTEN__
+
+}  // namespace
+}  // namespace records
