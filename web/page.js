@@ -86,7 +86,9 @@
       dirty = true;
     },
     update(s) {
-      presented = s.record;
+      // While the player waits for a record to come into the store, its record is not yet the
+      // one on screen.
+      if (!s.seeking) presented = s.record;
       userPaused = s.paused;
       speedEighths = s.speedEighths;
       backwards = s.backwards;

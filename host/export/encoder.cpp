@@ -98,8 +98,10 @@ CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int thr
 }
 
 Frame makeFrame(const std::string& path, const AVCodecContext& encoder) {
+  // The picture buffer is as much the encoder's need as its own state: short of memory for it,
+  // the same remedies apply.
   Frame frame(av_frame_alloc());
-  if (!frame) fail(path, "out of memory", AVERROR(ENOMEM));
+  if (!frame) encoderFailed(path, "out of memory", AVERROR(ENOMEM));
   frame->format = encoder.pix_fmt;
   frame->width = encoder.width;
   frame->height = encoder.height;
@@ -109,13 +111,13 @@ Frame makeFrame(const std::string& path, const AVCodecContext& encoder) {
   frame->colorspace = encoder.colorspace;
   frame->color_range = encoder.color_range;
   const int rc = av_frame_get_buffer(frame.get(), 0);
-  if (rc < 0) fail(path, "out of memory", rc);
+  if (rc < 0) encoderFailed(path, "out of memory", rc);
   return frame;
 }
 
 void makeWritable(const std::string& path, AVFrame& frame) {
   const int rc = av_frame_make_writable(&frame);
-  if (rc < 0) fail(path, "out of memory", rc);
+  if (rc < 0) encoderFailed(path, "out of memory", rc);
 }
 
 PictureFiller::PictureFiller(const VideoPlan& plan) : plan_(plan) {

@@ -98,7 +98,10 @@ test('the show clock runs at 70 retraces a second of wall clock, whatever the fr
     });
     const label = frameHz ? `with frames at ${frameHz} Hz` : 'with the browser\'s frames';
     assert.ok(Math.abs(elapsedMs - 5000) < 50, `${label}: the 5 s wait took ${elapsedMs} ms`);
-    assert.ok(Math.abs(retraces - 350) <= 3.5, `${label}: ${retraces} retraces in ${elapsedMs.toFixed(1)} ms`);
+    // Within 5% of 70 a second over the time measured: a busy machine delays single ticks, while
+    // a pace that followed the frames would be twice or half as fast.
+    const due = elapsedMs * 70 / 1000;
+    assert.ok(Math.abs(retraces - due) <= due * 0.05, `${label}: ${retraces} retraces in ${elapsedMs.toFixed(1)} ms`);
     assert.deepEqual(errorsIn(messages), []);
     await context.close();
   }
