@@ -1,7 +1,9 @@
 // `intro --check-flashes`: the show on the virtual clock through the presentation pipeline, as the
 // window and the videos show it (flashing full or reduced), counted by the flash analyser
 // (host/present/flash_analyser.hpp). Prints every second with a flash or more, the scene it lies
-// in and its counts, then a verdict; exit code 0 when no second has more than two flashes of
+// in and its counts, then the runs of retraces at which most of the picture alternates (its light
+// turns back at every retrace by any amount, flash or not: FlashCounts::pixelsTurningBack), then
+// a verdict; exit code 0 when no second has more than two flashes of
 // either kind, 1 when one has (or when standard output could not take the report).
 #pragma once
 
