@@ -118,6 +118,31 @@ int checkFlashes(const host::Options& options) {
                 kindCounts(s.worst.redTransitions, s.worst.redShare).c_str(),
                 fails ? "fail" : "warn");
   }
+  // Alternation under the threshold of a flash: the runs of retraces at which more than half the
+  // picture's light turns back, as a background that is dark grey every other retrace. A run of
+  // fewer than kShortestRun is a bump, not a flicker.
+  constexpr std::uint32_t kShortestRun = 4;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // [first, end)
+  for (std::uint32_t t = 1; t < counts.size(); ++t) {
+    if (counts[t].pixelsTurningBack <= display::kPictureBytes / 2) continue;
+    const std::uint32_t r = t - 1;  // the record the light turned back at
+    if (!runs.empty() && runs.back().second == r)
+      runs.back().second = r + 1;
+    else
+      runs.emplace_back(r, r + 1);
+  }
+  bool alternates = false;
+  for (const auto& [first, end] : runs) {
+    if (end - first < kShortestRun) continue;
+    alternates = true;
+    std::printf(
+        "intro: most of the picture alternates at every retrace, flash or not, in retraces %u "
+        "to %u (%s, %.2f s)\n",
+        first, end - 1, sceneAt(first).c_str(),
+        static_cast<double>(end - first) / show::kRetracesPerSecond);
+  }
+  if (!alternates)
+    std::printf("intro: nowhere does most of the picture alternate at every retrace\n");
   const present::FlashCounts& w = worst->worst;
   const bool generalWorst = w.generalTransitions >= w.redTransitions;
   const std::string most =

@@ -184,6 +184,9 @@ struct FlashAnalyser::State {
   std::vector<std::uint32_t> pixelsIn;
   std::vector<Leg> general, red;
   std::vector<Light> previous;  // each cell's light at the last picture
+  // Each cell's last change of relative luminance: the picture it came at and its direction.
+  std::vector<std::uint32_t> changedAt;
+  std::vector<std::int8_t> changedUp;
   std::uint32_t together = 1;
   std::vector<Transition> generalNow, redNow;
   Window generalWindow, redWindow;
@@ -217,6 +220,8 @@ FlashAnalyser::FlashAnalyser(int cellWidth, int cellHeight, int together)
   s.general.resize(s.cells);
   s.red.resize(s.cells);
   s.previous.resize(s.cells);
+  s.changedAt.assign(s.cells, ~0U);
+  s.changedUp.assign(s.cells, 0);
   s.generalWindow.reset(s.cells);
   s.redWindow.reset(s.cells);
 }
@@ -241,11 +246,20 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
   const bool anyEntryChanged =
       std::find(entryChanged.begin(), entryChanged.end(), true) != entryChanged.end();
   std::uint32_t inTransition = 0;
+  std::uint32_t turningBack = 0;
   // Follows cell c's plots to its light at this picture.
   auto track = [&](std::uint32_t c, std::uint32_t y, std::uint32_t r, std::uint32_t gb) {
     // A plot that stays where it was does not move its legs.
     Light& before = s.previous[c];
     if (!first && y == before.y && r == before.r && gb == before.gb) return;
+    if (!first && y != before.y) {
+      // A cell left as it was changes nothing, measured or skipped: its last change stays.
+      const bool up = y > before.y;
+      if (s.changedAt[c] + 1 == pictures_ && (s.changedUp[c] != 0) != up)
+        turningBack += s.pixelsIn[c];
+      s.changedAt[c] = pictures_;
+      s.changedUp[c] = up ? 1 : 0;
+    }
     before = Light{y, r, gb};
     const std::uint32_t amount = r > gb ? r - gb : 0;
     const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
@@ -352,6 +366,7 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
   std::tie(counts.generalTransitions, counts.generalShare) = s.generalWindow.quarterMost(kQuarter);
   std::tie(counts.redTransitions, counts.redShare) = s.redWindow.quarterMost(kQuarter);
   counts.pixelsInTransition = inTransition;
+  counts.pixelsTurningBack = turningBack;
   return counts;
 }
 

@@ -18,6 +18,9 @@
 //   second is the most transitions that a quarter of the picture or more went through in it, and
 //   the counts of a picture are those of the second that ends with it.
 //
+// - Besides the flashes, the analyser tells of alternation below their threshold: the pixels
+//   whose light turned back at the picture before (FlashCounts::pixelsTurningBack).
+//
 // Left out: the guidelines' finer area rule of a quarter of any 10-degree field of view (the
 // area here is a quarter of the whole picture), and flashes whose parts change more than 3
 // pictures apart.
@@ -47,6 +50,11 @@ struct FlashCounts {
   double redShare = 0;
   // Pixels in cells with a transition of either kind at this picture (whether it counts or not).
   std::uint32_t pixelsInTransition = 0;
+  // Pixels in cells whose light turned back at the picture before this one: it changed into that
+  // picture one way and into this one the other way, by any amount (relative luminance). Where
+  // the whole picture alternates from one picture to the next, nearly every pixel does, at every
+  // picture, though the changes may be too small to be flashes.
+  std::uint32_t pixelsTurningBack = 0;
 
   int mostTransitions() const {
     return generalTransitions > redTransitions ? generalTransitions : redTransitions;

@@ -47,11 +47,18 @@ void addLight(std::array<std::uint64_t, 3>& sums, std::uint32_t colour, std::uin
   sums[2] += weight * kLinearLight[blueOf(colour)];
 }
 
+// Whether most of record r's picture alternates: its light turns back at r over more than half
+// the picture (the analyser tells of record r with the picture after it).
+bool alternates(const std::vector<FlashCounts>& counts, std::uint32_t r) {
+  return r + 1 < counts.size() && counts[r + 1].pixelsTurningBack > display::kPictureBytes / 2;
+}
+
 // The records at which the flashes of the seconds over the goal happen, as stretches: each
 // second over the goal contributes its records from the first to the last with a pixel in
 // transition; stretches less than a second apart join; each then reaches the smoothing's half
-// width further on both
-// sides.
+// width further on both sides, and on over the records next to it where most of the picture
+// still alternates (the same flicker, though under the threshold of a flash: a fade whose every
+// other picture is black).
 std::vector<FlashPlan::Stretch> stretchesOf(const std::vector<FlashCounts>& counts) {
   std::vector<FlashPlan::Stretch> spans;
   const auto n = static_cast<std::uint32_t>(counts.size());
@@ -74,6 +81,8 @@ std::vector<FlashPlan::Stretch> stretchesOf(const std::vector<FlashCounts>& coun
   for (FlashPlan::Stretch& s : spans) {
     s.first = s.first > kHalfWidth ? s.first - static_cast<std::uint32_t>(kHalfWidth) : 0;
     s.end = std::min<std::uint32_t>(n, s.end + static_cast<std::uint32_t>(kHalfWidth));
+    while (s.first > 0 && alternates(counts, s.first - 1)) --s.first;
+    while (s.end < n && alternates(counts, s.end)) ++s.end;
   }
   // Grown, neighbours may now meet.
   std::vector<FlashPlan::Stretch> joined;

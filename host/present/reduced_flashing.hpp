@@ -7,7 +7,10 @@
 // 1. The flash analyser counts the flashes of every second. Where a second has more flashes than
 //    the goal (two) the records inside it at which pixels went through a transition are the ones
 //    to change; records closer together than a second join one stretch, and each stretch grows by
-//    the smoothing's reach on both sides so that it starts and ends gently.
+//    the smoothing's reach on both sides so that it starts and ends gently, and on over the
+//    records next to it where more than half the picture still alternates (its light turns back
+//    at each record, FlashCounts::pixelsTurningBack): the same flicker below the threshold of a
+//    flash, as a fade whose every other picture is black.
 // 2. Inside a stretch each pixel shows the mean of its light (linear, per component) over the
 //    records around it, weighted by a triangle of 31 records (about 0.44 s): alternations faster
 //    than that blend into their mean (a black and white strobe becomes a steady grey of half the

@@ -1,7 +1,8 @@
 // `intro --check-flashes` as a user runs it: as made, the show fails in the title card and only
-// there; with reduced flashing it passes. The lines name the seconds, the scenes and the counts.
-// The exit code tells a check that fails (3) from one that could not be made or reported (1), and
-// a signal stops the check as it stops every long run (128 + N).
+// there; with reduced flashing it passes. The lines name the seconds, the scenes and the counts,
+// and where most of the picture alternates at every retrace: as made the whole title card, reduced
+// nowhere. The exit code tells a check that fails (3) from one that could not be made or reported
+// (1), and a signal stops the check as it stops every long run (128 + N).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -44,6 +45,14 @@ std::vector<SecondLine> secondLines(const std::string& out) {
   return found;
 }
 
+// The lines that tell where most of the picture alternates at every retrace.
+std::vector<std::string> alternationLines(const std::string& out) {
+  std::vector<std::string> found;
+  for (const std::string& l : lines(out))
+    if (l.find("alternate") != std::string::npos) found.push_back(l);
+  return found;
+}
+
 TEST(FlashCheck, AsMadeTheShowFailsInTheTitleCardAndOnlyThere) {
   const Outcome o =
       run(launchOf({programPath(), "--check-flashes", "--data", sourceDir() + "/data"}));
@@ -61,6 +70,17 @@ TEST(FlashCheck, AsMadeTheShowFailsInTheTitleCardAndOnlyThere) {
   ASSERT_GE(seconds.size(), 3u) << o.out;
   EXPECT_EQ(seconds[2].general, "35 (100%)");
   EXPECT_EQ(seconds[2].red, "0");
+  // The whole title card alternates, the fades too (below the threshold of a flash), split only
+  // where a fade turns into the strobe.
+  EXPECT_EQ(alternationLines(o.out),
+            (std::vector<std::string>{
+                "intro: most of the picture alternates at every retrace, flash or not, in "
+                "retraces 3 to 126 (Title card, 1.77 s)",
+                "intro: most of the picture alternates at every retrace, flash or not, in "
+                "retraces 129 to 382 (Title card, 3.63 s)",
+                "intro: most of the picture alternates at every retrace, flash or not, in "
+                "retraces 385 to 509 (Title card, 1.79 s)"}))
+      << o.out;
   EXPECT_EQ(lines(o.out).back(),
             "intro: fails: 8 of 61 seconds have more than 2 flashes; 35 general flashes a second "
             "at most, in second 1 (Title card)");
@@ -75,6 +95,10 @@ TEST(FlashCheck, WithReducedFlashingTheShowPasses) {
     EXPECT_EQ(s.verdict, "warn") << o.out;
     EXPECT_NE(s.scene, "Title card") << o.out;
   }
+  EXPECT_EQ(alternationLines(o.out),
+            (std::vector<std::string>{
+                "intro: nowhere does most of the picture alternate at every retrace"}))
+      << o.out;
   EXPECT_EQ(lines(o.out).back().rfind("intro: passes: no second has more than 2 flashes", 0), 0u)
       << o.out;
 }

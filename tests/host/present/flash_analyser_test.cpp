@@ -190,6 +190,44 @@ TEST(FlashAnalyser, TheShareIsThatOfThePixelsThatFlashed) {
   EXPECT_EQ(whole.pixelsInTransition, display::kPictureBytes);
 }
 
+// Light that turns back at a picture, by any amount: the most of the picture that did at a
+// picture of the sequence, and whether any of it is a flash.
+TEST(FlashAnalyser, TellsOfLightTurningBackBelowTheThresholdOfAFlash) {
+  struct TurnCase {
+    std::string name;
+    int sharePercent;
+    std::function<std::uint32_t(int)> area;  // the colour of the area at picture k
+    std::uint32_t turning;                   // the most pixels turning back at one picture
+  };
+  const std::uint32_t sixty = display::kPictureBytes * 60 / 100;
+  const TurnCase cases[] = {
+      {"dark grey and black every picture", 60, [](int k) { return k % 2 ? grey(40) : kBlack; },
+       sixty},
+      {"a fade of greys alternating with black", 100,
+       [](int k) { return k % 2 ? grey(k / 2) : kBlack; }, display::kPictureBytes},
+      {"dark grey and black every other picture", 60,
+       [](int k) { return (k / 2) % 2 ? grey(40) : kBlack; }, 0},
+      {"a slow fade", 100, [](int k) { return grey(k / 2); }, 0},
+      {"still", 100, [](int) { return grey(90); }, 0},
+  };
+  for (const TurnCase& t : cases) {
+    std::vector<std::uint8_t> indices(display::kPictureBytes, 0);
+    std::fill_n(indices.begin(), display::kPictureBytes * std::size_t(t.sharePercent) / 100, 1);
+    FlashAnalyser analyser;
+    Palette palette{};
+    std::uint32_t most = 0;
+    int transitions = 0;
+    for (int k = 0; k < 140; ++k) {
+      palette[1] = t.area(k);
+      const FlashCounts c = analyser.add(Picture{indices.data(), &palette, nullptr});
+      most = std::max(most, c.pixelsTurningBack);
+      transitions = std::max(transitions, c.mostTransitions());
+    }
+    EXPECT_EQ(most, t.turning) << t.name;
+    EXPECT_EQ(transitions, 0) << t.name;
+  }
+}
+
 TEST(FlashAnalyser, ASecondIsSeventyPictures) {
   // One reversal every picture for 69 pictures, then still: the second that ends with the last
   // reversal holds all 68 of them (the first picture has nothing before it); 70 pictures later

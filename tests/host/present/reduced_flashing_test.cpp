@@ -263,6 +263,38 @@ struct ShowStreams {
   std::vector<bool> same;
   std::vector<std::uint32_t> nameColour;       // the name's first ink pixel, reduced
   std::vector<std::uint32_t> backgroundLight;  // pixel (0, 0) in reduced mode, luminance
+  // By record, the pixels whose light turns back at it (the change into it and the change out of
+  // it both there and of opposite directions), as made and reduced: the whole picture alternating
+  // turns nearly every pixel back at every record.
+  std::vector<std::uint32_t> turningFull, turningReduced;
+};
+
+// Follows the relative luminance of every pixel of a stream and counts, for each record but the
+// first and the last, the pixels whose light turns back at it.
+class TurningPixels {
+ public:
+  void add(const Picture& p, std::vector<std::uint32_t>& turning) {
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < display::kPictureBytes; ++i) {
+      const std::uint32_t y =
+          relativeLuminance(p.at(static_cast<int>(i % 320), static_cast<int>(i / 320)));
+      const std::int8_t d = y > light_[i] ? 1 : y < light_[i] ? -1 : 0;
+      if (d != 0 && d == -direction_[i]) ++n;
+      direction_[i] = d;
+      light_[i] = y;
+    }
+    if (pictures_ >= 2) turning.push_back(n);  // at the record before this one
+    if (pictures_ == 0) turning.push_back(0);  // the first record has no change into it
+    ++pictures_;
+  }
+  void end(std::vector<std::uint32_t>& turning) const {
+    if (pictures_ >= 2) turning.push_back(0);  // nor the last one a change out of it
+  }
+
+ private:
+  std::vector<std::uint32_t> light_ = std::vector<std::uint32_t>(display::kPictureBytes, 0);
+  std::vector<std::int8_t> direction_ = std::vector<std::int8_t>(display::kPictureBytes, 0);
+  std::uint32_t pictures_ = 0;
 };
 
 const ShowStreams& showStreams() {
@@ -274,6 +306,7 @@ const ShowStreams& showStreams() {
     Pipeline fullPipeline, reducedPipeline;
     reducedPipeline.addFilter(filter);
     FlashAnalyser full, reduced;
+    TurningPixels turningFull, turningReduced;
     std::uint32_t record = 0;
     std::size_t nameInk = display::kPictureBytes;
     show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
@@ -281,6 +314,8 @@ const ShowStreams& showStreams() {
       const Picture& r = reducedPipeline.prepare(view, record);
       s.full.push_back(full.add(f));
       s.reduced.push_back(reduced.add(r));
+      turningFull.add(f, s.turningFull);
+      turningReduced.add(r, s.turningReduced);
       bool same = true;
       for (int y = 0; y < display::kHeight && same; ++y)
         for (int x = 0; x < display::kWidth && same; ++x) same = f.at(x, y) == r.at(x, y);
@@ -295,6 +330,8 @@ const ShowStreams& showStreams() {
       s.backgroundLight.push_back(relativeLuminance(r.at(0, 0)));
       ++record;
     });
+    turningFull.end(s.turningFull);
+    turningReduced.end(s.turningReduced);
     return s;
   }();
   return streams;
@@ -364,6 +401,32 @@ TEST(ShowFlashing, ReducedTheTitleCardStillFadesInHoldsAndFadesOut) {
   EXPECT_LT(*high - *low, kGeneralChange / 4);
 }
 
+// As made, the whole title card alternates: from its second record to its last nearly every
+// pixel's light turns back at every record, in the fades under the threshold of a flash. Reduced,
+// no record of it turns most of the picture back, and every record outside it is as made.
+TEST(ShowFlashing, ReducedNoRecordOfTheTitleCardAlternatesAndNothingElseChanges) {
+  const ShowStreams& s = showStreams();
+  const show::Step& title = *show::sceneByKey("title");
+  ASSERT_EQ(s.turningFull.size(), s.same.size());
+  ASSERT_EQ(s.turningReduced.size(), s.turningFull.size());
+  constexpr std::uint32_t kMost = display::kPictureBytes / 2;
+  std::uint32_t alternating = 0;
+  for (std::uint32_t r = title.firstRecord; r < title.endRecord(); ++r)
+    if (s.turningFull[r] > kMost) ++alternating;
+  EXPECT_GT(alternating, title.lengthRecords * 9 / 10) << "the measure misses the alternation";
+  std::vector<std::uint32_t> stillAlternating;
+  for (std::uint32_t r = title.firstRecord; r < title.endRecord(); ++r)
+    if (s.turningReduced[r] > kMost) stillAlternating.push_back(r);
+  EXPECT_TRUE(stillAlternating.empty())
+      << "reduced, " << stillAlternating.size() << " records of the title card turn most of the"
+      << " picture back, from record " << stillAlternating.front() << " to "
+      << stillAlternating.back();
+  for (std::uint32_t r = 0; r < s.same.size(); ++r)
+    if (!title.contains(r)) {
+      ASSERT_TRUE(s.same[r]) << "reduced, record " << r << " outside the title card changed";
+    }
+}
+
 // The plan made from the record store (each picture with its changes from the one before, which
 // let the analyser skip what did not change) is the plan made from a run of the show: every
 // count of every record, the stretches, and the reduced pictures.
@@ -386,7 +449,8 @@ TEST(ShowFlashing, ThePlanFromTheRecordStoreIsThePlanFromTheShow) {
     const FlashCounts& b = s.full[t];
     ASSERT_TRUE(a.generalTransitions == b.generalTransitions &&
                 a.redTransitions == b.redTransitions && a.generalShare == b.generalShare &&
-                a.redShare == b.redShare && a.pixelsInTransition == b.pixelsInTransition)
+                a.redShare == b.redShare && a.pixelsInTransition == b.pixelsInTransition &&
+                a.pixelsTurningBack == b.pixelsTurningBack)
         << "record " << t << ": " << a.generalTransitions << " general, " << a.pixelsInTransition
         << " pixels in transition from the store; " << b.generalTransitions << ", "
         << b.pixelsInTransition << " from the show";
