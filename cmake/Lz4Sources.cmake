@@ -1,5 +1,6 @@
-# LZ4 for the web build, compiled from Debian's source package `lz4`: WebAssembly has no binary
-# package, and Emscripten's own ports download theirs at build time. scripts/install-deps.sh
+# LZ4 for the web and cross builds, compiled from Debian's source package `lz4`: WebAssembly has
+# no binary package, a cross build has no library of its target to link, and Emscripten's own
+# ports download theirs at build time. scripts/install-deps.sh
 # (list web, entry source:lz4) fetches the sources with `apt-get source` into
 # .cache/debian-sources/lz4/. Only lib/lz4.c is built: the block format, which is all the record
 # store uses (no frames, no high-compression mode, no xxhash).
@@ -8,14 +9,14 @@
 # without threads, the tests' with them (WebAssembly objects built with and without shared memory
 # do not link together).
 set(INTRO_LZ4_SOURCE_DIR ${PROJECT_SOURCE_DIR}/.cache/debian-sources/lz4 CACHE PATH
-    "LZ4's sources (Debian's source package lz4) for the web build")
+    "LZ4's sources (Debian's source package lz4) for the web and cross builds")
 if(NOT EXISTS ${INTRO_LZ4_SOURCE_DIR}/lib/lz4.c)
   message(FATAL_ERROR "LZ4's sources are not at ${INTRO_LZ4_SOURCE_DIR}/lib/lz4.c: run "
                       "`bash scripts/install-deps.sh web` (it fetches Debian's source package "
                       "lz4 there), or set INTRO_LZ4_SOURCE_DIR")
 endif()
 file(STRINGS ${INTRO_LZ4_SOURCE_DIR}/VERSION INTRO_LZ4_VERSION LIMIT_COUNT 1)
-message(STATUS "LZ4 for the web build: Debian's sources ${INTRO_LZ4_VERSION} in ${INTRO_LZ4_SOURCE_DIR}")
+message(STATUS "LZ4 from Debian's sources ${INTRO_LZ4_VERSION} in ${INTRO_LZ4_SOURCE_DIR}")
 enable_language(C)
 
 function(intro_add_lz4 name)
