@@ -35,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (exitCode != 0) std::abort();
   const bool check = options->mode == host::Mode::checkFlashes;
-  if (options->mode != host::Mode::play && !check && options->output.empty()) std::abort();
-  if (check && !options->output.empty()) std::abort();
+  // The chapter list is printed, as the flash check's report is: neither has an output file.
+  const bool chapters = options->mode == host::Mode::chapters;
+  const bool printed = check || chapters;
+  if (options->mode != host::Mode::play && !printed && options->output.empty()) std::abort();
+  if (printed && !options->output.empty()) std::abort();
   // Reduced flashing is for the window, the videos and the flash check; the other modes write the
   // show's own pictures.
   if (options->flashing == host::Flashing::reduced && options->mode != host::Mode::play &&
@@ -48,10 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (options->raw && options->mode != host::Mode::screenshot && !record) std::abort();
   const host::Clip& clip = options->clip;
   if (clip.fromPeriod >= clip.toPeriod || clip.toPeriod > host::kShowPeriods) std::abort();
-  if (!record && !clip.wholeShow()) std::abort();
+  // A part of the show and a frame rate are for a video, and for the list of its chapters.
+  if (!record && !chapters && !clip.wholeShow()) std::abort();
   if (options->framesPerSecond) {
     const int fps = *options->framesPerSecond;
-    if (!record || (fps != 70 && fps != 60 && fps != 50)) std::abort();
+    if ((!record && !chapters) || (fps != 70 && fps != 60 && fps != 50)) std::abort();
   }
   if (options->threads && (!record || *options->threads < 1 || *options->threads > 1024))
     std::abort();
