@@ -127,16 +127,16 @@ void report(benchmark::State& state, const ChildRun& r, const fs::path& file) {
   state.counters["file_MB"] = megabytes(file);
 }
 
-// intro --record show.mp4 --threads N.
-void Mp4Export(benchmark::State& state) {
-  const fs::path dir = scratchDir();
-  const fs::path file = dir / "ours.mp4";
+// Runs the command once as the benchmark's one iteration, times it and reports it, then removes
+// the scratch folder that holds its output.
+void timeOnce(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& dir,
+              const fs::path& file, const char* what,
+              const std::function<void(std::FILE*)>& feed = nullptr) {
   ChildRun r;
   for (auto _ : state) {
-    r = runChild(
-        {INTRO_EXECUTABLE, "--record", file.string(), "--threads", std::to_string(state.range(0))});
+    r = runChild(argv, feed);
     if (!r.ok) {
-      state.SkipWithError("intro --record failed");
+      state.SkipWithError(what);
       break;
     }
   }
@@ -144,44 +144,55 @@ void Mp4Export(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-BENCHMARK(Mp4Export)->ArgName("threads")->Arg(2)->Arg(15)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kSecond);
 
-// The ffmpeg command line on the same pictures with the same H.264 settings as the export (its
-// table of encoder options, each as the option of that name): 4:2:0, BT.709; threads 0 lets it
-// choose its threads, those it looks ahead on too.
-void FfmpegCommandLine(benchmark::State& state) {
-  const fs::path dir = scratchDir();
-  const fs::path file = dir / "ffmpeg.mp4";
+// The ffmpeg command line on the show's pictures at `fps`, enlarged to `size`, with the same H.264
+// settings as the export (its table of encoder options, each as the option of that name): 4:2:0,
+// BT.709. threads 0 lets it choose its threads; with `sliced`, its threads share each picture in
+// slices, as the export's do.
+std::vector<std::string> ffmpegCommandLine(int fps, const char* size, long threads, bool sliced,
+                                           const fs::path& file) {
   std::vector<std::string> argv{
       "ffmpeg", "-v",       "error",      "-y",
       "-f",     "rawvideo", "-pix_fmt",   "rgb24",
-      "-s",     "320x200",  "-framerate", "70",
-      "-i",     "-",        "-vf",        "scale=1600:1200:flags=neighbor",
+      "-s",     "320x200",  "-framerate", std::to_string(fps),
+      "-i",     "-",        "-vf",        std::string("scale=") + size + ":flags=neighbor",
       "-c:v",   "libx264"};
   for (const exporter::FfmpegOption& o : exporter::format_detail::kX264) {
     argv.push_back(std::string("-") + o.key);
-    argv.push_back(o.value);
+    argv.push_back(std::string(o.value) +
+                   (sliced && std::string(o.key) == "x264-params" ? ":sliced-threads=1" : ""));
   }
   for (const char* a : {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
                         "-color_trc", "bt709", "-color_range", "tv", "-movflags", "+faststart"})
     argv.emplace_back(a);
-  if (state.range(0) > 0) {
+  if (threads > 0) {
     argv.push_back("-threads");
-    argv.push_back(std::to_string(state.range(0)));
+    argv.push_back(std::to_string(threads));
   }
   argv.push_back(file.string());
-  ChildRun r;
-  for (auto _ : state) {
-    r = runChild(argv, writeRgbFrames);
-    if (!r.ok) {
-      state.SkipWithError("ffmpeg failed");
-      break;
-    }
-  }
-  report(state, r, file);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+  return argv;
+}
+
+// intro --record show.mp4 --threads N.
+void Mp4Export(benchmark::State& state) {
+  const fs::path dir = scratchDir();
+  const fs::path file = dir / "ours.mp4";
+  timeOnce(
+      state,
+      {INTRO_EXECUTABLE, "--record", file.string(), "--threads", std::to_string(state.range(0))},
+      dir, file, "intro --record failed");
+}
+BENCHMARK(Mp4Export)->ArgName("threads")->Arg(2)->Arg(15)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kSecond);
+
+// The ffmpeg command line on the same pictures with the same settings; threads 0 lets it choose
+// its threads, those it looks ahead on too.
+void FfmpegCommandLine(benchmark::State& state) {
+  const fs::path dir = scratchDir();
+  const fs::path file = dir / "ffmpeg.mp4";
+  timeOnce(state,
+           ffmpegCommandLine(show::kRetracesPerSecond, "1600:1200", state.range(0), false, file),
+           dir, file, "ffmpeg failed", writeRgbFrames);
 }
 BENCHMARK(FfmpegCommandLine)
     ->ArgName("threads")
@@ -195,17 +206,8 @@ BENCHMARK(FfmpegCommandLine)
 void UploadExport(benchmark::State& state) {
   const fs::path dir = scratchDir();
   const fs::path file = dir / "ours.mp4";
-  ChildRun r;
-  for (auto _ : state) {
-    r = runChild({INTRO_EXECUTABLE, "--record", file.string(), "--fps", "60", "--scale", "9"});
-    if (!r.ok) {
-      state.SkipWithError("intro --record failed");
-      break;
-    }
-  }
-  report(state, r, file);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+  timeOnce(state, {INTRO_EXECUTABLE, "--record", file.string(), "--fps", "60", "--scale", "9"}, dir,
+           file, "intro --record failed");
 }
 BENCHMARK(UploadExport)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -215,37 +217,8 @@ BENCHMARK(UploadExport)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond
 void UploadFfmpegCommandLine(benchmark::State& state) {
   const fs::path dir = scratchDir();
   const fs::path file = dir / "ffmpeg.mp4";
-  std::vector<std::string> argv{
-      "ffmpeg", "-v",       "error",      "-y",
-      "-f",     "rawvideo", "-pix_fmt",   "rgb24",
-      "-s",     "320x200",  "-framerate", "60",
-      "-i",     "-",        "-vf",        "scale=2880:2160:flags=neighbor",
-      "-c:v",   "libx264"};
-  for (const exporter::FfmpegOption& o : exporter::format_detail::kX264) {
-    argv.push_back(std::string("-") + o.key);
-    argv.push_back(std::string(o.value) + (std::string(o.key) == "x264-params" && state.range(0) > 0
-                                               ? ":sliced-threads=1"
-                                               : ""));
-  }
-  for (const char* a : {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
-                        "-color_trc", "bt709", "-color_range", "tv", "-movflags", "+faststart"})
-    argv.emplace_back(a);
-  if (state.range(0) > 0) {
-    argv.push_back("-threads");
-    argv.push_back(std::to_string(state.range(0)));
-  }
-  argv.push_back(file.string());
-  ChildRun r;
-  for (auto _ : state) {
-    r = runChild(argv, [](std::FILE* out) { writeRgbFramesAt(out, 60); });
-    if (!r.ok) {
-      state.SkipWithError("ffmpeg failed");
-      break;
-    }
-  }
-  report(state, r, file);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+  timeOnce(state, ffmpegCommandLine(60, "2880:2160", state.range(0), state.range(0) > 0, file), dir,
+           file, "ffmpeg failed", [](std::FILE* out) { writeRgbFramesAt(out, 60); });
 }
 BENCHMARK(UploadFfmpegCommandLine)
     ->ArgName("sliced_threads")
