@@ -10,7 +10,7 @@
 
 namespace {
 
-void scalePicture(benchmark::State& state, host::Filter filter) {
+void scalePicture(benchmark::State& state, present::Filter filter) {
   const int w = static_cast<int>(state.range(0));
   const int h = static_cast<int>(state.range(1));
   std::array<std::uint8_t, display::kPictureBytes> picture{};
@@ -34,8 +34,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(scalePicture, sharp, host::Filter::sharp)->Apply(sizes);
-BENCHMARK_CAPTURE(scalePicture, nearest, host::Filter::nearest)->Apply(sizes);
-BENCHMARK_CAPTURE(scalePicture, linear, host::Filter::linear)->Apply(sizes);
+BENCHMARK_CAPTURE(scalePicture, sharp, present::Filter::sharp)->Apply(sizes);
+BENCHMARK_CAPTURE(scalePicture, nearest, present::Filter::nearest)->Apply(sizes);
+BENCHMARK_CAPTURE(scalePicture, linear, present::Filter::linear)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -25,10 +25,10 @@
 
 #include "host/common/clip.hpp"
 #include "host/common/file_service.hpp"
-#include "host/common/rgb.hpp"
 #include "host/export/frame_schedule.hpp"
 #include "host/export/picture.hpp"
 #include "host/export/video_formats.hpp"
+#include "host/present/colours.hpp"
 #include "show/run.hpp"
 #include "show/timeline.hpp"
 
@@ -100,7 +100,7 @@ void writeRgbFramesAt(std::FILE* out, int fps) {
       host::readDataFiles(fs::path(INTRO_EXECUTABLE).parent_path(), nullptr);
   std::vector<std::uint8_t> rgb(64000 * 3);
   show::runVirtualShow(files, [&](const display::RetraceView& view, bool final) {
-    const auto colours = host::dacToArgb(view.dac);
+    const auto colours = present::paletteOf(view.dac);
     for (std::size_t i = 0; i < 64000; ++i) {
       const std::uint32_t c = colours[view.picture[i]];
       rgb[3 * i] = std::uint8_t(c >> 16);

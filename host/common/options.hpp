@@ -12,12 +12,14 @@
 
 #include "host/common/clip.hpp"
 #include "host/common/version.hpp"
+#include "host/present/scaling.hpp"
 
 namespace host {
 
 enum class Mode { play, capture, record, screenshot, contactSheet, checkFlashes, chapters };
-enum class Aspect { fourThree, square, stretch };
-enum class Filter { sharp, nearest, linear };
+// The picture's shape and scaling, as the presentation pipeline takes them.
+using Aspect = present::Aspect;
+using Filter = present::Filter;
 // The title card's flashing as made, or reduced (host/present/reduced_flashing.hpp).
 enum class Flashing { full, reduced };
 

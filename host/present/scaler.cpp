@@ -6,12 +6,12 @@
 
 namespace present {
 
-Rect pictureRect(int outW, int outH, host::Aspect aspect) {
+Rect pictureRect(int outW, int outH, Aspect aspect) {
   if (outW <= 0 || outH <= 0) return {};
-  if (aspect == host::Aspect::stretch) return {0, 0, outW, outH};
+  if (aspect == Aspect::stretch) return {0, 0, outW, outH};
   // The shape as a ratio: 4:3, or 320:200 = 8:5.
-  const long long shapeW = aspect == host::Aspect::fourThree ? 4 : 8;
-  const long long shapeH = aspect == host::Aspect::fourThree ? 3 : 5;
+  const long long shapeW = aspect == Aspect::fourThree ? 4 : 8;
+  const long long shapeH = aspect == Aspect::fourThree ? 3 : 5;
   int w = outW;
   int h = outH;
   if (static_cast<long long>(outW) * shapeH <= static_cast<long long>(outH) * shapeW) {
@@ -24,14 +24,14 @@ Rect pictureRect(int outW, int outH, host::Aspect aspect) {
   return {(outW - w) / 2, (outH - h) / 2, w, h};
 }
 
-std::vector<Tap> axisTaps(int source, int destination, host::Filter filter) {
+std::vector<Tap> axisTaps(int source, int destination, Filter filter) {
   std::vector<Tap> taps(static_cast<std::size_t>(std::max(destination, 0)));
   if (source <= 0 || destination <= 0) return taps;
   const long long s = source;
   const long long d = destination;
   for (long long i = 0; i < d; ++i) {
     Tap& t = taps[static_cast<std::size_t>(i)];
-    if (filter == host::Filter::nearest) {
+    if (filter == Filter::nearest) {
       // The source pixel under the destination pixel's centre.
       const long long p = std::min((2 * i + 1) * s / (2 * d), s - 1);
       t.first = t.second = static_cast<std::uint16_t>(p);
@@ -40,7 +40,7 @@ std::vector<Tap> axisTaps(int source, int destination, host::Filter filter) {
     // Sharp works on the picture enlarged `whole` times with nearest, the smallest whole factor
     // that reaches the destination size, so that the linear step only ever shrinks (by less than
     // half) and blends at most one destination pixel at each seam; linear on the picture.
-    const long long whole = filter == host::Filter::sharp ? std::max(1LL, (d + s - 1) / s) : 1;
+    const long long whole = filter == Filter::sharp ? std::max(1LL, (d + s - 1) / s) : 1;
     const long long n = s * whole;
     // The centre of destination pixel i in enlarged source coordinates, minus one half:
     // u = ((2i + 1) n - d) / 2d.
@@ -96,7 +96,7 @@ void blendRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* ou
 
 }  // namespace
 
-Scaler::Scaler(int width, int height, host::Filter filter)
+Scaler::Scaler(int width, int height, Filter filter)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
       columns_(axisTaps(display::kWidth, width_, filter)),

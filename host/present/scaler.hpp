@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "display/vga.hpp"
-#include "host/common/options.hpp"
 #include "host/present/picture.hpp"
+#include "host/present/scaling.hpp"
 
 namespace present {
 
@@ -29,7 +29,7 @@ struct Rect {
 // The largest rectangle of the picture's shape that fits in an output of outW x outH pixels,
 // centred. 4:3 shows the 320x200 picture 4 wide to 3 high (each pixel 5 wide to 6 high); square
 // keeps 320:200; stretch fills the output.
-Rect pictureRect(int outW, int outH, host::Aspect aspect);
+Rect pictureRect(int outW, int outH, Aspect aspect);
 
 // One destination pixel along an axis: (1 - share/256) of source pixel `first` plus share/256 of
 // source pixel `second`.
@@ -41,12 +41,12 @@ struct Tap {
 };
 
 // The taps of `destination` pixels taken from `source` pixels with the given filter.
-std::vector<Tap> axisTaps(int source, int destination, host::Filter filter);
+std::vector<Tap> axisTaps(int source, int destination, Filter filter);
 
 // Scales pictures to one destination size with one filter; the tables are made once.
 class Scaler {
  public:
-  Scaler(int width, int height, host::Filter filter);
+  Scaler(int width, int height, Filter filter);
   int width() const { return width_; }
   int height() const { return height_; }
 

@@ -7,20 +7,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/common/rgb.hpp"
 #include "host/player/pacing.hpp"
+#include "host/present/colours.hpp"
 #include "host/present/scaler.hpp"
 
 namespace desktop {
 namespace {
 
-using host::Aspect;
-using host::Filter;
 using player::percentile;
 using player::pictureShown;
 using player::RetraceClock;
 using player::retraceOffsetNs;
+using present::Aspect;
 using present::axisTaps;
+using present::Filter;
 using present::pictureRect;
 using present::Rect;
 using present::Scaler;
@@ -113,8 +113,9 @@ struct Fixture {
   }
   std::uint32_t colour(int x, int y) const {
     const std::uint8_t v = picture[static_cast<std::size_t>(y * 320 + x)];
-    return 0xFF000000U | (std::uint32_t{host::expand6(dac[v * 3u])} << 16) |
-           (std::uint32_t{host::expand6(dac[v * 3u + 1])} << 8) | host::expand6(dac[v * 3u + 2]);
+    return 0xFF000000U | (std::uint32_t{present::expand6(dac[v * 3u])} << 16) |
+           (std::uint32_t{present::expand6(dac[v * 3u + 1])} << 8) |
+           present::expand6(dac[v * 3u + 2]);
   }
 };
 

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "host/common/file_service.hpp"
-#include "host/common/rgb.hpp"
 #include "host/player/keymap.hpp"
+#include "host/present/colours.hpp"
 #include "show/run.hpp"
 #include "show/timeline.hpp"
 #include "tests/support/child_process.hpp"
@@ -120,8 +120,9 @@ struct Record {
   std::vector<std::uint8_t> picture, dac;
   std::uint32_t rgb(int x, int y) const {
     const std::uint8_t v = picture[static_cast<std::size_t>(y * 320 + x)];
-    return (std::uint32_t{host::expand6(dac[v * 3u])} << 16) |
-           (std::uint32_t{host::expand6(dac[v * 3u + 1])} << 8) | host::expand6(dac[v * 3u + 2]);
+    return (std::uint32_t{present::expand6(dac[v * 3u])} << 16) |
+           (std::uint32_t{present::expand6(dac[v * 3u + 1])} << 8) |
+           present::expand6(dac[v * 3u + 2]);
   }
   std::size_t colours() const { return std::set(picture.begin(), picture.end()).size(); }
 };

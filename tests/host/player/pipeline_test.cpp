@@ -116,8 +116,8 @@ TEST(Scaler, AnRgbPictureScalesAsTheSameColoursInIndexedForm) {
   const Picture indexed{f.picture.data(), &palette, nullptr};
   writeRgb(indexed, rgb);
   const Picture direct{nullptr, nullptr, &rgb};
-  for (const host::Filter filter :
-       {host::Filter::sharp, host::Filter::nearest, host::Filter::linear})
+  for (const present::Filter filter :
+       {present::Filter::sharp, present::Filter::nearest, present::Filter::linear})
     for (const auto& [w, h] : {std::pair{640, 400}, {960, 720}, {333, 250}, {1000, 777}}) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
       Scaler a(w, h, filter), b(w, h, filter);
@@ -133,7 +133,7 @@ TEST(Scaler, AnRgbPictureRedrawsOnlyTheRowsThatChanged) {
   const Palette palette = paletteOf(f.dac);
   RgbPicture rgb{};
   writeRgb(Picture{f.picture.data(), &palette, nullptr}, rgb);
-  Scaler s(640, 400, host::Filter::nearest);
+  Scaler s(640, 400, present::Filter::nearest);
   std::vector<std::uint32_t> out(640 * 400);
   const Picture p{nullptr, nullptr, &rgb};
   EXPECT_EQ(s.scale(p, out.data(), 640 * 4, true).first, 0);
