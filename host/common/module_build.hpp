@@ -4,8 +4,8 @@
 // done, a copy from another build tree) is refused before any of its code runs, since it would
 // call into a program whose functions and data it does not know.
 //
-// The identifier is the version, the commit (and whether it had local changes), the build type,
-// the compiler and whether the sanitizers are in: what changes the code a module calls.
+// The identifier is the version, the commit (and a digest of its local changes, if any), the build
+// type, the compiler and whether the sanitizers are in: what changes the code a module calls.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@
 #endif
 
 #if INTRO_BUILD_MODIFIED
-#define INTRO_MODULE_BUILD_CHANGES " and local changes"
+#define INTRO_MODULE_BUILD_CHANGES " and local changes " INTRO_BUILD_CHANGES
 #else
 #define INTRO_MODULE_BUILD_CHANGES ""
 #endif
