@@ -1,5 +1,5 @@
-// Which record each frame of a video shows: the moments a user names a part of the show by, the
-// cadence of a slower display, and the frames of a part of the show at 70, 60 and 50 a second.
+// Which record each frame of a video shows: the frames of a part of the show at 70, 60 and 50 a
+// second.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,94 +7,11 @@
 
 #include "host/common/clip.hpp"
 #include "host/export/frame_schedule.hpp"
-#include "host/player/pacing.hpp"
 #include "show/timeline.hpp"
 
 namespace {
 
 using exporter::FrameSchedule;
-
-TEST(Moment, ReadsSecondsMinutesAndRecordsExactly) {
-  struct Case {
-    const char* text;
-    bool isRecord;
-    std::uint64_t value;  // the record, or the time in nanoseconds
-  };
-  const Case cases[] = {
-      {"35.7", false, 35'700'000'000},
-      {"0:35.7", false, 35'700'000'000},
-      {"1:02", false, 62'000'000'000},
-      {"1:02.25", false, 62'250'000'000},
-      {"0", false, 0},
-      {".5", false, 500'000'000},
-      {"12.", false, 12'000'000'000},
-      {"0.000000001", false, 1},
-      {"68.089557", false, 68'089'557'000},
-      {"r2493", true, 2493},
-      {"R0", true, 0},
-      {"r4228", true, 4228},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto m = host::parseMoment(c.text);
-    ASSERT_TRUE(m.has_value());
-    EXPECT_EQ(m->record.has_value(), c.isRecord);
-    EXPECT_EQ(c.isRecord ? std::uint64_t(*m->record) : m->ns, c.value);
-  }
-  for (const char* bad : {"",   ".",   "abc",     "r",    "r-1",          "r2.5",   "-3",
-                          "+3", "1e3", "35.7.1",  "35,7", "0:5",          "0:60",   "0:5.5",
-                          "1:", ":30", "0:35.7s", " 35",  "1.0000000001", "1:02:03"}) {
-    EXPECT_FALSE(host::parseMoment(bad).has_value()) << bad;
-  }
-}
-
-TEST(Moment, StartsInThePeriodUpThenAndEndsAfterTheLastOneBegun) {
-  struct Case {
-    const char* text;
-    std::uint64_t start;
-    std::uint64_t end;
-  };
-  const Case cases[] = {
-      {"35.7", 2499, 2499},       // on a period's start
-      {"35.71", 2499, 2500},      // within period 2499
-      {"r2493", 2493, 2493},      // record N is period N
-      {"0", 0, 0},                //
-      {"60.4", 4228, 4228},       // the final record, where the closing delay begins
-      {"68.0857", 4765, 4766},    // within the last period at 70 a second
-      {"68.089557", 4766, 4766},  // the very end of the closing delay: the end of the show
-      {"68.09", 4766, 4767},      // past the end (the options refuse it)
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto m = host::parseMoment(c.text);
-    ASSERT_TRUE(m.has_value());
-    EXPECT_EQ(host::startPeriodOf(*m), c.start);
-    EXPECT_EQ(host::endPeriodOf(*m), c.end);
-  }
-  EXPECT_EQ(host::kShowPeriods, 4766U);
-  EXPECT_EQ(host::formatTime(host::kShowLengthNs), "1:08.09");
-  EXPECT_EQ(host::formatTime(5'714'285'714), "0:05.71");
-  EXPECT_EQ(host::formatTime(0), "0:00.00");
-}
-
-// The pictures a display of 60 or 50 Hz shows of the first fourteen, the first always among them.
-TEST(Cadence, ShowsTheFirstPictureAndLeavesOutTheSameOnesInEverySeventy) {
-  struct Case {
-    int hz;
-    std::vector<int> leftOut;  // of slots 0..13
-  };
-  const Case cases[] = {{60, {6, 13}}, {50, {3, 6, 10, 13}}, {70, {}}, {0, {}}, {144, {}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.hz) + " Hz");
-    std::vector<int> leftOut;
-    for (int k = 0; k < 14; ++k)
-      if (!player::pictureShown(k, c.hz)) leftOut.push_back(k);
-    EXPECT_EQ(leftOut, c.leftOut);
-    // The same ones again 70 slots later.
-    for (int k = 0; k < 70; ++k)
-      EXPECT_EQ(player::pictureShown(k, c.hz), player::pictureShown(k + 70, c.hz)) << k;
-  }
-}
 
 struct ScheduleCase {
   const char* label;

@@ -1,0 +1,75 @@
+// The moments a user names a part of the show by (--from, --to, --at, a link's #t=): seconds,
+// minutes and records read exactly, the retrace period each starts in and ends after, and the
+// show's time as it is written.
+#include "host/common/clip.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+TEST(Moment, ReadsSecondsMinutesAndRecordsExactly) {
+  struct Case {
+    const char* text;
+    bool isRecord;
+    std::uint64_t value;  // the record, or the time in nanoseconds
+  };
+  const Case cases[] = {
+      {"35.7", false, 35'700'000'000},
+      {"0:35.7", false, 35'700'000'000},
+      {"1:02", false, 62'000'000'000},
+      {"1:02.25", false, 62'250'000'000},
+      {"0", false, 0},
+      {".5", false, 500'000'000},
+      {"12.", false, 12'000'000'000},
+      {"0.000000001", false, 1},
+      {"68.089557", false, 68'089'557'000},
+      {"r2493", true, 2493},
+      {"R0", true, 0},
+      {"r4228", true, 4228},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto m = host::parseMoment(c.text);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->record.has_value(), c.isRecord);
+    EXPECT_EQ(c.isRecord ? std::uint64_t(*m->record) : m->ns, c.value);
+  }
+  for (const char* bad : {"",   ".",   "abc",     "r",    "r-1",          "r2.5",   "-3",
+                          "+3", "1e3", "35.7.1",  "35,7", "0:5",          "0:60",   "0:5.5",
+                          "1:", ":30", "0:35.7s", " 35",  "1.0000000001", "1:02:03"}) {
+    EXPECT_FALSE(host::parseMoment(bad).has_value()) << bad;
+  }
+}
+
+TEST(Moment, StartsInThePeriodUpThenAndEndsAfterTheLastOneBegun) {
+  struct Case {
+    const char* text;
+    std::uint64_t start;
+    std::uint64_t end;
+  };
+  const Case cases[] = {
+      {"35.7", 2499, 2499},       // on a period's start
+      {"35.71", 2499, 2500},      // within period 2499
+      {"r2493", 2493, 2493},      // record N is period N
+      {"0", 0, 0},                //
+      {"60.4", 4228, 4228},       // the final record, where the closing delay begins
+      {"68.0857", 4765, 4766},    // within the last period at 70 a second
+      {"68.089557", 4766, 4766},  // the very end of the closing delay: the end of the show
+      {"68.09", 4766, 4767},      // past the end (the options refuse it)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto m = host::parseMoment(c.text);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(host::startPeriodOf(*m), c.start);
+    EXPECT_EQ(host::endPeriodOf(*m), c.end);
+  }
+  EXPECT_EQ(host::kShowPeriods, 4766U);
+  EXPECT_EQ(host::formatTime(host::kShowLengthNs), "1:08.09");
+  EXPECT_EQ(host::formatTime(5'714'285'714), "0:05.71");
+  EXPECT_EQ(host::formatTime(0), "0:00.00");
+}
+
+}  // namespace
