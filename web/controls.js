@@ -114,6 +114,7 @@ window.introControls = (function () {
     });
   }
   new ResizeObserver(placeLabels).observe(track);
+  new MutationObserver(placeLabels).observe(document.getElementById('marks'), { childList: true });
 
   return {
     attach(pageHooks) {
