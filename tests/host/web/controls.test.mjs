@@ -327,20 +327,35 @@ test('on a phone a tap where the hidden bar sits seeks there or shows the bar, a
   const timeline = await page.evaluate(() => window.introPage.timeline());
   const track = await page.locator('#track').boundingBox();
   const target = 2500;
+  // Whether the bar has been shown since `watchWake` (the bar hides again two seconds later, which
+  // a busy machine may reach before the test looks).
+  const watchWake = () => page.evaluate(() => {
+    window.woke = false;
+    new MutationObserver((_, observer) => {
+      if (document.body.classList.contains('idle')) return;
+      window.woke = true;
+      observer.disconnect();
+    }).observe(document.body, { attributes: true, attributeFilter: ['class'] });
+  });
+  const waitForWake = (what) => page.waitForFunction(() => window.woke, null, { timeout: 10000 })
+    .catch(() => assert.fail(`${what} did not show the bar`));
+  await watchWake();
   await page.touchscreen.tap(track.x + ((target + 0.5) / timeline.records) * track.width, track.y + track.height / 2);
   await waitForStatus(page, (s) => s.record >= target && s.record < target + 700, `the tap to seek to ${target}`);
+  await waitForWake('the tap on the track');
   await pause(kAfterTapMs);
   assert.equal((await status(page)).paused, false, 'the tap on the bar paused');
-  await waitForBarOpacity(page, '1', 'the tap on the bar');
-  // A tap where the hidden play button sits only shows the bar; the next one pauses.
+  // A tap where the hidden play button sits only shows the bar; the next one pauses (had the
+  // first paused, the second would resume).
   await waitForHiddenBar(page);
   const button = await page.locator('#play-pause').boundingBox();
+  await watchWake();
   await page.touchscreen.tap(button.x + button.width / 2, button.y + button.height / 2);
-  await waitForBarOpacity(page, '1', 'the tap on the hidden button');
-  await pause(kAfterTapMs);
-  assert.equal((await status(page)).paused, false, 'a tap on the hidden button paused');
-  await page.tap('#play-pause');
+  await waitForWake('the tap on the hidden button');
+  await page.touchscreen.tap(button.x + button.width / 2, button.y + button.height / 2);
   await waitForStatus(page, (s) => s.paused, 'a tap on the shown button to pause');
+  await pause(kAfterTapMs);
+  assert.equal((await status(page)).paused, true, 'the tap on the hidden button also acted');
   // Reduced flashing by touch.
   await page.tap('#flashing-switch');
   await waitForStatus(page, (s) => s.flashing === 'reduced' && !s.preparing, 'a tap to reduce the flashing', kWaitMs);
