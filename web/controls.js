@@ -63,10 +63,14 @@ window.introControls = (function () {
     button.addEventListener('pointerup', (e) => e.stopPropagation());
   }
   function pressed(button, action) {
+    button.addEventListener('click', () => {
+      if (hooks) action();
+    });
+  }
+  // After their own handlers (the share control's may move the focus on purpose).
+  for (const button of [...bar.querySelectorAll('button'), replay]) {
     button.addEventListener('click', (e) => {
-      if (!hooks) return;
-      action();
-      if (e.detail > 0) button.blur();
+      if (e.detail > 0 && document.activeElement === button) button.blur();
     });
   }
   pressed(playPause, () => hooks.togglePause());
