@@ -17,7 +17,7 @@
   const kCommand = window.introDriver.kCommand;
   // The key map's actions the page carries out itself (host/player/keymap.hpp, in its order);
   // every other action goes to the player.
-  const kAction = { toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17, playBackwards: 22 };
+  const kAction = { toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17, toggleFlashing: 18, playBackwards: 22 };
   const kPageActions = new Set([kAction.toggleFullscreen, kAction.leaveFullscreen, kAction.screenshot, kAction.toggleHelp]);
   // A message stays this long while playing, then fades; the notice about flashing at the start
   // stays longer.
@@ -95,6 +95,7 @@
       const next = kPhases[s.phase] || 'playing';
       if (next !== phase) phaseSinceMs = performance.now();
       phase = next;
+      window.introControls.update(phase, userPaused);  // the buttons (controls.js)
       if (!s.paused && phase === 'playing') window.introLinks.played();
       if (s.message) say(s.message);
       if (document.title !== s.title) document.title = s.title;
@@ -111,6 +112,7 @@
     // flashes and which key switches, for longer).
     flashing(on, notice, atStart) {
       reduced = on;
+      window.introControls.flashing(on, atStart);  // the flash button, the kept choice (controls.js)
       if (notice) say(notice, atStart ? kFlashingNoticeMs : kMessageMs);
     },
   };
@@ -477,6 +479,12 @@
       [startRecord, startPaused ? 1 : 0, withReducedFlashing ? 1 : 0]);
     window.introDriver.start(Module);
     window.introPreview.attach(Module, recordAt);
+    // The buttons (controls.js).
+    window.introControls.attach({
+      togglePause: () => send(kCommand.togglePause),
+      toggleFlashing: () => perform(kAction.toggleFlashing),
+      wake,
+    });
   }
 
   // A start that fails (the show's code cut short, say) drops the kept site once and reloads

@@ -10,7 +10,7 @@ trap 'rm -rf "$scratch"' EXIT
 unzip -q "$archive" -d "$scratch"
 top=$(ls -A "$scratch")
 [ "$(wc -l <<< "$top")" -eq 1 ] || { echo "error: the archive has more than one top folder: $top" >&2; exit 1; }
-for f in index.html page.js links.js site-cache.js store.js driver.js preview.js worker.js preview.png intro.js intro.wasm manifest.webmanifest service-worker.js font.fnt off.sin; do
+for f in index.html page.js links.js site-cache.js store.js driver.js preview.js controls.js worker.js preview.png intro.js intro.wasm manifest.webmanifest service-worker.js font.fnt off.sin; do
   [ -f "$scratch/$top/$f" ] || { echo "error: the archive has no $top/$f" >&2; exit 1; }
 done
 diff -r "$site" "$scratch/$top" || { echo "error: the archive and $site differ" >&2; exit 1; }

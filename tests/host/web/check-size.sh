@@ -6,7 +6,7 @@
 set -euo pipefail
 site=$1 limit=$2
 total=0
-for f in intro.js intro.wasm page.js flashing.js links.js site-cache.js store.js driver.js preview.js worker.js; do
+for f in intro.js intro.wasm page.js flashing.js links.js site-cache.js store.js driver.js preview.js controls.js worker.js; do
   [ -f "$site/$f" ] || { echo "error: $site/$f is missing" >&2; exit 1; }
   n=$(gzip -9c "$site/$f" | wc -c)
   echo "$f: $(wc -c < "$site/$f") bytes, $n gzipped"
