@@ -18,9 +18,7 @@ namespace host {
 // retraces at 70 a second, then the closing delay's own length: 68.089557 s).
 inline constexpr std::uint32_t kShowPeriods =
     show::kShowRetraces + show::closingDelayFrames(show::kRetracesPerSecond);
-inline constexpr std::uint64_t kShowLengthNs =
-    std::uint64_t{show::kShowRetraces} * 1'000'000'000ULL / show::kRetracesPerSecond +
-    show::kClosingDelayNs;
+inline constexpr std::uint64_t kShowLengthNs = show::kShowLengthNs;
 
 struct Clip {
   std::uint32_t fromPeriod = 0;

@@ -286,7 +286,8 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
   // Held keys repeat the steps and seeks, nothing else.
   const bool repeats =
       *action == player::Action::stepForward || *action == player::Action::stepBack ||
-      *action == player::Action::seekForward || *action == player::Action::seekBack;
+      *action == player::Action::seekForward || *action == player::Action::seekBack ||
+      *action == player::Action::tenForward || *action == player::Action::tenBack;
   if (key.repeat != 0 && !repeats) return;
   carryOut(*action, digit);
 }
