@@ -148,9 +148,11 @@ test('the keys of speed, playing backwards and the loop reach the player, Shift+
   await page.keyboard.up('Shift');
   const forwards = await waitForStatus(page, (s) => !s.backwards, 'playing forwards again');
   await waitForStatus(page, (s) => s.record > forwards.record + 10, 'the records to go forwards');
-  // L sets the loop's start; the display says so.
-  await page.keyboard.press('l');
-  await waitForStatus(page, (s) => /Loop/.test(s.message), 'the loop message');
+  // A sets the loop's start; the display says so (L is 10 s on, as on YouTube).
+  await page.keyboard.press('a');
+  await waitForStatus(page, (s) => /^Loop from /.test(s.message), 'the loop message');
+  await page.keyboard.press('Shift+A');
+  await waitForStatus(page, (s) => /^Loop \d:\d\d\.\d\d - /.test(s.message), 'the loop of the scene');
   assert.deepEqual(errors, []);
   await context.close();
 });
