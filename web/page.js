@@ -166,7 +166,7 @@
     else if (phase === 'loading') text = window.introFlashing.isOpen() ? '' : 'Loading…';
     else if (phase === 'failed') text = 'The show could not be started.';
     else if (phase === 'ended') text = 'The end. Space plays it again.';
-    else if (userPaused) text = 'Paused: Space goes on, , . step one retrace, H lists the keys.';
+    else if (userPaused) text = 'Paused: Space goes on, . and , step one retrace, H lists the keys.';
     if (text && updateReady) text += ' A new version is ready: reload the page to play it.';
     document.body.classList.toggle('paused', userPaused || phase === 'ended');
     document.body.classList.toggle('loading', phase === 'loading' || phase === 'failed');

@@ -48,7 +48,8 @@ async function openPausedWithTheStore(record) {
   await waitForStatus(page, (s) => s.store.complete, 'the whole store', 30000);
   const timeline = await page.evaluate(() => window.introPage.timeline());
   const box = await page.locator('#track').boundingBox();
-  const xOf = (k) => box.x + ((k + 0.5) / timeline.records) * box.width;
+  // The bar is the show's clock, closing delay included: the middle of record k's 1/70 s.
+  const xOf = (k) => box.x + (((k + 0.5) * 1000) / 70 / timeline.lengthMs) * box.width;
   const y = box.y + box.height / 2;
   return { page, context, errors, timeline, xOf, y };
 }
