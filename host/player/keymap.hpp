@@ -114,7 +114,7 @@ inline constexpr std::array<Binding, 27> kKeyMap = {{
      Action::playBackwards,
      Edition::both,
      "play backwards while held"},
-    {{"A"}, Action::cycleLoop, Action::cycleLoop, Edition::both, "loop: set start, end, clear"},
+    {{"A"}, Action::cycleLoop, Action::cycleLoop, Edition::both, "A-B loop: set start, end, clear"},
     {{"Shift+A"}, Action::loopScene, Action::loopScene, Edition::both, "loop this scene / clear"},
     {{"R"},
      Action::toggleFlashing,
