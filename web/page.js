@@ -505,7 +505,7 @@
     Module.ccall('intro_start', null, ['number', 'number', 'number'],
       [startRecord, startPaused ? 1 : 0, withReducedFlashing ? 1 : 0]);
     window.introDriver.start(Module);
-    window.introPreview.attach(Module, recordAt);
+    window.introPreview.attach(Module, recordAt, clockAt);
     openInTheClosingDelay(readingAtStart);
   }
 

@@ -365,6 +365,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_preview_label(std::uint32_t re
   label = player::timeOf(record) + " " + player::stepName(record);
   return label.c_str();
 }
+// The same for the moment `clockMs` of the bar: a record's time, or in the closing delay the
+// moment itself ("1:05.00 Closing delay"), since the delay's one record spans 7.69 s of the bar.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_preview_label_at(double clockMs) {
+  static std::string label;
+  const std::int64_t ns = std::llround(clockMs * 1e6);
+  const auto record = static_cast<std::uint32_t>(player::recordAtClock(ns));
+  label = (record < show::kFinalRecord ? player::timeOf(record) : player::clockTime(ns)) + " " +
+          player::stepName(record);
+  return label.c_str();
+}
 
 // The record store's side of web/store.js: a buffer of the page's WebAssembly for one encoded
 // record of `length` bytes, then the record appended from it.

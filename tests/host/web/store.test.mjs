@@ -102,6 +102,16 @@ test('hovering over the bar shows the picture of the moment under the pointer, i
     assert.equal(s.record, 0);
     assert.equal(s.paused, true);
   }
+  // Over the closing delay's stretch, the picture is the final record's and the label the moment
+  // under the pointer, on the show's one clock.
+  const barBox = await page.locator('#track').boundingBox();
+  await page.mouse.move(barBox.x + (65000 / timeline.lengthMs) * barBox.width, y, { steps: 3 });
+  const closing = await waitForStatus(page, (x) => x.preview.shown && x.preview.record === 4228, 'the preview of the closing delay');
+  assert.match(closing.preview.label, /^1:0[45]\.\d\d Closing delay$/);
+  const [, m, sec] = /^(\d):(\d\d\.\d\d)/.exec(closing.preview.label);
+  assert.ok(Math.abs(Number(m) * 60 + Number(sec) - 65) < 0.1, closing.preview.label);
+  await page.mouse.move(xOf(kHoverRecords.at(-1)), y, { steps: 3 });
+  await waitForStatus(page, (x) => x.preview.shown && x.preview.record === kHoverRecords.at(-1), 'the preview back');
   // The preview lies over the bar, near the pointer, inside the page.
   const box = await page.locator('#preview').boundingBox();
   assert.ok(box.y + box.height <= y, 'the preview is not above the bar');
