@@ -20,9 +20,3 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_link_to_moment(int record, dou
                              clockMs <= 0 ? 0 : static_cast<std::uint64_t>(clockMs * 1e6 + 0.5));
   return answer.c_str();
 }
-
-extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_link_to(int record) {
-  static std::string answer;
-  answer = web::linkTo(static_cast<std::uint32_t>(record < 0 ? 0 : record));
-  return answer.c_str();
-}
