@@ -118,6 +118,12 @@ inline constexpr std::uint64_t kClosingDelayProcessorHz = 33'000'000;
 inline constexpr std::uint64_t kClosingDelayNs =
     kClosingDelayCount * kClosingDelayClocksPerTurn * 1'000'000'000ULL / kClosingDelayProcessorHz;
 
+// The show's one clock: its retraces at 70 a second (the final record comes up at 60.4 s), then
+// the closing delay, 68.089557 s in all.
+inline constexpr std::uint64_t kClosingDelayStartNs =
+    std::uint64_t{kShowRetraces} * 1'000'000'000ULL / kRetracesPerSecond;
+inline constexpr std::uint64_t kShowLengthNs = kClosingDelayStartNs + kClosingDelayNs;
+
 // The closing delay in frames at `framesPerSecond`, rounded to the nearest frame (a half frame
 // up): 538 at 70, 461 at 60, 384 at 50.
 constexpr std::uint32_t closingDelayFrames(std::uint32_t framesPerSecond) {
@@ -127,6 +133,7 @@ constexpr std::uint32_t closingDelayFrames(std::uint32_t framesPerSecond) {
 
 static_assert(kShowRetraces == 4228 && kShowRecords == 4229);
 static_assert(kClosingDelayNs == 7'689'557'000ULL);
+static_assert(kClosingDelayStartNs == 60'400'000'000ULL && kShowLengthNs == 68'089'557'000ULL);
 static_assert(closingDelayFrames(70) == 538 && closingDelayFrames(60) == 461 &&
               closingDelayFrames(50) == 384);
 static_assert(sceneByNumber(kSceneCount) == &kTimeline.back() && sceneByNumber(8) == nullptr);

@@ -10,7 +10,7 @@
 window.introDriver = (function () {
   const kCommand = {
     togglePause: 1, setPaused: 2, step: 3, seekBy: 4, seekTo: 5, hold: 6, action: 7, backwards: 8,
-    redraw: 9,
+    redraw: 9, seekToClock: 10,
   };
   let module = null;
   let timer = 0;

@@ -17,7 +17,10 @@
   const kCommand = window.introDriver.kCommand;
   // The key map's actions the page carries out itself (host/player/keymap.hpp, in its order);
   // every other action goes to the player.
-  const kAction = { toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17, toggleFlashing: 18, playBackwards: 22 };
+  const kAction = {
+    toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17, toggleFlashing: 18,
+    playBackwards: 22, tenForward: 25, tenBack: 26,
+  };
   const kPageActions = new Set([kAction.toggleFullscreen, kAction.leaveFullscreen, kAction.screenshot, kAction.toggleHelp]);
   // A message stays this long while playing, then fades; the notice about flashing at the start
   // stays longer.
@@ -55,7 +58,10 @@
   let startPaused = false;
   let cardShown = false;  // the flashing card asked how to play
   let messageTimer = 0;
-  let lastRecordInLink = -1;
+  // Where the show is on its one clock (closing delay included), and that time as the player
+  // writes it.
+  let clockMs = 0;
+  let clockText = '0:00.00';
   let phaseSinceMs = 0;  // when the phase last changed, on performance.now()
   let updateReady = false;  // a new version of the site has been fetched for the next visit
   // Reduced flashing (flashing.js asks before the show starts; R switches): whether it is on, and
@@ -99,7 +105,12 @@
       if (!s.paused && phase === 'playing') window.introLinks.played();
       if (s.message) say(s.message);
       if (document.title !== s.title) document.title = s.title;
-      showPosition(s.seeking ? null : s.record);
+      if (!s.seeking) {
+        clockMs = s.clockMs;
+        clockText = s.time;
+        showPosition(s.record);
+        window.introLinks.follow({ paused: s.paused, phase, record: s.record, clockMs });
+      }
       updateStatus();
     },
     // How far the plan of reduced flashing is while it waits for the worker's count of the
@@ -157,7 +168,7 @@
     else if (phase === 'loading') text = window.introFlashing.isOpen() ? '' : 'Loading…';
     else if (phase === 'failed') text = 'The show could not be started.';
     else if (phase === 'ended') text = 'The end. Space plays it again.';
-    else if (userPaused) text = 'Paused: Space goes on, ← → step one retrace, H lists the keys.';
+    else if (userPaused) text = 'Paused: Space goes on, . and , step one retrace, H lists the keys.';
     if (text && updateReady) text += ' A new version is ready: reload the page to play it.';
     document.body.classList.toggle('paused', userPaused || phase === 'ended');
     document.body.classList.toggle('loading', phase === 'loading' || phase === 'failed');
@@ -266,8 +277,8 @@
     }
     if (!binding) return;
     const action = userPaused ? binding.paused : binding.playing;
-    // Held keys repeat the steps and seeks, nothing else.
-    if (e.repeat && !(action >= 1 && action <= 4)) {
+    // Held keys repeat the steps and seeks (of 5 s and 10 s), nothing else.
+    if (e.repeat && !((action >= 1 && action <= 4) || action === kAction.tenForward || action === kAction.tenBack)) {
       if (action === kAction.playBackwards) e.preventDefault();
       return;
     }
@@ -326,27 +337,34 @@
     return `${Math.floor(cs / 6000)}:${String(Math.floor(cs / 100) % 60).padStart(2, '0')}.${String(cs % 100).padStart(2, '0')}`;
   }
 
-  // The bar: where the show is (null while a seek runs ahead: the bar stays where it was sent).
+  // The bar: where the show is on its one clock, the closing delay included (not while a seek runs
+  // ahead: the bar stays where it was sent).
   function showPosition(record) {
-    if (!timeline || record === null) return;
-    const fraction = (record + 0.5) / timeline.records;
+    if (!timeline) return;
+    moveKnob(clockMs);
+    track.setAttribute('aria-valuenow', String(record));
+    track.setAttribute('aria-valuetext', `${clockText} of ${timeline.length}`);
+    timeText.textContent = `${clockText} / ${timeline.length}`;
+  }
+  function moveKnob(ms) {
+    const fraction = Math.min(1, Math.max(0, ms / timeline.lengthMs));
     progress.style.width = `${fraction * 100}%`;
     knob.style.left = `${fraction * 100}%`;
-    track.setAttribute('aria-valuenow', String(record));
-    track.setAttribute('aria-valuetext', `${timeOf(record)} of ${timeline.length}`);
-    timeText.textContent = `${timeOf(record)} / ${timeline.length}`;
-    // Paused, the address is a link to this moment; playing, history is left alone.
-    if (userPaused && record !== lastRecordInLink && phase !== 'loading') {
-      lastRecordInLink = record;
-      history.replaceState(null, '', `#r=${record}`);
-    }
   }
 
-  // The record under a pointer at clientX: the bar's width is the show's records, in order.
-  function recordAt(clientX) {
+  // The moment under a pointer at clientX, in milliseconds: the bar's width is the show's clock.
+  function clockAt(clientX) {
     const r = track.getBoundingClientRect();
-    const k = Math.floor(((clientX - r.left) / r.width) * timeline.records);
-    return Math.min(timeline.records - 1, Math.max(0, k));
+    return Math.min(1, Math.max(0, (clientX - r.left) / r.width)) * timeline.lengthMs;
+  }
+  // The record up at that moment (the closing delay's is the final record).
+  function recordAt(clientX) {
+    return Module._intro_record_at_clock(clockAt(clientX));
+  }
+  function seekToPointer(clientX) {
+    const ms = clockAt(clientX);
+    send(kCommand.seekToClock, ms);
+    moveKnob(ms);
   }
 
   let dragging = false;
@@ -356,15 +374,11 @@
     e.stopPropagation();
     dragging = true;
     track.setPointerCapture(e.pointerId);
-    const k = recordAt(e.clientX);
-    send(kCommand.seekTo, k);
-    showPosition(k);
+    seekToPointer(e.clientX);
   });
   track.addEventListener('pointermove', (e) => {
     if (!dragging) return;
-    const k = recordAt(e.clientX);
-    send(kCommand.seekTo, k);
-    showPosition(k);
+    seekToPointer(e.clientX);
   });
   const endDrag = (e) => {
     if (!dragging) return;
@@ -436,6 +450,7 @@
   // moment starts at the beginning, paused unless the flashing card's Play was the choice.
   function readLink() {
     const link = window.introLinks.read(cardShown);
+    readingAtStart = link;
     if (link === null) return;
     startRecord = link.problem ? 0 : link.record;
     startPaused = !(link.problem && cardShown);
@@ -456,13 +471,27 @@
       const mark = document.createElement('div');
       mark.className = 'mark';
       mark.dataset.first = String(scene.first);
-      mark.style.left = `${(scene.first / timeline.records) * 100}%`;
+      mark.style.left = `${(scene.firstMs / timeline.lengthMs) * 100}%`;
       const label = document.createElement('span');
       label.textContent = scene.name;
       mark.title = `${scene.number}. ${scene.name} (${timeOf(scene.first)})`;
       mark.appendChild(label);
       marks.appendChild(mark);
     }
+    markClosing(marks);
+  }
+
+  // The closing delay's stretch at the bar's end: the final picture held, part of the show's time.
+  function markClosing(marks) {
+    const closing = document.createElement('div');
+    closing.id = 'closing';
+    closing.style.left = `${(timeline.closingStartMs / timeline.lengthMs) * 100}%`;
+    const seconds = (timeline.closingDelayMs / 1000).toFixed(2);
+    closing.title = `${timeline.closing}: the final picture held for ${seconds} s`;
+    const label = document.createElement('span');
+    label.textContent = 'Closing';
+    closing.appendChild(label);
+    marks.appendChild(closing);
   }
 
   function start(withReducedFlashing) {
@@ -478,13 +507,27 @@
     Module.ccall('intro_start', null, ['number', 'number', 'number'],
       [startRecord, startPaused ? 1 : 0, withReducedFlashing ? 1 : 0]);
     window.introDriver.start(Module);
-    window.introPreview.attach(Module, recordAt);
+    window.introPreview.attach(Module, recordAt, clockAt);
     // The buttons (controls.js).
     window.introControls.attach({
       togglePause: () => send(kCommand.togglePause),
       toggleFlashing: () => perform(kAction.toggleFlashing),
       wake,
     });
+    openInTheClosingDelay(readingAtStart);
+  }
+
+  // A link to a moment of the closing delay starts there, that much of it gone (the player starts
+  // on its final record; the seek comes before the first tick).
+  let readingAtStart = null;
+  function openInTheClosingDelay(link) {
+    if (link?.clockMs !== undefined) send(kCommand.seekToClock, link.clockMs);
+  }
+  // A link followed while the page is open (links.js): there, paused.
+  function openLink(link) {
+    send(kCommand.setPaused, 1);
+    if (link.clockMs !== undefined) send(kCommand.seekToClock, link.clockMs);
+    else send(kCommand.seekTo, link.record);
   }
 
   // A start that fails (the show's code cut short, say) drops the kept site once and reloads
@@ -507,7 +550,7 @@
       printErr: (text) => console.warn(text),
       onRuntimeInitialized: () => {
         window.introStore.attach(window.Module);
-        window.introLinks.attach({ module: Module, record: () => presented, say });
+        window.introLinks.attach({ module: Module, record: () => presented, clockMs: () => clockMs, say, open: openLink });
         window.introLinks.read(cardShown);
         resolve();
       },
@@ -535,6 +578,8 @@
       linkProblem: window.introLinks.problem(),
       speedEighths,
       backwards,
+      clockMs,
+      time: clockText,
       store: window.introStore.status(),
       preview: window.introPreview.status(),
     }),
@@ -542,6 +587,7 @@
     resume: () => send(kCommand.setPaused, 0),
     step: (n) => send(kCommand.step, n),
     seekTo: (record) => send(kCommand.seekTo, record),
+    seekToClock: (ms) => send(kCommand.seekToClock, ms),
     timeline: () => timeline,
     toggleFullscreen,
   };

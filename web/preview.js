@@ -3,8 +3,9 @@
 // through the page's pipeline, so with reduced flashing when it is on), with its time and the name
 // of its scene. Before the store has that record, only the time and the scene are shown.
 //
-// window.introPreview: attach(Module, recordAt), where recordAt(clientX) is the record under the
-// pointer; status() ({ shown, record, label, picture }: picture is false while the store lacks it).
+// window.introPreview: attach(Module, recordAt, clockAt), where recordAt(clientX) is the record
+// under the pointer and clockAt(clientX) the moment there on the show's clock (the label gives it in
+// the closing delay, whose one record spans a stretch of the bar); status() ({ shown, record, label, picture }: picture is false while the store lacks it).
 'use strict';
 
 window.introPreview = (function () {
@@ -24,6 +25,7 @@ window.introPreview = (function () {
 
   let module = null;
   let recordAt = null;
+  let clockAt = null;
   let wanted = null;  // { record, x } to draw on the next animation frame
   let shown = { record: -1, label: '', picture: false };
   let frame = 0;
@@ -31,7 +33,7 @@ window.introPreview = (function () {
   function draw() {
     frame = 0;
     if (!wanted) return;
-    const { record, x } = wanted;
+    const { record, x, clockMs } = wanted;
     wanted = null;
     const at = module._intro_preview(record);
     if (at !== 0) {
@@ -41,7 +43,8 @@ window.introPreview = (function () {
       context2d.fillStyle = '#000';
       context2d.fillRect(0, 0, 320, 200);
     }
-    const text = module.UTF8ToString(module._intro_preview_label(record));
+    const text = module.UTF8ToString(clockMs === undefined
+      ? module._intro_preview_label(record) : module._intro_preview_label_at(clockMs));
     label.textContent = text;
     shown = { record, label: text, picture: at !== 0 };
     // Centred over the pointer, kept inside the track's ends.
@@ -54,7 +57,7 @@ window.introPreview = (function () {
   function hover(e) {
     if (!module) return;
     const r = track.getBoundingClientRect();
-    wanted = { record: recordAt(e.clientX), x: e.clientX - r.left };
+    wanted = { record: recordAt(e.clientX), x: e.clientX - r.left, clockMs: clockAt?.(e.clientX) };
     if (!frame) frame = requestAnimationFrame(draw);
   }
   function leave() {
@@ -68,9 +71,10 @@ window.introPreview = (function () {
   track.addEventListener('pointerleave', leave);
 
   return {
-    attach(m, at) {
+    attach(m, at, clock) {
       module = m;
       recordAt = at;
+      clockAt = clock;
     },
     status: () => ({ shown: !box.hidden, ...shown }),
   };

@@ -40,9 +40,43 @@ std::optional<std::uint64_t> seconds(std::string_view s) {
   return ns;
 }
 
+// "1m2s", "35.7s", "2m", "1h2m3s": hours, minutes and seconds, each with its letter, in that
+// order, as YouTube writes a moment; only the seconds carry decimals, and after a larger part a
+// smaller one is below 60.
+std::optional<std::uint64_t> lettered(std::string_view s) {
+  std::uint64_t ns = 0;
+  int rank = 0;  // of the last part: 1 hours, 2 minutes, 3 seconds
+  while (!s.empty()) {
+    const auto letter = s.find_first_not_of("0123456789.");
+    if (letter == std::string_view::npos) return std::nullopt;  // a number without its letter
+    const std::string_view number = s.substr(0, letter);
+    const char unit = s[letter];
+    const int next = unit == 'h' ? 1 : unit == 'm' ? 2 : unit == 's' ? 3 : 0;
+    if (next <= rank) return std::nullopt;
+    if (next == 3) {
+      const auto v = seconds(number);
+      if (!v || (rank > 0 && *v >= 60 * kSecondNs)) return std::nullopt;
+      ns += *v;
+    } else {
+      const auto v = digits(number, 4);
+      if (!v || (rank > 0 && *v >= 60)) return std::nullopt;
+      ns += *v * (next == 1 ? 3600 : 60) * kSecondNs;
+    }
+    rank = next;
+    s.remove_prefix(letter + 1);
+  }
+  if (rank == 0) return std::nullopt;
+  return ns;
+}
+
 }  // namespace
 
 std::optional<Moment> parseMoment(std::string_view text) {
+  if (!text.empty() && (text.back() == 'h' || text.back() == 'm' || text.back() == 's')) {
+    const auto ns = lettered(text);
+    if (!ns) return std::nullopt;
+    return Moment{std::nullopt, *ns};
+  }
   if (!text.empty() && (text[0] == 'r' || text[0] == 'R')) {
     const auto n = digits(text.substr(1), 9);
     if (!n) return std::nullopt;

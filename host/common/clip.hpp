@@ -18,9 +18,7 @@ namespace host {
 // retraces at 70 a second, then the closing delay's own length: 68.089557 s).
 inline constexpr std::uint32_t kShowPeriods =
     show::kShowRetraces + show::closingDelayFrames(show::kRetracesPerSecond);
-inline constexpr std::uint64_t kShowLengthNs =
-    std::uint64_t{show::kShowRetraces} * 1'000'000'000ULL / show::kRetracesPerSecond +
-    show::kClosingDelayNs;
+inline constexpr std::uint64_t kShowLengthNs = show::kShowLengthNs;
 
 struct Clip {
   std::uint32_t fromPeriod = 0;
@@ -30,8 +28,10 @@ struct Clip {
   friend bool operator==(const Clip&, const Clip&) = default;
 };
 
-// A moment as a user writes it: seconds ("35.7"), minutes and seconds ("0:35.7", "1:02"), or a
-// record ("r2493"). Times are read exactly (to the nanosecond).
+// A moment as a user writes it: seconds ("35.7"), minutes and seconds ("0:35.7", "1:02"), the
+// same with letters as YouTube writes them ("35.7s", "1m2s", "1m"), or a record ("r2493"). Times
+// are read exactly (to the nanosecond). The program's --from and --to and the page's #t= links
+// all read a moment here, and startPeriodOf picks its record, so they agree.
 struct Moment {
   std::optional<std::uint32_t> record;  // "rN"
   std::uint64_t ns = 0;                 // otherwise: the time from the start of the show

@@ -67,7 +67,8 @@ T oneOf(const std::string& option, const std::string& text,
 }
 
 constexpr const char* kMomentForms =
-    "seconds like 35.7, minutes and seconds like 0:35.7, or r2493 for record 2493";
+    "seconds like 35.7 or 35.7s, minutes and seconds like 0:35.7 or 1m2s, or r2493 for record "
+    "2493";
 
 // The show's length as the program prints it (to the hundredth, rounded up or down): any time up
 // to it lies within the show, so that the length a message names can be given back as it is.
@@ -324,8 +325,8 @@ DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
                "animated PNG's or a GIF's frames")
       ->group(kLookGroup);
   d.from = app.add_option("--from", t.from,
-                          "Start at TIME: seconds (35.7), minutes and seconds (0:35.7) or a "
-                          "record (r2493); the default is the start")
+                          "Start at TIME: seconds (35.7, 35.7s), minutes and seconds (0:35.7, "
+                          "1m2s) or a record (r2493); the default is the start")
                ->type_name("TIME")
                ->group(kPartGroup);
   d.to = app.add_option("--to", t.to,

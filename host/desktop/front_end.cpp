@@ -163,8 +163,9 @@ void WindowFrontEnd::followState(const player::Status& status) {
 void WindowFrontEnd::notify(player::Event event, const player::Status& status) {
   followState(status);
   if (event == player::Event::held) {
+    // The time on the show's one clock: in the closing delay, how far it has gone.
     std::printf("intro: paused at retrace %u (%.2f s)\n", status.record,
-                static_cast<double>(status.record) / show::kRetracesPerSecond);
+                static_cast<double>(status.clockNs) / 1e9);
     std::fflush(stdout);
   }
   say(player::messageFor(event, status));
@@ -286,7 +287,8 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
   // Held keys repeat the steps and seeks, nothing else.
   const bool repeats =
       *action == player::Action::stepForward || *action == player::Action::stepBack ||
-      *action == player::Action::seekForward || *action == player::Action::seekBack;
+      *action == player::Action::seekForward || *action == player::Action::seekBack ||
+      *action == player::Action::tenForward || *action == player::Action::tenBack;
   if (key.repeat != 0 && !repeats) return;
   carryOut(*action, digit);
 }

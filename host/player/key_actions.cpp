@@ -22,6 +22,12 @@ bool perform(Player& p, Action action, int digit) {
     case Action::seekBack:
       p.seekBy(-kSeekRetraces);
       return true;
+    case Action::tenForward:
+      p.seekBy(kTenSecondRetraces);
+      return true;
+    case Action::tenBack:
+      p.seekBy(-kTenSecondRetraces);
+      return true;
     case Action::minuteForward:
       p.seekBy(kMinuteRetraces);
       return true;
@@ -41,7 +47,7 @@ bool perform(Player& p, Action action, int digit) {
       p.seekTo(show::kFinalRecord);
       return true;
     case Action::toTenth:
-      p.seekTo(tenthOfTheShow(digit));
+      p.seekToClock(tenthOfTheShow(digit));
       return true;
     case Action::slower:
       p.slower();

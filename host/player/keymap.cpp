@@ -54,7 +54,7 @@ std::int64_t sceneStartBefore(std::int64_t record) {
 }
 
 std::int64_t tenthOfTheShow(int digit) {
-  return static_cast<std::int64_t>(show::kShowRetraces) * std::clamp(digit, 0, 9) / 10;
+  return kClockLengthNs * std::clamp(digit, 0, 9) / 10;
 }
 
 std::vector<KeyRow> keyRows(Edition edition) {

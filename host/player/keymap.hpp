@@ -3,8 +3,13 @@
 //
 // Keys are named as the table lists them ("Space", "Right", "PageUp", "F11", "K", ".", "?"); each
 // edition turns its own key events into these names (a letter is its upper case). With Shift held,
-// a front end looks up "Shift+" and the name first ("Shift+Left", "Shift+,", "Shift+L"), then the
+// a front end looks up "Shift+" and the name first ("Shift+Left", "Shift+,", "Shift+A"), then the
 // name alone.
+//
+// The keys are those that users of video players reach for: the arrows always seek 5 s (paused
+// too), J and L 10 s, K and Space pause, `,` and `.` step one retrace, as on YouTube and in mpv.
+// The loop is on A (A, then A again: the loop's ends; a third time clears it), not on mpv's `l`:
+// YouTube's L, 10 s on, is what users of both reach for to skip, and A is free in both.
 #pragma once
 
 #include <array>
@@ -30,7 +35,7 @@ enum class Action {
   previousScene,  // this scene's first record, or the one before when just past it
   toStart,        // record 0
   toEnd,          // the final record
-  toTenth,        // digit n: n tenths into the show
+  toTenth,        // digit n: n tenths of the show's clock (with the closing delay)
   toggleFullscreen,
   leaveFullscreenOrQuit,
   leaveFullscreen,
@@ -44,6 +49,8 @@ enum class Action {
   playBackwards,   // while the key is held (the front end ends it when the key comes up)
   cycleLoop,       // loop start, then end, then none
   loopScene,       // loop the scene on screen, or no loop
+  tenForward,      // 10 s
+  tenBack,         // 10 s
 };
 
 enum class Edition : std::uint8_t { window = 1, page = 2, both = 3 };
@@ -58,20 +65,15 @@ struct Binding {
 
 // Seeks and steps move by these amounts.
 inline constexpr std::int64_t kSeekRetraces = 5 * show::kRetracesPerSecond;
+inline constexpr std::int64_t kTenSecondRetraces = 10 * show::kRetracesPerSecond;
 inline constexpr std::int64_t kMinuteRetraces = 60 * show::kRetracesPerSecond;
 
-inline constexpr std::array<Binding, 25> kKeyMap = {{
+inline constexpr std::array<Binding, 27> kKeyMap = {{
     {{"Space", "K"}, Action::togglePause, Action::togglePause, Edition::both, "pause / resume"},
-    {{"Right"},
-     Action::seekForward,
-     Action::stepForward,
-     Edition::both,
-     "5 s on; paused: one retrace on"},
-    {{"Left"},
-     Action::seekBack,
-     Action::stepBack,
-     Edition::both,
-     "5 s back; paused: one retrace back"},
+    {{"Right"}, Action::seekForward, Action::seekForward, Edition::both, "5 s on"},
+    {{"Left"}, Action::seekBack, Action::seekBack, Edition::both, "5 s back"},
+    {{"L"}, Action::tenForward, Action::tenForward, Edition::both, "10 s on"},
+    {{"J"}, Action::tenBack, Action::tenBack, Edition::both, "10 s back"},
     {{"."}, Action::stepForward, Action::stepForward, Edition::both, "pause, one retrace on"},
     {{","}, Action::stepBack, Action::stepBack, Edition::both, "pause, one retrace back"},
     {{"Up"}, Action::minuteForward, Action::minuteForward, Edition::both, "1 min on"},
@@ -84,7 +86,11 @@ inline constexpr std::array<Binding, 25> kKeyMap = {{
      "start of this scene / previous scene"},
     {{"Home"}, Action::toStart, Action::toStart, Edition::both, "the start"},
     {{"End"}, Action::toEnd, Action::toEnd, Edition::both, "the final picture"},
-    {{"0-9"}, Action::toTenth, Action::toTenth, Edition::both, "jump to 0/10 ... 9/10 of the show"},
+    {{"0-9"},
+     Action::toTenth,
+     Action::toTenth,
+     Edition::both,
+     "jump to n/10 of the show's 1:08.09"},
     {{"F", "F11", "Alt+Enter", "double-click"},
      Action::toggleFullscreen,
      Action::toggleFullscreen,
@@ -108,8 +114,8 @@ inline constexpr std::array<Binding, 25> kKeyMap = {{
      Action::playBackwards,
      Edition::both,
      "play backwards while held"},
-    {{"L"}, Action::cycleLoop, Action::cycleLoop, Edition::both, "loop: set start, end, clear"},
-    {{"Shift+L"}, Action::loopScene, Action::loopScene, Edition::both, "loop this scene / clear"},
+    {{"A"}, Action::cycleLoop, Action::cycleLoop, Edition::both, "A-B loop: set start, end, clear"},
+    {{"Shift+A"}, Action::loopScene, Action::loopScene, Edition::both, "loop this scene / clear"},
     {{"R"},
      Action::toggleFlashing,
      Action::toggleFlashing,
@@ -140,6 +146,8 @@ bool perform(Player& player, Action action, int digit = 0);
 // The record each move lands on from `record` (the player's landing record).
 std::int64_t sceneStartAfter(std::int64_t record);
 std::int64_t sceneStartBefore(std::int64_t record);
+// Digit n's moment: n tenths of the show's clock, closing delay included (5: 0:34.04, half of
+// 1:08.09; 9: 1:01.28, in the closing delay).
 std::int64_t tenthOfTheShow(int digit);
 
 // The key list, one line a binding ("  Space, K          pause / resume"), for `edition`.

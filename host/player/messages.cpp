@@ -1,15 +1,16 @@
 #include "host/player/messages.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "show/timeline.hpp"
 
 namespace player {
 
-std::string timeOf(std::uint32_t record) {
+std::string clockTime(std::int64_t ns) {
   // Rounded to the hundredth.
   const std::uint64_t centiseconds =
-      (std::uint64_t{record} * 100 + show::kRetracesPerSecond / 2) / show::kRetracesPerSecond;
+      (static_cast<std::uint64_t>(std::max<std::int64_t>(ns, 0)) + 5'000'000) / 10'000'000;
   char text[32];
   std::snprintf(text, sizeof text, "%llu:%02llu.%02llu",
                 static_cast<unsigned long long>(centiseconds / 6000),
@@ -18,18 +19,12 @@ std::string timeOf(std::uint32_t record) {
   return text;
 }
 
+std::string timeOf(std::uint32_t record) {
+  return clockTime(clockOf(record));
+}
+
 std::string showLength() {
-  // The records' time and the closing delay's, rounded to the hundredth.
-  const std::uint64_t ns =
-      std::uint64_t{show::kShowRetraces} * 1'000'000'000 / show::kRetracesPerSecond +
-      show::kClosingDelayNs;
-  const std::uint64_t centiseconds = (ns + 5'000'000) / 10'000'000;
-  char text[32];
-  std::snprintf(text, sizeof text, "%llu:%02llu.%02llu",
-                static_cast<unsigned long long>(centiseconds / 6000),
-                static_cast<unsigned long long>(centiseconds / 100 % 60),
-                static_cast<unsigned long long>(centiseconds % 100));
-  return text;
+  return clockTime(kClockLengthNs);
 }
 
 std::string stepName(std::uint32_t record) {
@@ -71,8 +66,8 @@ std::string stateLine(const Status& s) {
                       : s.paused              ? "Paused"
                       : s.backwards           ? "Backwards"
                                               : "Playing";
-  std::string line = std::string(state) + " " + timeOf(s.record) + " / " + showLength() + " - " +
-                     stepName(s.record) + " - retrace " + std::to_string(s.record);
+  std::string line = std::string(state) + " " + clockTime(s.clockNs) + " / " + showLength() +
+                     " - " + stepName(s.record) + " - retrace " + std::to_string(s.record);
   if (s.speedEighths != kNormalSpeed) line += " - " + speedName(s.speedEighths);
   if (s.loop.set()) line += " - " + loopLine(s.loop);
   return line;

@@ -8,7 +8,9 @@
 
 namespace player {
 
-// The time of `record` as m:ss.cc ("0:13.66").
+// A time on the show's clock as m:ss.cc, to the nearest hundredth ("1:03.21").
+std::string clockTime(std::int64_t ns);
+// The time of `record` as m:ss.cc ("0:13.66"): clockTime(clockOf(record)).
 std::string timeOf(std::uint32_t record);
 // The show's length with its closing delay, as m:ss.cc ("1:08.09").
 std::string showLength();

@@ -33,7 +33,33 @@ Status Player::status() const {
   s.speedEighths = speed_;
   s.backwards = backwards_;
   s.loop = loop_;
+  if (phase_ == Phase::ended)
+    s.clockNs = kClockLengthNs;
+  else if (phase_ == Phase::closingDelay && current_ >= kFinalRecord)
+    s.clockNs = kClosingDelayStartNs + delayGoneNs(nowNs_);
+  else
+    s.clockNs = clockOf(s.record);
   return s;
+}
+
+std::int64_t Player::positionNs() const {
+  if (target_ >= 0) return clockOf(target_) + (target_ >= kFinalRecord ? targetGoneNs_ : 0);
+  return status().clockNs;
+}
+
+std::int64_t Player::delayGoneNs(std::int64_t nowNs) const {
+  // Between ticks the delay runs as the last tick left it.
+  if (wasPaused_) return delayGone_;
+  return delayRunOnNs(nowNs);
+}
+
+std::int64_t Player::delayRunOnNs(std::int64_t nowNs) const {
+  const std::int64_t ranNs = std::max<std::int64_t>(0, nowNs - delayAtNs_);
+  return std::min(kClosingDelayNs, delayGone_ + ranNs * delaySpeed_ / kNormalSpeed);
+}
+
+std::int64_t Player::delayEndNs() const {
+  return delayAtNs_ + (kClosingDelayNs - delayGone_) * kNormalSpeed / delaySpeed_;
 }
 
 const display::RetraceView* Player::currentView() const {
@@ -91,11 +117,39 @@ void Player::step(std::int64_t records) {
 }
 
 void Player::seekBy(std::int64_t records) {
-  moveTo(static_cast<std::int64_t>(status().target) + records, Move::seek);
+  seekByClock(clockOf(records));
+}
+
+void Player::seekByClock(std::int64_t ns) {
+  moveToClock(positionNs() + ns, Move::seek);
+}
+
+void Player::seekToClock(std::int64_t ns) {
+  moveToClock(ns, Move::seek);
 }
 
 void Player::seekTo(std::int64_t record) {
   moveTo(record, Move::seek);
+}
+
+void Player::moveToClock(std::int64_t ns, Move move) {
+  ns = std::clamp<std::int64_t>(ns, 0, kClockLengthNs);
+  if (ns < kClosingDelayStartNs) {
+    moveTo(recordAtClock(ns), move);
+    return;
+  }
+  ++commands_;
+  if (ns >= kClockLengthNs) {
+    // The end: from the closing delay it ends at once; from the end nothing changes.
+    if (phase_ == Phase::ended) return;
+    if (phase_ == Phase::closingDelay && target_ < 0) {
+      endDelay_ = true;
+      return;
+    }
+  }
+  target_ = kFinalRecord;
+  targetGoneNs_ = ns - kClosingDelayStartNs;
+  move_ = move;
 }
 
 void Player::moveTo(std::int64_t record, Move move) {
@@ -107,6 +161,7 @@ void Player::moveTo(std::int64_t record, Move move) {
   }
   if (phase_ == Phase::ended && record >= kFinalRecord) return;
   target_ = record;
+  targetGoneNs_ = 0;
   move_ = move;
 }
 
@@ -174,6 +229,13 @@ void Player::clearLoop() {
   emit(Event::loop);
 }
 
+void Player::endTheShow(Frame& f) {
+  endDelay_ = false;
+  phase_ = Phase::ended;
+  emit(Event::ended);
+  f.status = status();
+}
+
 // The clock.
 
 std::int64_t Player::offsetNs(std::int64_t records) const {
@@ -213,6 +275,7 @@ bool Player::show(std::int64_t record, bool force, Frame& frame) {
 
 Frame Player::tick(std::int64_t nowNs) {
   Frame f;
+  nowNs_ = nowNs;
   bool force = redraw_;
   redraw_ = false;
   const bool pausedNow = paused_ || held_;
@@ -220,10 +283,17 @@ Frame Player::tick(std::int64_t nowNs) {
   const bool pausing = !wasPaused_ && pausedNow;
   wasPaused_ = pausedNow;
 
-  // The closing delay stops while paused.
-  if (phase_ == Phase::closingDelay && pausing)
-    delayLeftNs_ = std::max<std::int64_t>(0, delayEndNs_ - nowNs);
-  if (phase_ == Phase::closingDelay && resumed) delayEndNs_ = nowNs + delayLeftNs_;
+  // The closing delay stops while paused, and a change of speed goes on from where it is.
+  if (phase_ == Phase::closingDelay) {
+    const bool wasRunning = !pausedNow && !resumed;
+    if ((wasRunning && clockChanged_) || pausing) {
+      delayGone_ = delayRunOnNs(nowNs);
+      delayAtNs_ = nowNs;
+    }
+    if (resumed) delayAtNs_ = nowNs;
+    delaySpeed_ = speed_;
+    clockChanged_ = false;
+  }
 
   // A move (the start, a seek, a step, a record the store did not have yet) lands first.
   if (target_ >= 0) {
@@ -241,19 +311,25 @@ Frame Player::tick(std::int64_t nowNs) {
     target_ = -1;
     waiting_ = false;
     endDelay_ = false;
-    if (move_ == Move::seek) emit(Event::seeked);
-    if (move_ == Move::step) emit(Event::stepped);
-    move_ = Move::none;
     announced_ = -1;
     if (current_ >= kFinalRecord && !backwards_) {
+      // Into the closing delay, with as much of it gone as the moment sought says (a seek to the
+      // show's end ends it at once).
       phase_ = Phase::closingDelay;
-      delayEndNs_ = nowNs + kClosingDelayNs * kNormalSpeed / speed_;
-      delayLeftNs_ = delayEndNs_ - nowNs;
+      delayGone_ = std::min(targetGoneNs_, kClosingDelayNs);
+      delayAtNs_ = nowNs;
+      delaySpeed_ = speed_;
+      if (delayGone_ >= kClosingDelayNs) endDelay_ = true;
     } else {
       phase_ = Phase::playing;
     }
+    targetGoneNs_ = 0;
     startClock(nowNs, current_);
     force = false;
+    // Told with the phase and the clock where it landed.
+    if (move_ == Move::seek) emit(Event::seeked);
+    if (move_ == Move::step) emit(Event::stepped);
+    move_ = Move::none;
   } else if (force && view_) {
     f.view = &*view_;
     f.changed = true;
@@ -261,10 +337,7 @@ Frame Player::tick(std::int64_t nowNs) {
 
   // A seek or step forward from the closing delay ends it at once, paused or not.
   if (phase_ == Phase::closingDelay && endDelay_) {
-    endDelay_ = false;
-    phase_ = Phase::ended;
-    emit(Event::ended);
-    f.status = status();
+    endTheShow(f);
     return f;
   }
 
@@ -293,14 +366,15 @@ Frame Player::tick(std::int64_t nowNs) {
       phase_ = Phase::playing;
       startClock(nowNs, current_);
     } else {
-      if (nowNs >= delayEndNs_) {
-        phase_ = Phase::ended;
-        emit(Event::ended);
-        f.status = status();
+      const std::int64_t endNs = delayEndNs();
+      if (nowNs >= endNs) {
+        endTheShow(f);
         return f;
       }
+      // The clock runs on through the delay: a tick each retrace period, so that a time or a bar
+      // on screen moves on, and one at its very end.
       f.status = status();
-      f.wakeNs = delayEndNs_;
+      f.wakeNs = std::min(endNs, nowNs + retraceOffsetNs(1));
       return f;
     }
   }
@@ -363,10 +437,11 @@ Frame Player::tick(std::int64_t nowNs) {
   if (current_ >= kFinalRecord && !backwards_) {
     phase_ = Phase::closingDelay;
     // The delay starts when the final record was due.
-    delayEndNs_ = anchorNs_ + offsetNs(kFinalRecord - anchorRecord_) +
-                  kClosingDelayNs * kNormalSpeed / speed_;
+    delayGone_ = 0;
+    delayAtNs_ = anchorNs_ + offsetNs(kFinalRecord - anchorRecord_);
+    delaySpeed_ = speed_;
     f.status = status();
-    f.wakeNs = delayEndNs_;
+    f.wakeNs = std::min(delayEndNs(), nowNs + retraceOffsetNs(1));
     return f;
   }
   if (backwards_ && current_ <= 0) {

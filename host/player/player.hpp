@@ -26,9 +26,16 @@
 // - A loop (`l`: start, then end, then clear; or one scene) brings playing forwards from the
 //   loop's last record back to its first, and playing backwards the other way.
 // - The final record is held for the closing delay (show::kClosingDelayNs on the show's clock, so
-//   longer at slow speeds), which a pause stops and a seek forward ends; then the show has ended.
-//   A front end that keeps the end state waits there for a command (Space plays the show again,
-//   a seek back goes there); otherwise it stops.
+//   longer at slow speeds), which a pause stops; then the show has ended. A front end that keeps
+//   the end state waits there for a command (Space plays the show again, a seek back goes there);
+//   otherwise it stops.
+//
+// One clock for the whole show (Status::clockNs, 0 to show::kShowLengthNs, 1:08.09): record k's
+// time (clockOf), then, from the final record's 60.4 s, the time of the closing delay gone by, so
+// that the time runs on through the delay and the end is the show's whole length. Seeks by time
+// (seekByClock, seekToClock: the arrows, the digits, a bar) move on this clock: a moment in the
+// closing delay lands on the final record with that much of the delay gone, and a moment at or
+// past the end ends the show.
 //
 // Commands only note what the player is to do; the next tick carries it out. They may be given at
 // any time between ticks (on the front end's thread).
@@ -43,6 +50,7 @@
 #include "display/vga.hpp"
 #include "host/player/pacing.hpp"
 #include "host/records/store.hpp"
+#include "show/timeline.hpp"
 
 namespace player {
 
@@ -72,7 +80,27 @@ struct Status {
   int speedEighths = kNormalSpeed;
   bool backwards = false;  // playing backwards (the key is held)
   Loop loop;
+  // Where the show is on its one clock: the time of the record on screen, or in the closing delay
+  // 60.4 s and the delay gone by, or at the end the show's length.
+  std::int64_t clockNs = 0;
 };
+
+// The show's clock: its length (68.089557 s) and where the closing delay starts (60.4 s).
+inline constexpr auto kClockLengthNs = static_cast<std::int64_t>(show::kShowLengthNs);
+inline constexpr auto kClosingDelayStartNs = static_cast<std::int64_t>(show::kClosingDelayStartNs);
+// The time of record `record` on the clock: the first nanosecond of its 1/70 s (rounded up, so
+// that recordAtClock(clockOf(k)) is k again, and clockOf(k) + clockOf(n) lands on k + n).
+constexpr std::int64_t clockOf(std::int64_t record) {
+  const std::int64_t periodsNs = record * 1'000'000'000LL;
+  const std::int64_t r = show::kRetracesPerSecond;
+  return periodsNs >= 0 ? (periodsNs + r - 1) / r : -(-periodsNs / r);
+}
+// The record up at `ns` on the clock: its retrace's, and the final record from 60.4 s on.
+constexpr std::int64_t recordAtClock(std::int64_t ns) {
+  if (ns <= 0) return 0;
+  if (ns >= kClosingDelayStartNs) return show::kFinalRecord;
+  return ns * show::kRetracesPerSecond / 1'000'000'000LL;
+}
 
 // Things a front end may want to tell the user about, each once when it happens.
 enum class Event {
@@ -132,8 +160,14 @@ class Player {
   void setPaused(bool paused);
   // Paused: moves `records` records forward (or back, when negative) and stays paused.
   void step(std::int64_t records);
-  // Moves `records` records from where the player is (or where a seek under way lands).
+  // Moves `records` records' time on the show's clock from where the player is (or where a seek
+  // under way lands): seekByClock(clockOf(records)).
   void seekBy(std::int64_t records);
+  // Moves `ns` on the show's clock from where the player is (or lands); into the closing delay,
+  // and past its end to the end.
+  void seekByClock(std::int64_t ns);
+  // Moves to `ns` on the show's clock (clamped to 0 .. kClockLengthNs).
+  void seekToClock(std::int64_t ns);
   // Moves to `record` (clamped to the show: 0 to the final record). From the closing delay, the
   // final record or beyond ends the delay.
   void seekTo(std::int64_t record);
@@ -176,6 +210,16 @@ class Player {
   enum class Move { none, seek, step };
 
   void moveTo(std::int64_t record, Move move);
+  void moveToClock(std::int64_t ns, Move move);
+  // Where the player is, or lands, on the show's clock.
+  std::int64_t positionNs() const;
+  // The closing delay gone by at `nowNs`, on the show's clock (at most all of it).
+  std::int64_t delayGoneNs(std::int64_t nowNs) const;
+  // The same, had the delay run on since delayAtNs_.
+  std::int64_t delayRunOnNs(std::int64_t nowNs) const;
+  // The wall time at which the closing delay runs out, playing.
+  std::int64_t delayEndNs() const;
+  void endTheShow(Frame& f);
   void startClock(std::int64_t nowNs, std::int64_t record);
   std::int64_t dueOffset(std::int64_t nowNs) const;
   std::int64_t offsetNs(std::int64_t records) const;
@@ -187,8 +231,9 @@ class Player {
   records::Cursor cursor_;
   int refreshHz_ = 0;
 
-  std::int64_t current_ = -1;  // the record on screen; -1 before the first
-  std::int64_t target_ = -1;   // the record to land on at the next tick that can, or -1
+  std::int64_t current_ = -1;      // the record on screen; -1 before the first
+  std::int64_t target_ = -1;       // the record to land on at the next tick that can, or -1
+  std::int64_t targetGoneNs_ = 0;  // landing on the final record: the closing delay gone by then
   Move move_ = Move::none;
   bool waiting_ = false;  // a tick found target_ not in the store yet
   Phase phase_ = Phase::playing;
@@ -207,8 +252,12 @@ class Player {
   // direction and at the speed of now (both changes start the clock again).
   std::int64_t anchorNs_ = 0;
   std::int64_t anchorRecord_ = 0;
-  std::int64_t delayEndNs_ = 0;   // the end of the closing delay (playing)
-  std::int64_t delayLeftNs_ = 0;  // what is left of it (paused)
+  // The closing delay: delayGone_ of it (on the show's clock) had gone by at wall time delayAtNs_,
+  // and, playing, it runs on from there at delaySpeed_.
+  std::int64_t delayGone_ = 0;
+  std::int64_t delayAtNs_ = 0;
+  int delaySpeed_ = kNormalSpeed;
+  std::int64_t nowNs_ = 0;        // the time of the latest tick
   std::int64_t lastWakeNs_ = -1;  // the deadline the last frame asked for, or -1
   std::int64_t announced_ = -1;
 

@@ -12,8 +12,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_read_link(const char* fragment
   return answer.c_str();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_link_to(int record) {
+// The link to the moment on screen: `record`, at `clockMs` on the show's clock (which says how
+// much of the closing delay has gone).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_link_to_moment(int record, double clockMs) {
   static std::string answer;
-  answer = web::linkTo(static_cast<std::uint32_t>(record < 0 ? 0 : record));
+  answer = web::linkToMoment(static_cast<std::uint32_t>(record < 0 ? 0 : record),
+                             clockMs <= 0 ? 0 : static_cast<std::uint64_t>(clockMs * 1e6 + 0.5));
   return answer.c_str();
 }

@@ -1,6 +1,7 @@
 #include "host/web/links.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "host/common/clip.hpp"
 #include "show/timeline.hpp"
@@ -8,7 +9,8 @@
 namespace web {
 namespace {
 
-constexpr const char* kForms = "write a time like #t=35.7 or #t=0:35.71, or a record like #r=2500";
+constexpr const char* kForms =
+    "write a time like #t=35.7, #t=0:35.71 or #t=1m2s, or a record like #r=2500";
 
 // At most this much of a fragment is quoted back.
 constexpr std::size_t kQuotedChars = 40;
@@ -84,10 +86,19 @@ LinkReading readLink(std::string_view fragment) {
     return problem("The link's time " + quoted(fragment) +
                    " is past the end of the show, which is " +
                    host::formatTime(host::kShowLengthNs) + " long.");
-  // A moment in the closing delay shows its picture, the final record.
+  // A moment in the closing delay shows its picture, the final record, with that much of the
+  // delay gone.
   const std::uint64_t period = host::startPeriodOf(*m);
-  return LinkReading{
+  LinkReading reading{
       static_cast<std::uint32_t>(std::min<std::uint64_t>(period, show::kFinalRecord)), {}};
+  if (!m->record && m->ns > show::kClosingDelayStartNs)
+    reading.delayClockNs = std::min(m->ns, host::kShowLengthNs);
+  return reading;
+}
+
+std::string linkToMoment(std::uint32_t record, std::uint64_t clockNs) {
+  if (record < show::kFinalRecord || clockNs <= show::kClosingDelayStartNs) return linkTo(record);
+  return "t=" + host::formatTime(std::min(clockNs, host::kShowLengthNs));
 }
 
 std::string linkTo(std::uint32_t record) {
@@ -96,6 +107,13 @@ std::string linkTo(std::uint32_t record) {
 
 std::string readLinkJson(std::string_view fragment) {
   const LinkReading reading = readLink(fragment);
+  if (reading.record && reading.delayClockNs > 0) {
+    char clock[64];
+    std::snprintf(clock, sizeof clock, "%llu.%06llu",
+                  static_cast<unsigned long long>(reading.delayClockNs / 1'000'000),
+                  static_cast<unsigned long long>(reading.delayClockNs % 1'000'000));
+    return "{\"record\":" + std::to_string(*reading.record) + ",\"clockMs\":" + clock + "}";
+  }
   if (reading.record) return "{\"record\":" + std::to_string(*reading.record) + "}";
   if (reading.problem.empty()) return "{}";
   std::string out = "{\"problem\":\"";

@@ -49,10 +49,11 @@ EM_JS(void, introPresent, (const std::uint8_t* rgba, std::uint32_t record), {
 });
 EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, int phase, int event,
                           const char* message, const char* title, int speedEighths,
-                          int backwards), {
+                          int backwards, double clockMs, const char* time), {
   Module.introPage.update({ record, paused: paused !== 0, seeking: seeking !== 0, phase, event,
                             message: message ? UTF8ToString(message) : "",
-                            title: UTF8ToString(title), speedEighths, backwards: backwards !== 0 });
+                            title: UTF8ToString(title), speedEighths, backwards: backwards !== 0,
+                            clockMs, time: UTF8ToString(time) });
 });
 // How far the plan of reduced flashing is while it waits for the worker's count (done < total),
 // and done === total once it is made.
@@ -95,6 +96,7 @@ enum CommandKind {
   kAction = 7,     // a key map action; the value is the action, plus 100 x the digit
   kBackwards = 8,  // the key that plays backwards is down (1) or up (0)
   kRedraw = 9,
+  kSeekToClock = 10,  // the value: the moment on the show's clock, in milliseconds
 };
 
 // The record store, filled by the page's producer in a Web Worker (web/store.js hands each record
@@ -185,6 +187,9 @@ class Page {
       case kSeekTo:
         player_.seekTo(v);
         break;
+      case kSeekToClock:
+        player_.seekToClock(static_cast<std::int64_t>(std::llround(value * 1e6)));
+        break;
       case kHold:
         hiddenHold_ = v != 0;
         player_.setHeld(hiddenHold_ || (wanted_ && wanted_->atStart));
@@ -265,8 +270,10 @@ class Page {
 
   static void update(const player::Status& s, int event, const std::string& message = {}) {
     const std::string title = player::windowTitle(s);
+    const std::string time = player::clockTime(s.clockNs);
     introUpdate(s.record, s.paused ? 1 : 0, s.seeking ? 1 : 0, static_cast<int>(s.phase), event,
-                message.c_str(), title.c_str(), s.speedEighths, s.backwards ? 1 : 0);
+                message.c_str(), title.c_str(), s.speedEighths, s.backwards ? 1 : 0,
+                static_cast<double>(s.clockNs) / 1e6, time.c_str());
   }
 
   present::Pipeline pipeline_;
@@ -294,15 +301,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_key_map() {
 }
 
 // The show's scenes and lengths for the page's progress bar, as JSON: {"records": 4229,
-// "retracesPerSecond": 70, "closingDelayMs": 7689.557, "length": "1:08.09", "scenes": [{"name",
-// "number", "first", "length"}, ...]}.
+// "retracesPerSecond": 70, "closingDelayMs": 7689.557, "length": "1:08.09", "lengthMs": 68089.557,
+// "closingStartMs": 60400, "closing": "Closing delay", "scenes": [{"name", "number", "first",
+// "firstMs", "length"}, ...]}. The bar is the show's one clock: its scenes at their times, then
+// the closing delay.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_timeline() {
   static const std::string json = [] {
     std::string out =
         "{\"records\":" + std::to_string(show::kShowRecords) +
         ",\"retracesPerSecond\":" + std::to_string(show::kRetracesPerSecond) +
         ",\"closingDelayMs\":" + std::to_string(static_cast<double>(show::kClosingDelayNs) / 1e6) +
-        ",\"length\":\"" + player::showLength() + "\",\"scenes\":[";
+        ",\"length\":\"" + player::showLength() +
+        "\",\"lengthMs\":" + std::to_string(static_cast<double>(player::kClockLengthNs) / 1e6) +
+        ",\"closingStartMs\":" +
+        std::to_string(static_cast<double>(player::kClosingDelayStartNs) / 1e6) +
+        ",\"closing\":\"" + player::stepName(show::kFinalRecord) + "\",\"scenes\":[";
     bool first = true;
     for (const show::Step& s : show::kTimeline) {
       if (s.isPause()) continue;
@@ -310,12 +323,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_timeline() {
       first = false;
       out += "{\"name\":\"" + std::string(s.name) +
              "\",\"number\":" + std::to_string(s.sceneNumber) +
-             ",\"first\":" + std::to_string(s.firstRecord) +
+             ",\"first\":" + std::to_string(s.firstRecord) + ",\"firstMs\":" +
+             std::to_string(static_cast<double>(player::clockOf(s.firstRecord)) / 1e6) +
              ",\"length\":" + std::to_string(s.lengthRecords) + "}";
     }
     return out + "]}";
   }();
   return json.c_str();
+}
+
+// The record up at `clockMs` on the show's clock (the bar's preview of a point on it).
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t intro_record_at_clock(double clockMs) {
+  return static_cast<std::uint32_t>(player::recordAtClock(std::llround(clockMs * 1e6)));
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void intro_start(int record, int paused, int reduced) {
@@ -344,6 +363,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* intro_preview(std::uint32_t 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_preview_label(std::uint32_t record) {
   static std::string label;
   label = player::timeOf(record) + " " + player::stepName(record);
+  return label.c_str();
+}
+// The same for the moment `clockMs` of the bar: a record's time, or in the closing delay the
+// moment itself ("1:05.00 Closing delay"), since the delay's one record spans 7.69 s of the bar.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_preview_label_at(double clockMs) {
+  static std::string label;
+  const std::int64_t ns = std::llround(clockMs * 1e6);
+  const auto record = static_cast<std::uint32_t>(player::recordAtClock(ns));
+  label = (record < show::kFinalRecord ? player::timeOf(record) : player::clockTime(ns)) + " " +
+          player::stepName(record);
   return label.c_str();
 }
 

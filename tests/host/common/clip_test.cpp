@@ -28,6 +28,17 @@ TEST(Moment, ReadsSecondsMinutesAndRecordsExactly) {
       {"r2493", true, 2493},
       {"R0", true, 0},
       {"r4228", true, 4228},
+      // With letters, as YouTube writes a moment.
+      {"35.7s", false, 35'700'000'000},
+      {"35s", false, 35'000'000'000},
+      {"1m2s", false, 62'000'000'000},
+      {"1m2.25s", false, 62'250'000'000},
+      {"1m", false, 60'000'000'000},
+      {"62s", false, 62'000'000'000},
+      {"0m35.71s", false, 35'710'000'000},
+      {"1h", false, 3'600'000'000'000},
+      {"1h2m3s", false, 3'723'000'000'000},
+      {".5s", false, 500'000'000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -36,9 +47,11 @@ TEST(Moment, ReadsSecondsMinutesAndRecordsExactly) {
     EXPECT_EQ(m->record.has_value(), c.isRecord);
     EXPECT_EQ(c.isRecord ? std::uint64_t(*m->record) : m->ns, c.value);
   }
-  for (const char* bad : {"",   ".",   "abc",     "r",    "r-1",          "r2.5",   "-3",
-                          "+3", "1e3", "35.7.1",  "35,7", "0:5",          "0:60",   "0:5.5",
-                          "1:", ":30", "0:35.7s", " 35",  "1.0000000001", "1:02:03"}) {
+  for (const char* bad : {"",    ".",     "abc",     "r",    "r-1",          "r2.5",    "-3",
+                          "+3",  "1e3",   "35.7.1",  "35,7", "0:5",          "0:60",    "0:5.5",
+                          "1:",  ":30",   "0:35.7s", " 35",  "1.0000000001", "1:02:03", "s",
+                          "m",   "2s1m",  "1m1m",    "1.5m", "1m60s",        "1h60m",   "1m2",
+                          "35S", "1m 2s", "m2s",     "1ms",  "35.7.1s",      "1d"}) {
     EXPECT_FALSE(host::parseMoment(bad).has_value()) << bad;
   }
 }
@@ -58,6 +71,8 @@ TEST(Moment, StartsInThePeriodUpThenAndEndsAfterTheLastOneBegun) {
       {"68.0857", 4765, 4766},    // within the last period at 70 a second
       {"68.089557", 4766, 4766},  // the very end of the closing delay: the end of the show
       {"68.09", 4766, 4767},      // past the end (the options refuse it)
+      {"35.71s", 2499, 2500},     // the letters change nothing
+      {"1m0.4s", 4228, 4228},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -384,15 +384,21 @@ TEST(Options, ScreenshotTakesTheMomentsOfFrom) {
     const char* moment;
     std::uint32_t record;
   };
-  const Case cases[] = {{"r0", 0},      {"r2100", 2100},  {"30", 2100},       {"0:30", 2100},
-                        {"30.5", 2135}, {"0:00.0142", 0}, {"0:00.0143", 1},   {"r4228", 4228},
-                        {"60.4", 4228}, {"1:05", 4228},   {"68.089557", 4228}};
+  const Case cases[] = {{"r0", 0},          {"r2100", 2100},  {"30", 2100},        {"0:30", 2100},
+                        {"30.5", 2135},     {"0:00.0142", 0}, {"0:00.0143", 1},    {"r4228", 4228},
+                        {"60.4", 4228},     {"1:05", 4228},   {"68.089557", 4228}, {"35.71s", 2499},
+                        {"0m35.71s", 2499}, {"20s", 1400},    {"1m2s", 4228}};
   for (const Case& c : cases) {
     const Parsed p = parsed({"--screenshot", c.moment, "shot.png"});
     ASSERT_TRUE(p.options.has_value()) << c.moment << ": " << p.err;
     EXPECT_EQ(p.options->mode, host::Mode::screenshot);
     EXPECT_EQ(p.options->screenshotRetrace, c.record) << c.moment;
     EXPECT_EQ(p.options->output, "shot.png");
+    // --from starts at the same record (in the closing delay, at its period of 1/70 s).
+    if (c.record == show::kFinalRecord) continue;
+    const Parsed from = parsed({"--record", "a.mkv", "--from", c.moment});
+    ASSERT_TRUE(from.options.has_value()) << c.moment << ": " << from.err;
+    EXPECT_EQ(from.options->clip.fromPeriod, c.record) << c.moment;
   }
 }
 

@@ -300,7 +300,7 @@ TEST_F(WindowTest, NearestPicturesMatchTheCaptureWhileSteppingAndSeeking) {
   const std::uint32_t n = busyRetrace(1500);
   ASSERT_GE(n, 1500u) << "no busy picture found in the show";
   // A step on and back, half the show, and on to the start of the next scene.
-  const auto back = static_cast<std::uint32_t>(player::tenthOfTheShow(5));
+  const auto back = static_cast<std::uint32_t>(player::recordAtClock(player::tenthOfTheShow(5)));
   const auto nextScene = static_cast<std::uint32_t>(player::sceneStartAfter(back));
   const auto records = captureRecords({n, n + 1, back, nextScene});
   // Both ways to the screen: the window's own surface, and an SDL renderer's texture.
@@ -330,7 +330,7 @@ void WindowTest::nearestRun(const std::map<std::uint32_t, Record>& records, std:
   };
   check(n);
   ASSERT_GE(records.at(n).colours(), 24u);
-  press(d, w, XK_Right);  // one retrace on
+  press(d, w, XK_period);  // one retrace on
   ASSERT_TRUE(intro.waitFor(pausedAt(n + 1), 5000)) << intro.out;
   check(n + 1);
   press(d, w, XK_comma);  // one retrace back: a fresh show run ahead
@@ -800,7 +800,7 @@ TEST_P(ClosedStream, LeavesTheWindowWorking) {
     shown = std::set(s.rgb.begin(), s.rgb.end()).size() >= 8;
   }
   ASSERT_TRUE(shown) << "the paused picture never appeared: " << intro.err;
-  for (int step = 0; step < 5; ++step) press(d, w, XK_Right);  // each step: one more status line
+  for (int step = 0; step < 5; ++step) press(d, w, XK_period);  // each step: one more status line
   press(d, w, XK_Escape);
   EXPECT_EQ(intro.waitExit(10000), 0) << "the window did not end on Esc: " << intro.err;
   fs::remove_all(data);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/player/driver.hpp"
+#include "host/player/keymap.hpp"
 #include "host/player/messages.hpp"
 #include "host/records/encoder.hpp"
 #include "show/run.hpp"
@@ -371,7 +372,8 @@ TEST(Player, TheClosingDelayIsPausableAndASeekForwardEndsIt) {
     ASSERT_NE(ended, nullptr);
     EXPECT_EQ(ended->atNs - delayStart, kDelayNs + 4'000'000'000);
   }
-  // From the paused delay: a seek or step forward ends the show at once; a seek back replays.
+  // From the paused delay: a step forward, End or a seek past the show's end ends it at once; a
+  // seek back replays.
   struct Case {
     const char* what;
     std::function<void(Player&)> command;
@@ -379,7 +381,8 @@ TEST(Player, TheClosingDelayIsPausableAndASeekForwardEndsIt) {
     std::int64_t lands;  // -1: ends
   };
   const std::vector<Case> cases = {
-      {"seek on", [](Player& p) { p.seekBy(350); }, Outcome::ended, -1},
+      {"seek past the end", [](Player& p) { p.seekBy(10 * 70); }, Outcome::ended, -1},
+      {"seek to the end", [](Player& p) { p.seekToClock(kClockLengthNs); }, Outcome::ended, -1},
       {"step on", [](Player& p) { p.step(1); }, Outcome::ended, -1},
       {"End", [](Player& p) { p.seekTo(kFinal); }, Outcome::ended, -1},
       {"seek back", [](Player& p) { p.seekBy(-350); }, Outcome::quit, kFinal - 350},
@@ -407,6 +410,99 @@ TEST(Player, TheClosingDelayIsPausableAndASeekForwardEndsIt) {
   }
 }
 
+// The show's one clock, ticked by hand: the time runs on from 1:00.40 through the closing delay
+// to the whole length, stops while paused, goes at the speed, and seeks move on it.
+TEST(Player, TheClockRunsOnThroughTheClosingDelayToTheWholeLength) {
+  PlayerRun run;
+  Player p(run.store, Start{kFinal - 1, false});
+  const std::int64_t t0 = 1'000'000'000;
+  Frame f = p.tick(t0);
+  EXPECT_EQ(f.status.clockNs, clockOf(kFinal - 1));
+  f = p.tick(f.wakeNs);
+  ASSERT_EQ(f.status.phase, Phase::closingDelay);
+  const std::int64_t delayAt = t0 + retraceOffsetNs(1);
+  EXPECT_EQ(f.status.clockNs, kClosingDelayStartNs);
+  // A tick each retrace period, so that the time on screen moves on; the last at the very end.
+  std::int64_t now = f.wakeNs;
+  EXPECT_EQ(now - delayAt, retraceOffsetNs(1));
+  f = p.tick(delayAt + 3'000'000'000);
+  EXPECT_EQ(f.status.clockNs, kClosingDelayStartNs + 3'000'000'000);
+  EXPECT_EQ(clockTime(f.status.clockNs), "1:03.40");
+  EXPECT_FALSE(f.onTheClock);
+  // Paused 3 s in, for ten seconds: the time stays, and the paused message says it.
+  p.setPaused(true);
+  f = p.tick(delayAt + 3'000'000'000);
+  f = p.tick(delayAt + 13'000'000'000);
+  EXPECT_EQ(f.wakeNs, kForever);
+  EXPECT_EQ(f.status.clockNs, kClosingDelayStartNs + 3'000'000'000);
+  std::string paused;
+  for (const Notice& n : p.takeNotices())
+    if (n.event == Event::paused) paused = messageFor(n.event, n.status);
+  EXPECT_EQ(paused, "Paused 1:03.40 / 1:08.09 - Closing delay - retrace 4228");
+  // Resumed at half speed: the rest of the delay (4.689557 s) takes twice as long.
+  p.setSpeedEighths(4);
+  p.setPaused(false);
+  now = delayAt + 13'000'000'000;
+  f = p.tick(now);
+  f = p.tick(now + 2'000'000'000);
+  EXPECT_EQ(f.status.clockNs, kClosingDelayStartNs + 4'000'000'000);
+  std::int64_t last = now + 2'000'000'000;
+  while (f.status.phase == Phase::closingDelay) {
+    ASSERT_LE(f.wakeNs - last, retraceOffsetNs(1) + 1);
+    last = f.wakeNs;
+    f = p.tick(last);
+  }
+  EXPECT_EQ(f.status.phase, Phase::ended);
+  EXPECT_EQ(last, now + 2 * (kDelayNs - 3'000'000'000));
+  EXPECT_EQ(f.status.clockNs, kClockLengthNs);
+  std::string ended;
+  for (const Notice& n : p.takeNotices())
+    if (n.event == Event::ended) ended = messageFor(n.event, n.status);
+  EXPECT_EQ(ended, "The end 1:08.09 / 1:08.09 - Closing delay - retrace 4228 - 1/2x");
+}
+
+TEST(Player, SeeksOnTheClockLandInTheClosingDelayWithThatMuchOfItGone) {
+  PlayerRun run;
+  Player p(run.store, Start{1000, true});
+  std::int64_t now = 1'000'000'000;
+  p.tick(now);
+  const auto landing = [&](std::function<void(Player&)> command) {
+    command(p);
+    const Frame f = p.tick(now += 1'000'000);
+    std::int64_t told = -1;
+    for (const Notice& n : p.takeNotices())
+      if (n.event == Event::seeked) told = n.status.clockNs;
+    EXPECT_EQ(told, f.status.clockNs) << "the seek's notice tells where it landed";
+    return f.status;
+  };
+  // 9: nine tenths of 1:08.09, 0.88 s into the closing delay, paused.
+  Status s = landing([](Player& q) { perform(q, Action::toTenth, 9); });
+  EXPECT_EQ(s.record, kFinal);
+  EXPECT_EQ(s.phase, Phase::closingDelay);
+  EXPECT_EQ(s.clockNs, tenthOfTheShow(9));
+  EXPECT_TRUE(s.paused);
+  // The arrows move 5 s on the same clock: on into the delay, back out of it.
+  s = landing([](Player& q) { perform(q, Action::seekForward); });
+  EXPECT_EQ(s.clockNs, tenthOfTheShow(9) + 5'000'000'000);
+  EXPECT_EQ(s.phase, Phase::closingDelay);
+  s = landing([](Player& q) { perform(q, Action::seekBack); });
+  s = landing([](Player& q) { perform(q, Action::seekBack); });
+  EXPECT_EQ(s.phase, Phase::playing);
+  EXPECT_EQ(s.record, recordAtClock(tenthOfTheShow(9) - 5'000'000'000));
+  EXPECT_EQ(s.record, 3939u);
+  // 5: the middle of the whole clock.
+  s = landing([](Player& q) { perform(q, Action::toTenth, 5); });
+  EXPECT_EQ(s.record, 2383u);
+  // Playing from 9's moment, the end comes when the rest of the delay has gone by.
+  perform(p, Action::toTenth, 9);
+  p.setPaused(false);
+  Frame f = p.tick(now += 1'000'000);
+  const std::int64_t landedAt = now;
+  ASSERT_EQ(f.status.phase, Phase::closingDelay);
+  while (f.status.phase == Phase::closingDelay) f = p.tick(now = f.wakeNs);
+  EXPECT_EQ(now - landedAt, kClockLengthNs - tenthOfTheShow(9));
+}
+
 TEST(Player, AFrontEndThatKeepsTheEndPlaysAgainOrSeeksBackFromIt) {
   struct Case {
     const char* what;
@@ -416,7 +512,8 @@ TEST(Player, AFrontEndThatKeepsTheEndPlaysAgainOrSeeksBackFromIt) {
   };
   const std::vector<Case> cases = {
       {"Space plays it again", [](Player& p) { p.togglePause(); }, 0, false},
-      {"a seek back", [](Player& p) { p.seekBy(-350); }, kFinal - 350, false},
+      // A minute back from the end's 1:08.09 is 0:08.09 on the show's one clock.
+      {"a seek back", [](Player& p) { p.seekBy(-60 * 70); }, 566, false},
       {"Home", [](Player& p) { p.seekTo(0); }, 0, false},
   };
   for (const Case& c : cases) {

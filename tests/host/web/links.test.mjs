@@ -49,12 +49,20 @@ const kGoodLinks = [
   { hash: '#t=1:08.09', record: 4228 },  // the length as printed
   { hash: '#r=4228', record: 4228 },
   { hash: '#r=1234', record: 1234 },
+  // The letters YouTube writes, read by the program's own parser.
+  { hash: '#t=35.7s', record: 2499 },
+  { hash: '#t=0m35.71s', record: 2499 },
+  { hash: '#t=20s', record: 1400 },
+  // In the closing delay, its time on the show's one clock.
+  { hash: '#t=1m2s', record: 4228, time: '1:02.00' },
+  { hash: '#t=1:03.4', record: 4228, time: '1:03.40' },
 ];
 
 test('a link opens the record that --from starts at, paused', async () => {
-  for (const { hash, record } of kGoodLinks) {
+  for (const { hash, record, time } of kGoodLinks) {
     const { context, page, errors } = await openPage(`${site.url}?flashing=full${hash}`);
-    const s = await waitForStatus(page, (x) => x.paused && x.record === record, `${hash} to open record ${record}`);
+    const s = await waitForStatus(page, (x) => x.paused && x.record === record && (!time || x.time === time),
+      `${hash} to open record ${record}${time ? ` at ${time}` : ''}`);
     assert.equal(s.linkProblem, '', hash);
     assert.deepEqual(errors, [], hash);
     await context.close();
@@ -63,7 +71,9 @@ test('a link opens the record that --from starts at, paused', async () => {
 
 // Malformed links and what the line at the top must say.
 const kBadLinks = [
-  { hash: '#t=abc', says: /The link's time "#t=abc" is not a moment of the show: write a time like #t=35\.7/ },
+  { hash: '#t=abc', says: /The link's time "#t=abc" is not a moment of the show: write a time like #t=35\.7, #t=0:35\.71 or #t=1m2s/ },
+  { hash: '#t=1m2', says: /"#t=1m2" is not a moment of the show/ },
+  { hash: '#t=2m', says: /"#t=2m" is past the end of the show, which is 1:08\.09 long/ },
   { hash: '#t=-5', says: /"#t=-5" is not a moment of the show/ },
   { hash: '#t=1e309', says: /"#t=1e309" is not a moment of the show/ },
   { hash: '#t=0:75', says: /"#t=0:75" is not a moment of the show/ },
@@ -194,5 +204,75 @@ test('the page carries link previews: title, description and a preview picture o
   }), served);
   assert.deepEqual(size, [Number(tags['og:image:width']), Number(tags['og:image:height'])]);
   assert.equal(tags['og:image:type'], 'image/png');
+  await context.close();
+});
+
+// The fragment of the address, without the '#'.
+const fragmentOf = (page) => page.evaluate(() => location.hash.replace(/^#/, ''));
+
+test('a fragment changed while the page is open is followed at once, paused there', async () => {
+  const { context, page, errors } = await openPage(`${site.url}?flashing=full#r=100`);
+  await waitForStatus(page, (x) => x.paused && x.record === 100, 'record 100');
+  // Playing, then the address edited: the show goes there and waits.
+  await page.keyboard.press('Space');
+  await waitForStatus(page, (x) => !x.paused && x.record > 100, 'the show to play');
+  await page.evaluate(() => { location.hash = '#r=3100'; });
+  await waitForStatus(page, (x) => x.paused && x.record === 3100 && !x.seeking, '#r=3100 to be followed');
+  // A link on the page, in the time forms.
+  for (const [href, record, time] of [['#t=1m2s', 4228, '1:02.00'], ['#t=35.7s', 2499, '0:35.70'], ['#t=0:10', 700, '0:10.00']]) {
+    await page.evaluate((h) => {
+      const a = document.createElement('a');
+      a.href = h;
+      a.textContent = h;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+    }, href);
+    const s = await waitForStatus(page, (x) => x.paused && x.record === record && x.time === time && !x.seeking, `${href} to be followed`);
+    assert.equal(s.linkProblem, '', href);
+  }
+  // A malformed one is told, and the show stays where it is.
+  await page.evaluate(() => { location.hash = '#t=abc'; });
+  const bad = await waitForStatus(page, (x) => x.linkProblem !== '', 'the line about #t=abc');
+  assert.match(bad.linkProblem, /"#t=abc" is not a moment of the show.*The show stays where it is\.$/);
+  assert.equal(bad.record, 700);
+  assert.equal(await page.isVisible('#link-problem'), true);
+  // Back in the browser's history: the moment before, again.
+  await page.goBack();
+  await waitForStatus(page, (x) => x.paused && x.record === 700 && x.linkProblem === '', 'back to #t=0:10');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the address names the moment on screen and nothing else: paused a link to it, playing none', async () => {
+  const { context, page, errors } = await openPage(`${site.url}?flashing=full#r=1000`);
+  await waitForStatus(page, (x) => x.paused && x.record === 1000, 'record 1000');
+  assert.equal(await fragmentOf(page), 't=0:14.29');
+  // Stepping, the address follows.
+  await page.keyboard.press('.');
+  await waitForStatus(page, (x) => x.record === 1001, 'a step');
+  await page.waitForFunction(() => location.hash === '#t=0:14.30');
+  // Playing, the old moment is taken out of the address (the flashing choice stays).
+  await page.keyboard.press('Space');
+  await waitForStatus(page, (x) => !x.paused && x.record > 1001, 'the show to play');
+  await page.waitForFunction(() => location.hash === '');
+  assert.equal(new URL(page.url()).search, '?flashing=full');
+  // A reload while playing starts the show from the beginning, as a video page does.
+  await page.reload();
+  const fresh = await waitForStatus(page, (x) => x.phase === 'playing' && x.record >= 0 && !x.paused, 'the reloaded page to play');
+  assert.ok(fresh.record < 700, `the reload started at record ${fresh.record}`);
+  // Paused in the closing delay, the address is its time on the show's clock, and a reload opens
+  // that moment again, paused.
+  await page.evaluate(() => window.introPage.seekToClock(64000));
+  await page.keyboard.press('k');
+  const held = await waitForStatus(page, (x) => x.paused && x.phase === 'closing', 'paused in the closing delay');
+  await page.waitForFunction((t) => location.hash === `#t=${t}`, held.time);
+  await page.reload();
+  await waitForStatus(page, (x) => x.paused && x.phase === 'closing' && x.time === held.time, `the reload to open ${held.time}`);
+  // At the end, no moment is named.
+  await page.keyboard.press('Space');
+  await waitForStatus(page, (x) => x.phase === 'ended', 'the end', 15000);
+  await page.waitForFunction(() => location.hash === '');
+  assert.deepEqual(errors, []);
   await context.close();
 });

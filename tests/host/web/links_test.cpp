@@ -42,11 +42,33 @@ struct Good {
 TEST(PageLinks, ATimeNamesTheRecordFromStartsAt) {
   // 35.71 s is 2499.7 retraces in: the record up then is 2499 (a rounding reader would say 2500).
   const Good cases[] = {
-      {"t=35.71", 2499},   {"t=0:35.71", 2499}, {"t=35.7", 2499},      {"t=35.72", 2500},
-      {"t=0", 0},          {"t=0:00.014", 0},   {"t=0:00.015", 1},     {"t=.5", 35},
-      {"t=60.4", 4228},    {"t=r2493", 2493},   {"r=2500", 2500},      {"r=0", 0},
-      {"r=4228", 4228},    {"r=007", 7},        {"t=1:08.08", 4228},   {"t=1:08.089557", 4228},
-      {"t=1:08.09", 4228}, {"t=68.09", 4228},   {"t=0%3A35.71", 2499},
+      {"t=35.71", 2499},
+      {"t=0:35.71", 2499},
+      {"t=35.7", 2499},
+      {"t=35.72", 2500},
+      {"t=0", 0},
+      {"t=0:00.014", 0},
+      {"t=0:00.015", 1},
+      {"t=.5", 35},
+      {"t=60.4", 4228},
+      {"t=r2493", 2493},
+      {"r=2500", 2500},
+      {"r=0", 0},
+      {"r=4228", 4228},
+      {"r=007", 7},
+      {"t=1:08.08", 4228},
+      {"t=1:08.089557", 4228},
+      {"t=1:08.09", 4228},
+      {"t=68.09", 4228},
+      {"t=0%3A35.71", 2499},
+      // The letters YouTube writes, read by the same parser as --from.
+      {"t=35.7s", 2499},
+      {"t=35.71s", 2499},
+      {"t=0m35.71s", 2499},
+      {"t=35.72s", 2500},
+      {"t=1m0.4s", 4228},
+      {"t=1m2s", 4228},
+      {"t=20s", 1400},
   };
   for (const Good& c : cases) {
     const web::LinkReading reading = web::readLink(c.fragment);
@@ -63,8 +85,8 @@ struct Bad {
 TEST(PageLinks, AMalformedLinkIsRefusedWithItsReason) {
   const Bad cases[] = {
       {"t=abc",
-       "The link's time \"#t=abc\" is not a moment of the show: write a time like #t=35.7 "
-       "or #t=0:35.71, or a record like #r=2500."},
+       "The link's time \"#t=abc\" is not a moment of the show: write a time like #t=35.7, "
+       "#t=0:35.71 or #t=1m2s, or a record like #r=2500."},
       {"t=-5", "The link's time \"#t=-5\" is not a moment of the show"},
       {"t=1e309", "The link's time \"#t=1e309\" is not a moment of the show"},
       {"t=", "The link's time \"#t=\" is not a moment of the show"},
@@ -73,6 +95,10 @@ TEST(PageLinks, AMalformedLinkIsRefusedWithItsReason) {
       {"t= 5", "The link's time \"#t= 5\" is not a moment of the show"},
       {"t=0x10", "The link's time \"#t=0x10\" is not a moment of the show"},
       {"t=Infinity", "The link's time \"#t=Infinity\" is not a moment of the show"},
+      {"t=1m2", "The link's time \"#t=1m2\" is not a moment of the show"},
+      {"t=35.7S", "The link's time \"#t=35.7S\" is not a moment of the show"},
+      {"t=1m60s", "The link's time \"#t=1m60s\" is not a moment of the show"},
+      {"t=2m", "The link's time \"#t=2m\" is past the end of the show, which is 1:08.09 long."},
       {"t=1:08.1",
        "The link's time \"#t=1:08.1\" is past the end of the show, which is 1:08.09 long."},
       {"t=68.090000001", "The link's time \"#t=68.090000001\" is past the end of the show"},
@@ -92,8 +118,8 @@ TEST(PageLinks, AMalformedLinkIsRefusedWithItsReason) {
       {"t=5%4", "The link \"#t=5%4\" has a broken %-escape"},
       {"t=%zz", "The link \"#t=%zz\" has a broken %-escape"},
       {"x=5",
-       "The link \"#x=5\" names no moment of the show: write a time like #t=35.7 or "
-       "#t=0:35.71, or a record like #r=2500."},
+       "The link \"#x=5\" names no moment of the show: write a time like #t=35.7, "
+       "#t=0:35.71 or #t=1m2s, or a record like #r=2500."},
       {"t", "The link \"#t\" names no moment of the show"},
       {"top", "The link \"#top\" names no moment of the show"},
   };
@@ -101,6 +127,45 @@ TEST(PageLinks, AMalformedLinkIsRefusedWithItsReason) {
     const web::LinkReading reading = web::readLink(c.fragment);
     EXPECT_FALSE(reading.record) << c.fragment;
     EXPECT_EQ(reading.problem.substr(0, std::string(c.problem).size()), c.problem) << c.fragment;
+  }
+}
+
+// A moment of the closing delay is the final record with that much of the delay gone, on the
+// show's one clock, and the link to it (the address while paused there) opens it again.
+TEST(PageLinks, AMomentInTheClosingDelayKeepsItsTime) {
+  struct Case {
+    const char* fragment;
+    std::uint64_t clockNs;  // 0: the record alone
+  };
+  const Case cases[] = {
+      {"t=1:00.40", 0},  // the delay's start is the final record's own time
+      {"t=60.4", 0},
+      {"r=4228", 0},
+      {"t=r4228", 0},
+      {"t=1:03.4", 63'400'000'000},
+      {"t=1m2s", 62'000'000'000},
+      {"t=68.089557", 68'089'557'000},
+      {"t=1:08.09", 68'089'557'000},  // the length as printed: the end
+  };
+  for (const Case& c : cases) {
+    const web::LinkReading reading = web::readLink(c.fragment);
+    EXPECT_EQ(reading.record, show::kFinalRecord) << c.fragment;
+    EXPECT_EQ(reading.delayClockNs, c.clockNs) << c.fragment;
+  }
+  EXPECT_EQ(web::readLinkJson("t=1:03.4"), "{\"record\":4228,\"clockMs\":63400.000000}");
+  EXPECT_EQ(web::readLinkJson("t=1:00.40"), "{\"record\":4228}");
+  // The address while paused: the record's link before the delay, the time within it.
+  EXPECT_EQ(web::linkToMoment(2500, 35'714'285'715), "t=0:35.72");
+  EXPECT_EQ(web::linkToMoment(show::kFinalRecord, show::kClosingDelayStartNs), "t=1:00.40");
+  EXPECT_EQ(web::linkToMoment(show::kFinalRecord, 63'404'999'999), "t=1:03.40");
+  EXPECT_EQ(web::linkToMoment(show::kFinalRecord, host::kShowLengthNs), "t=1:08.09");
+  for (std::uint64_t ns = show::kClosingDelayStartNs; ns <= host::kShowLengthNs; ns += 10'000'000) {
+    const std::string fragment = web::linkToMoment(show::kFinalRecord, ns);
+    const web::LinkReading reading = web::readLink(fragment);
+    ASSERT_EQ(reading.record, show::kFinalRecord) << fragment;
+    ASSERT_EQ(
+        web::linkToMoment(show::kFinalRecord, reading.delayClockNs > 0 ? reading.delayClockNs : ns),
+        fragment);
   }
 }
 

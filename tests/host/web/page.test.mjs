@@ -107,7 +107,7 @@ test('the show clock runs at 70 retraces a second of wall clock, whatever the fr
   }
 });
 
-test('paused, the right arrow steps one retrace and the canvas shows exactly that record', async () => {
+test('paused, the full stop steps one retrace and the canvas shows exactly that record', async () => {
   const { page, context, messages } = await openPage();
   await waitForRecord(page, (s) => s.record >= 5, 'the show to run');
   await page.keyboard.press('Space');
@@ -116,7 +116,7 @@ test('paused, the right arrow steps one retrace and the canvas shows exactly tha
   await new Promise((r) => setTimeout(r, 300));
   assert.equal((await status(page)).record, pausedAt, 'the show went on while paused');
   for (let i = 1; i <= 3; i += 1) {
-    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('.');
     s = await waitForRecord(page, (x) => x.record === pausedAt + i, `step ${i}`);
   }
   for (const target of kStepTargets) {
@@ -279,7 +279,8 @@ test('the bar marks the seven scenes, and a click or a drag seeks to the retrace
   assert.equal(marks.length, 7);
   assert.deepEqual(marks.map((m) => m.name), ['Title card', 'Wave scroller', 'Orbiting blocks', 'Palette cycling', 'Rotating dot grid', 'Point-light logo', 'Zoom']);
   const box = await page.locator('#track').boundingBox();
-  const xOf = (record) => box.x + ((record + 0.5) / timeline.records) * box.width;
+  // The bar is the show's clock: the middle of a record's 1/70 s.
+  const xOf = (record) => box.x + (((record + 0.5) * 1000) / 70 / timeline.lengthMs) * box.width;
   const y = box.y + box.height / 2;
   // A click.
   await page.mouse.click(xOf(kStepTargets[1]), y);
@@ -301,20 +302,22 @@ test('the bar marks the seven scenes, and a click or a drag seeks to the retrace
 });
 
 test('each key of the key map moves the player where it says', async () => {
-  const tenth = (n) => Math.floor((4228 * n) / 10);
-  // From record 1000, paused (in the wave scroller; the orbiting blocks start at 1252).
+  // From record 1000, paused (in the wave scroller; the orbiting blocks start at 1252). The arrows
+  // seek 5 s paused too, J/L 10 s; the digits are tenths of the whole 1:08.09 (5: 0:34.04, record
+  // 2383; 9: 1:01.28, in the closing delay); a minute on from 0:14.29 is past the end.
   const cases = [
-    ['ArrowRight', 1001], ['ArrowLeft', 999], ['.', 1001], [',', 999],
-    ['ArrowUp', 4228], ['ArrowDown', 0], ['PageDown', 1252], ['PageUp', 532],
-    ['Home', 0], ['End', 4228], ['5', tenth(5)], ['0', 0], ['9', tenth(9)],
+    ['ArrowRight', 1350], ['ArrowLeft', 650], ['l', 1700], ['j', 300], ['.', 1001], [',', 999],
+    ['ArrowUp', 4228, 'ended'], ['ArrowDown', 0], ['PageDown', 1252], ['PageUp', 532],
+    ['Home', 0], ['End', 4228, 'closing'], ['5', 2383], ['0', 0], ['9', 4228, 'closing', '1:01.28'],
   ];
   const { page, context, messages } = await openPausedAt(1000);
-  for (const [key, want] of cases) {
+  for (const [key, want, phase = 'playing', time] of cases) {
     await page.evaluate(() => window.introPage.seekTo(1000));
-    await waitForRecord(page, (x) => x.record === 1000 && !x.seeking, 'back at 1000');
+    await waitForRecord(page, (x) => x.record === 1000 && !x.seeking && x.phase === 'playing', 'back at 1000');
     await page.keyboard.press(key);
-    const s = await waitForRecord(page, (x) => x.record === want && !x.seeking, `${key} to land at ${want}`);
+    const s = await waitForRecord(page, (x) => x.record === want && !x.seeking && x.phase === phase, `${key} to land at ${want} (${phase})`);
     assert.equal(s.paused, true, `${key} resumed the show`);
+    if (time) assert.equal(s.time, time, key);
   }
   // Space and K pause and resume; a message says so.
   for (const key of ['Space', 'k']) {
@@ -351,7 +354,8 @@ test('on a touch screen a tap pauses and resumes, a double tap goes fullscreen',
   await page.tap('#screen');
   await waitForRecord(page, (x) => x.paused, 'a tap to pause');
   const box = await page.locator('#track').boundingBox();
-  await page.touchscreen.tap(box.x + ((kStepTargets[0] + 0.5) / 4229) * box.width, box.y + box.height / 2);
+  const lengthMs = (await page.evaluate(() => window.introPage.timeline())).lengthMs;
+  await page.touchscreen.tap(box.x + (((kStepTargets[0] + 0.5) * 1000) / 70 / lengthMs) * box.width, box.y + box.height / 2);
   await waitForRecord(page, (x) => x.record === kStepTargets[0] && !x.seeking, 'a tap on the bar to land');
   assert.deepEqual(errorsIn(messages), []);
   await context.close();
@@ -380,6 +384,38 @@ test('the final picture is held for the closing delay, pausably, then the end', 
   // 7.69 s on the page's clock from the resume (how much longer depends on the machine).
   assert.ok(heldMs >= 7689, `the closing delay was ${heldMs.toFixed(1)} ms`);
   assert.match(await page.textContent('#status'), /end/);
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
+
+test('the clock runs on through the closing delay to 1:08.09, on a stretch of the bar of its own', async () => {
+  const { page, context, messages } = await openPage({}, `${kiosk(site.url)}#t=1:05`);
+  let s = await waitForRecord(page, (x) => x.paused && x.record === 4228 && x.phase === 'closing', 'the link into the closing delay');
+  assert.equal(s.time, '1:05.00');
+  assert.equal(await page.textContent('#time'), '1:05.00 / 1:08.09');
+  // The knob stands in the closing stretch, at 65 of its 68.09 s.
+  const where = await page.evaluate(() => {
+    const track = document.getElementById('track').getBoundingClientRect();
+    const closing = document.getElementById('closing').getBoundingClientRect();
+    const knob = document.getElementById('knob').getBoundingClientRect();
+    return { track, closing, knobX: knob.x + knob.width / 2, label: document.getElementById('closing').textContent };
+  });
+  assert.equal(where.label, 'Closing');
+  assert.ok(Math.abs(where.closing.x - (where.track.x + (60400 / 68089.557) * where.track.width)) < 2.5, JSON.stringify(where));
+  assert.ok(Math.abs(where.knobX - (where.track.x + (65000 / 68089.557) * where.track.width)) < 1.5, JSON.stringify(where));
+  // Playing, the time goes on from 1:05 and the end says the whole length.
+  await page.keyboard.press('Space');
+  s = await waitForRecord(page, (x) => !x.paused && x.clockMs > 66000 && x.phase === 'closing', 'the time to run on in the delay');
+  assert.match(await page.textContent('#time'), /^1:0[5-8]\.\d\d \/ 1:08\.09$/);
+  s = await waitForRecord(page, (x) => x.phase === 'ended', 'the end', 10000);
+  assert.equal(s.time, '1:08.09');
+  assert.equal(await page.textContent('#time'), '1:08.09 / 1:08.09');
+  assert.match(s.message, /^The end 1:08\.09 \/ 1:08\.09/);
+  // A click on the closing stretch lands in the delay, at the moment under the pointer.
+  const box = await page.locator('#track').boundingBox();
+  await page.mouse.click(box.x + (63000 / 68089.557) * box.width, box.y + box.height / 2);
+  s = await waitForRecord(page, (x) => x.phase === 'closing' && x.record === 4228 && !x.seeking, 'the click in the closing stretch');
+  assert.ok(Math.abs(s.clockMs - 63000) < 200, `landed at ${s.clockMs} ms`);
   assert.deepEqual(errorsIn(messages), []);
   await context.close();
 });

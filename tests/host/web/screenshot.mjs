@@ -51,7 +51,9 @@ if (card) {
 if (barMode) {
   await page.waitForFunction(() => window.introPage.status().store.complete, null, { timeout: 30000 });
   const box = await page.locator('#track').boundingBox();
-  const xOf = (k) => box.x + ((k + 0.5) / 4229) * box.width;
+  // The bar is the show's clock (the closing delay included): the middle of record k's 1/70 s.
+  const lengthMs = await page.evaluate(() => window.introPage.timeline().lengthMs);
+  const xOf = (k) => box.x + (((k + 0.5) * 1000) / 70 / lengthMs) * box.width;
   const y = box.y + box.height / 2;
   if (barMode === 'drag') {
     await page.mouse.move(xOf(record), y);

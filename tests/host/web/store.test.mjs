@@ -48,7 +48,8 @@ async function openPausedWithTheStore(record) {
   await waitForStatus(page, (s) => s.store.complete, 'the whole store', 30000);
   const timeline = await page.evaluate(() => window.introPage.timeline());
   const box = await page.locator('#track').boundingBox();
-  const xOf = (k) => box.x + ((k + 0.5) / timeline.records) * box.width;
+  // The bar is the show's clock, closing delay included: the middle of record k's 1/70 s.
+  const xOf = (k) => box.x + (((k + 0.5) * 1000) / 70 / timeline.lengthMs) * box.width;
   const y = box.y + box.height / 2;
   return { page, context, errors, timeline, xOf, y };
 }
@@ -101,6 +102,16 @@ test('hovering over the bar shows the picture of the moment under the pointer, i
     assert.equal(s.record, 0);
     assert.equal(s.paused, true);
   }
+  // Over the closing delay's stretch, the picture is the final record's and the label the moment
+  // under the pointer, on the show's one clock.
+  const barBox = await page.locator('#track').boundingBox();
+  await page.mouse.move(barBox.x + (65000 / timeline.lengthMs) * barBox.width, y, { steps: 3 });
+  const closing = await waitForStatus(page, (x) => x.preview.shown && x.preview.record === 4228, 'the preview of the closing delay');
+  assert.match(closing.preview.label, /^1:0[45]\.\d\d Closing delay$/);
+  const [, m, sec] = /^(\d):(\d\d\.\d\d)/.exec(closing.preview.label);
+  assert.ok(Math.abs(Number(m) * 60 + Number(sec) - 65) < 0.1, closing.preview.label);
+  await page.mouse.move(xOf(kHoverRecords.at(-1)), y, { steps: 3 });
+  await waitForStatus(page, (x) => x.preview.shown && x.preview.record === kHoverRecords.at(-1), 'the preview back');
   // The preview lies over the bar, near the pointer, inside the page.
   const box = await page.locator('#preview').boundingBox();
   assert.ok(box.y + box.height <= y, 'the preview is not above the bar');
@@ -148,9 +159,11 @@ test('the keys of speed, playing backwards and the loop reach the player, Shift+
   await page.keyboard.up('Shift');
   const forwards = await waitForStatus(page, (s) => !s.backwards, 'playing forwards again');
   await waitForStatus(page, (s) => s.record > forwards.record + 10, 'the records to go forwards');
-  // L sets the loop's start; the display says so.
-  await page.keyboard.press('l');
-  await waitForStatus(page, (s) => /Loop/.test(s.message), 'the loop message');
+  // A sets the loop's start; the display says so (L is 10 s on, as on YouTube).
+  await page.keyboard.press('a');
+  await waitForStatus(page, (s) => /^Loop from /.test(s.message), 'the loop message');
+  await page.keyboard.press('Shift+A');
+  await waitForStatus(page, (s) => /^Loop \d:\d\d\.\d\d - /.test(s.message), 'the loop of the scene');
   assert.deepEqual(errors, []);
   await context.close();
 });
