@@ -120,6 +120,7 @@ static_assert(kShowRetraces == 4228 && kShowRecords == 4229 && kTimeline.size() 
 static_assert(kClosingDelayNs == 7'689'557'000ULL);
 static_assert(closingDelayFrames(70) == 538 && closingDelayFrames(60) == 461 &&
               closingDelayFrames(50) == 384);
-static_assert(sceneByNumber(kSceneCount) == &kTimeline.back() && sceneByNumber(8) == nullptr);
+static_assert(sceneByNumber(kSceneCount) == &kTimeline.back() &&
+              sceneByNumber(kSceneCount + 1) == nullptr);
 
 }  // namespace show

@@ -74,7 +74,7 @@ TEST(Timeline, FindsEachSceneOfTheListByItsKeyAndByItsNumber) {
   EXPECT_EQ(show::sceneByKey(""), nullptr);
   EXPECT_EQ(show::sceneByKey("Zoom"), nullptr);
   EXPECT_EQ(show::sceneByNumber(0), nullptr);
-  EXPECT_EQ(show::sceneByNumber(8), nullptr);
+  EXPECT_EQ(show::sceneByNumber(show::kSceneCount + 1), nullptr);
 }
 
 TEST(ClosingDelay, LastsTheLoopsTimeOnA33MHz386InWholeFrames) {
