@@ -332,6 +332,111 @@ class Given {
   CLI::App& app_;
 };
 
+// The mode and its output; the flags.
+void readMode(const Given& given, Options& o) {
+  for (const auto& [name, mode] : kModes) {
+    if (!given(name)) continue;
+    o.mode = mode;
+    break;
+  }
+  if (o.mode == Mode::screenshot) {
+    o.screenshotRetrace = recordUpAt(momentOf("--screenshot", given.text("--screenshot", 0)));
+    o.output = given.text("--screenshot", 1);
+  } else if (o.mode == Mode::capture || o.mode == Mode::record || o.mode == Mode::contactSheet) {
+    o.output = given.text(modeOption(o.mode));
+  }
+  o.raw = given("--raw");
+  o.fullscreen = given("--fullscreen");
+  if (o.raw && o.mode != Mode::screenshot && o.mode != Mode::record)
+    throw BadOption{"--raw only goes with --screenshot or --record"};
+}
+
+// A part of the show, its frame rate and the encoding threads, which only a video takes (and the
+// chapter list, but the threads).
+void readPart(const Given& given, Options& o) {
+  for (const std::string option : {"--fps", "--from", "--to", "--scene", "--threads"})
+    if (given(option) && o.mode != Mode::record &&
+        (o.mode != Mode::chapters || option == "--threads"))
+      throw BadOption{option + " only goes with --record" +
+                      (option == "--threads" ? "" : " or --chapters")};
+  if (given("--fps")) o.framesPerSecond = oneOf<int>("--fps", given.text("--fps"), kFrameRates);
+  if (given("--threads"))
+    o.threads = static_cast<int>(wholeNumber(given.text("--threads"), 1, 1024, "--threads:"));
+  if (given("--scene")) {
+    if (given("--from") || given("--to"))
+      throw BadOption{
+          "--scene is a whole scene from its start to its end: leave out --from and --to"};
+    const show::Step& step = sceneNamed(given.text("--scene"));
+    o.clip = {step.firstRecord, step.endRecord()};
+  }
+  if (given("--from")) {
+    const std::uint64_t period = startPeriodOf(momentOf("--from", given.text("--from")));
+    o.clip.fromPeriod = static_cast<std::uint32_t>(std::min<std::uint64_t>(period, kShowPeriods));
+  }
+  if (given("--to")) {
+    const std::uint64_t period = endPeriodOf(momentOf("--to", given.text("--to")));
+    o.clip.toPeriod = static_cast<std::uint32_t>(std::min<std::uint64_t>(period, kShowPeriods));
+  }
+  if (o.clip.fromPeriod >= o.clip.toPeriod)
+    throw BadOption{
+        (given("--from") ? "--from " + given.text("--from") : std::string("the start")) +
+        " is not before " +
+        (given("--to") ? "--to " + given.text("--to") : std::string("the end")) +
+        ": the part of the show would be empty"};
+}
+
+// Options that would do nothing in the chosen mode are refused, so that nobody waits for what
+// they cannot do.
+void refuseWhatDoesNothing(const Given& given, const Options& o) {
+  if (o.mode != Mode::play) {
+    const std::string modeName = modeOption(o.mode);
+    for (const char* option : {"--fullscreen", "--aspect", "--filter"})
+      if (given(option))
+        throw BadOption{std::string(option) + " only applies to the window; it does nothing with " +
+                        modeName};
+    if (o.mode == Mode::capture && given("--scale"))
+      throw BadOption{"--scale does nothing with --capture, which writes the show's own records"};
+    if (o.mode == Mode::chapters && (given("--scale") || given("--flashing")))
+      throw BadOption{std::string(given("--scale") ? "--scale" : "--flashing") +
+                      " does nothing with --chapters, which prints the chapters' times"};
+    if (o.mode == Mode::checkFlashes && given("--scale"))
+      throw BadOption{
+          "--scale does nothing with --check-flashes, which counts the 320x200 "
+          "pictures"};
+  }
+}
+
+// The flashing, then the output's name.
+void readFlashingAndOutput(const Given& given, Options& o) {
+  if (given("--flashing")) {
+    o.flashing = oneOf<Flashing>("--flashing", given.text("--flashing"), kFlashings);
+    if (o.mode == Mode::capture || o.mode == Mode::screenshot || o.mode == Mode::contactSheet)
+      throw BadOption{
+          "--flashing goes with the window, --record and --check-flashes; the capture, the "
+          "screenshot and the contact sheet are always the show's own pictures"};
+  }
+  if (o.mode != Mode::play && o.mode != Mode::checkFlashes && o.mode != Mode::chapters &&
+      o.output.empty())
+    throw BadOption{"the output file name is empty"};
+}
+
+// How it looks and where the data files are.
+void readLook(const Given& given, Options& o) {
+  if (given("--scale"))
+    o.scale = static_cast<int>(wholeNumber(given.text("--scale"), 1, 16, "--scale:"));
+  if (given("--aspect")) o.aspect = oneOf<Aspect>("--aspect", given.text("--aspect"), kAspects);
+  if (given("--filter")) o.filter = oneOf<Filter>("--filter", given.text("--filter"), kFilters);
+  if (given("--data")) {
+    const std::string& dir = given.text("--data");
+    if (dir.empty()) throw BadOption{"--data: the directory name is empty"};
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0)
+      throw BadOption{"--data: directory " + dir + ": " + std::strerror(errno)};
+    if (!S_ISDIR(st.st_mode)) throw BadOption{"--data: " + dir + " is not a directory"};
+    o.dataDir = dir;
+  }
+}
+
 }  // namespace
 
 std::vector<OptionGroupHelp> optionGroups() {
@@ -408,91 +513,11 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
       exitCode = printedToStandardOutput(0, "the scene list");
       return std::nullopt;
     }
-    for (const auto& [name, mode] : kModes) {
-      if (!given(name)) continue;
-      o.mode = mode;
-      break;
-    }
-    if (o.mode == Mode::screenshot) {
-      o.screenshotRetrace = recordUpAt(momentOf("--screenshot", given.text("--screenshot", 0)));
-      o.output = given.text("--screenshot", 1);
-    } else if (o.mode == Mode::capture || o.mode == Mode::record || o.mode == Mode::contactSheet) {
-      o.output = given.text(modeOption(o.mode));
-    }
-    o.raw = given("--raw");
-    o.fullscreen = given("--fullscreen");
-    if (o.raw && o.mode != Mode::screenshot && o.mode != Mode::record)
-      throw BadOption{"--raw only goes with --screenshot or --record"};
-    for (const std::string option : {"--fps", "--from", "--to", "--scene", "--threads"})
-      if (given(option) && o.mode != Mode::record &&
-          (o.mode != Mode::chapters || option == "--threads"))
-        throw BadOption{option + " only goes with --record" +
-                        (option == "--threads" ? "" : " or --chapters")};
-    if (given("--fps")) o.framesPerSecond = oneOf<int>("--fps", given.text("--fps"), kFrameRates);
-    if (given("--threads"))
-      o.threads = static_cast<int>(wholeNumber(given.text("--threads"), 1, 1024, "--threads:"));
-    if (given("--scene")) {
-      if (given("--from") || given("--to"))
-        throw BadOption{
-            "--scene is a whole scene from its start to its end: leave out --from and --to"};
-      const show::Step& step = sceneNamed(given.text("--scene"));
-      o.clip = {step.firstRecord, step.endRecord()};
-    }
-    if (given("--from")) {
-      const std::uint64_t period = startPeriodOf(momentOf("--from", given.text("--from")));
-      o.clip.fromPeriod = static_cast<std::uint32_t>(std::min<std::uint64_t>(period, kShowPeriods));
-    }
-    if (given("--to")) {
-      const std::uint64_t period = endPeriodOf(momentOf("--to", given.text("--to")));
-      o.clip.toPeriod = static_cast<std::uint32_t>(std::min<std::uint64_t>(period, kShowPeriods));
-    }
-    if (o.clip.fromPeriod >= o.clip.toPeriod)
-      throw BadOption{
-          (given("--from") ? "--from " + given.text("--from") : std::string("the start")) +
-          " is not before " +
-          (given("--to") ? "--to " + given.text("--to") : std::string("the end")) +
-          ": the part of the show would be empty"};
-    // Options that would do nothing in the chosen mode are refused, so that nobody waits for
-    // what they cannot do.
-    if (o.mode != Mode::play) {
-      const std::string modeName = modeOption(o.mode);
-      for (const char* option : {"--fullscreen", "--aspect", "--filter"})
-        if (given(option))
-          throw BadOption{std::string(option) +
-                          " only applies to the window; it does nothing with " + modeName};
-      if (o.mode == Mode::capture && given("--scale"))
-        throw BadOption{"--scale does nothing with --capture, which writes the show's own records"};
-      if (o.mode == Mode::chapters && (given("--scale") || given("--flashing")))
-        throw BadOption{std::string(given("--scale") ? "--scale" : "--flashing") +
-                        " does nothing with --chapters, which prints the chapters' times"};
-      if (o.mode == Mode::checkFlashes && given("--scale"))
-        throw BadOption{
-            "--scale does nothing with --check-flashes, which counts the 320x200 "
-            "pictures"};
-    }
-    if (given("--flashing")) {
-      o.flashing = oneOf<Flashing>("--flashing", given.text("--flashing"), kFlashings);
-      if (o.mode == Mode::capture || o.mode == Mode::screenshot || o.mode == Mode::contactSheet)
-        throw BadOption{
-            "--flashing goes with the window, --record and --check-flashes; the capture, the "
-            "screenshot and the contact sheet are always the show's own pictures"};
-    }
-    if (o.mode != Mode::play && o.mode != Mode::checkFlashes && o.mode != Mode::chapters &&
-        o.output.empty())
-      throw BadOption{"the output file name is empty"};
-    if (given("--scale"))
-      o.scale = static_cast<int>(wholeNumber(given.text("--scale"), 1, 16, "--scale:"));
-    if (given("--aspect")) o.aspect = oneOf<Aspect>("--aspect", given.text("--aspect"), kAspects);
-    if (given("--filter")) o.filter = oneOf<Filter>("--filter", given.text("--filter"), kFilters);
-    if (given("--data")) {
-      const std::string& dir = given.text("--data");
-      if (dir.empty()) throw BadOption{"--data: the directory name is empty"};
-      struct stat st {};
-      if (::stat(dir.c_str(), &st) != 0)
-        throw BadOption{"--data: directory " + dir + ": " + std::strerror(errno)};
-      if (!S_ISDIR(st.st_mode)) throw BadOption{"--data: " + dir + " is not a directory"};
-      o.dataDir = dir;
-    }
+    readMode(given, o);
+    readPart(given, o);
+    refuseWhatDoesNothing(given, o);
+    readFlashingAndOutput(given, o);
+    readLook(given, o);
   } catch (const BadOption& e) {
     std::fprintf(stderr, "intro: %s (see intro --help)\n", e.what.c_str());
     exitCode = 2;
