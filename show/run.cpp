@@ -71,4 +71,10 @@ ShowEnd runVirtualShow(const assets::DataFiles& files, const RecordSink& sink) {
   return runShow(clock, files);
 }
 
+ShowEnd runVirtualShowWhile(const assets::DataFiles& files, const RecordVisitor& visit) {
+  return runVirtualShow(files, [&visit](const display::RetraceView& view, bool final) {
+    if (!visit(view, final)) throw StopShow{};
+  });
+}
+
 }  // namespace show

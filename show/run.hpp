@@ -48,4 +48,12 @@ ShowEnd runVirtualShow(machine::Machine& machine, const assets::DataFiles& files
                        const RecordSink& sink);
 ShowEnd runVirtualShow(const assets::DataFiles& files, const RecordSink& sink);
 
+// Receives the records of a run on the virtual clock as a RecordSink does, and says whether the
+// run goes on: false ends it at once (no later record is made).
+using RecordVisitor = std::function<bool(const display::RetraceView& view, bool final)>;
+
+// The show on the virtual clock while `visit` answers true: the one way a host ends a run on the
+// virtual clock early, so that no host throws StopShow itself.
+ShowEnd runVirtualShowWhile(const assets::DataFiles& files, const RecordVisitor& visit);
+
 }  // namespace show

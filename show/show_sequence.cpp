@@ -1,15 +1,9 @@
 #include "show/show_sequence.hpp"
 
 #include "machine/machine.hpp"
-#include "scenes/dot_grid.hpp"
-#include "scenes/orbit_feedback.hpp"
-#include "scenes/palette_cycle.hpp"
-#include "scenes/point_light.hpp"
-#include "scenes/zoom.hpp"
+#include "show/scene_list.hpp"
 #include "show/timeline.hpp"
 #include "text/bitmap_text.hpp"
-#include "text/title_card.hpp"
-#include "text/wave_scroller.hpp"
 
 namespace show {
 namespace {
@@ -31,31 +25,22 @@ void ShowSequence(machine::Machine& m, assets::FileService& files) {
   assets::loadDataFiles(files, m.FontTable, m.WaveTable);
   // Drawn in colour 0 on the blank screen, so it cannot be told from the background.
   text::drawString(vga, m.FontTable, kPresents, 21, 100, 0, 1);
-  text::TitleCard(m);
-  pausePicture(m, kTitlePauseRetraces);
-  vga.setDacEntry(0, {0, 0, 0});
+  for (const Scene& scene : kScenes) {
+    if (scene.clearBefore) vga.clearScreen();
+    scene.play(m);
+    if (scene.clearAfter) vga.clearScreen();
+    pausePicture(m, static_cast<int>(scene.pauseAfterRetraces));
+  }
+  vga.announceClosingDelay();
+  closingDelay();
+}
+
+void playWaveScroller(machine::Machine& m) {
+  m.vga.setDacEntry(0, {0, 0, 0});
   m.ScrollerState.scrollColour = 1;
   m.ScrollerState.scrollFramesLeft = 600;
   m.ScrollerState.scrollText = text::kScrollText;
   text::WaveScroller(m);
-  pausePicture(m, kScenePauseRetraces);
-  vga.clearScreen();
-  scenes::OrbitFeedbackScene(m);
-  vga.clearScreen();
-  pausePicture(m, kScenePauseRetraces);
-  scenes::PaletteCycleScene(m);
-  vga.clearScreen();
-  pausePicture(m, kScenePauseRetraces);
-  scenes::DotGridScene(m);
-  vga.clearScreen();
-  pausePicture(m, kScenePauseRetraces);
-  scenes::PointLightScene(m);
-  vga.clearScreen();
-  pausePicture(m, kScenePauseRetraces);
-  scenes::ZoomScene(m);
-  vga.clearScreen();
-  vga.announceClosingDelay();
-  closingDelay();
 }
 
 }  // namespace show

@@ -16,14 +16,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "show/scene_list.hpp"
+
 namespace show {
 
 // The display's retrace rate, the show's only clock.
 inline constexpr std::uint32_t kRetracesPerSecond = 70;
-
-// The pauses between the scenes, in retraces: the picture stays as it is.
-inline constexpr std::uint32_t kTitlePauseRetraces = 20;   // after the title card
-inline constexpr std::uint32_t kScenePauseRetraces = 120;  // after each later scene but the last
 
 // One step of the show: a scene or a pause.
 struct Step {
@@ -43,45 +41,38 @@ struct Step {
 
 namespace timeline_detail {
 
-constexpr Step scene(std::string_view key, std::string_view name, int number,
-                     std::uint32_t lengthRecords) {
-  return Step{key, name, number, 0, lengthRecords};
-}
-constexpr Step pause(std::uint32_t lengthRecords) {
-  return Step{{}, "Pause", 0, 0, lengthRecords};
+// The steps: each scene of the list (show/scene_list.hpp), then its pause if it has one; each
+// first record is the end of the step before.
+constexpr std::size_t stepCount() {
+  std::size_t n = 0;
+  for (const Scene& s : kScenes) n += s.pauseAfterRetraces > 0 ? 2 : 1;
+  return n;
 }
 
-// The steps with their lengths; each first record is the end of the step before.
 template <std::size_t N>
-constexpr std::array<Step, N> laidEndToEnd(std::array<Step, N> steps) {
+constexpr std::array<Step, N> laidEndToEnd() {
+  std::array<Step, N> steps{};
+  std::size_t at = 0;
   std::uint32_t record = 0;
-  for (Step& s : steps) {
-    s.firstRecord = record;
+  int number = 0;
+  for (const Scene& s : kScenes) {
+    steps[at++] = Step{s.key, s.name, ++number, record, s.lengthRecords};
     record += s.lengthRecords;
+    if (s.pauseAfterRetraces == 0) continue;
+    steps[at++] = Step{{}, "Pause", 0, record, s.pauseAfterRetraces};
+    record += s.pauseAfterRetraces;
   }
   return steps;
 }
 
 }  // namespace timeline_detail
 
-// The steps in the order they play. The scroller's length is its steps (each waits once).
-inline constexpr std::array<Step, 13> kTimeline = timeline_detail::laidEndToEnd<13>({{
-    timeline_detail::scene("title", "Title card", 1, 512),
-    timeline_detail::pause(kTitlePauseRetraces),
-    timeline_detail::scene("scroller", "Wave scroller", 2, 600),
-    timeline_detail::pause(kScenePauseRetraces),
-    timeline_detail::scene("orbit", "Orbiting blocks", 3, 500),
-    timeline_detail::pause(kScenePauseRetraces),
-    timeline_detail::scene("palette", "Palette cycling", 4, 500),
-    timeline_detail::pause(kScenePauseRetraces),
-    timeline_detail::scene("grid", "Rotating dot grid", 5, 400),
-    timeline_detail::pause(kScenePauseRetraces),
-    timeline_detail::scene("light", "Point-light logo", 6, 900),
-    timeline_detail::pause(kScenePauseRetraces),
-    timeline_detail::scene("zoom", "Zoom", 7, 196),
-}});
+// The steps in the order they play: the scenes, numbered 1, 2, ... in that order, and the pauses
+// between them. The scroller's length is its steps (each waits once).
+inline constexpr std::array<Step, timeline_detail::stepCount()> kTimeline =
+    timeline_detail::laidEndToEnd<timeline_detail::stepCount()>();
 
-inline constexpr int kSceneCount = 7;
+inline constexpr int kSceneCount = static_cast<int>(kScenes.size());
 
 // The retrace waits of the whole show (4228), its records (4229: one a wait and the final one),
 // and the final record's number (4228).
@@ -131,11 +122,12 @@ constexpr std::uint32_t closingDelayFrames(std::uint32_t framesPerSecond) {
                                     1'000'000'000ULL);
 }
 
-static_assert(kShowRetraces == 4228 && kShowRecords == 4229);
+static_assert(kShowRetraces == 4228 && kShowRecords == 4229 && kTimeline.size() == 13);
 static_assert(kClosingDelayNs == 7'689'557'000ULL);
 static_assert(kClosingDelayStartNs == 60'400'000'000ULL && kShowLengthNs == 68'089'557'000ULL);
 static_assert(closingDelayFrames(70) == 538 && closingDelayFrames(60) == 461 &&
               closingDelayFrames(50) == 384);
-static_assert(sceneByNumber(kSceneCount) == &kTimeline.back() && sceneByNumber(8) == nullptr);
+static_assert(sceneByNumber(kSceneCount) == &kTimeline.back() &&
+              sceneByNumber(kSceneCount + 1) == nullptr);
 
 }  // namespace show

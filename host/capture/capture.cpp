@@ -9,6 +9,7 @@
 
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
+#include "host/common/virtual_run.hpp"
 #include "show/run.hpp"
 
 namespace capture {
@@ -47,16 +48,15 @@ int runCapture(const host::Options& options) {
     host::OutputFile out(options.output);
     bool interrupted = false;
     try {
-      show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
-        if (host::interruptRequested()) {
-          interrupted = true;
-          throw show::StopShow{};
-        }
-        // The record's two parts straight from the show's memory: copying 274 MB into one buffer
-        // first would cost more than the second write.
-        out.write(view.picture.data(), view.picture.size());
-        out.write(view.dac.data(), view.dac.size());
-      });
+      const host::RunEnd end =
+          host::runVirtualShowUntilInterrupted(files, [&](const display::RetraceView& view, bool) {
+            // The record's two parts straight from the show's memory: copying 274 MB into one
+            // buffer first would cost more than the second write.
+            out.write(view.picture.data(), view.picture.size());
+            out.write(view.dac.data(), view.dac.size());
+            return true;
+          });
+      interrupted = end == host::RunEnd::interrupted;
     } catch (const host::Interrupted&) {
       interrupted = true;  // while a write waited on a pipe
     }

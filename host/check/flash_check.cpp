@@ -8,6 +8,7 @@
 
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
+#include "host/common/virtual_run.hpp"
 #include "host/present/flash_analyser.hpp"
 #include "host/present/pipeline.hpp"
 #include "host/present/reduced_flashing.hpp"
@@ -83,12 +84,13 @@ int checkFlashes(const host::Options& options) {
   }
   present::FlashAnalyser analyser;
   std::vector<present::FlashCounts> counts;
-  show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
-    if (host::interruptRequested()) throw show::StopShow{};
-    const auto record = static_cast<std::uint32_t>(counts.size());
-    counts.push_back(analyser.add(pipeline.prepare(view, record)));
-  });
-  if (host::interruptRequested()) return interrupted();
+  const host::RunEnd end =
+      host::runVirtualShowUntilInterrupted(files, [&](const display::RetraceView& view, bool) {
+        const auto record = static_cast<std::uint32_t>(counts.size());
+        counts.push_back(analyser.add(pipeline.prepare(view, record)));
+        return true;
+      });
+  if (end == host::RunEnd::interrupted) return interrupted();
 
   errno = 0;
   std::printf(

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "host/common/clip.hpp"
+#include "host/common/names.hpp"
 #include "host/common/options.hpp"
+#include "show/timeline.hpp"
 
 namespace host {
 namespace {
@@ -69,11 +72,14 @@ std::string keyList() {
 }
 
 std::string helpText() {
-  std::string out =
-      "Usage: intro [OPTION]...\n"
-      "A self-running demo intro: seven scenes at 320x200 in 256 colours, 70 retraces\n"
-      "a second, 68 s with its closing delay, and no sound. With no option it plays in\n"
-      "a window; the options below write it to files instead, or change how it looks.\n";
+  // The scenes counted and the show's length read from the timeline.
+  const std::string about =
+      "A self-running demo intro: " + countInWords(show::kSceneCount) + " scenes at 320x200 in " +
+      "256 colours, " + std::to_string(show::kRetracesPerSecond) + " retraces a second, " +
+      std::to_string(kShowLengthNs / 1'000'000'000ULL) +
+      " s with its closing delay, and no sound. With no option it plays in a window; the options "
+      "below write it to files instead, or change how it looks.";
+  std::string out = "Usage: intro [OPTION]...\n" + wrapped(about, 0, kColumns) + "\n";
   for (const OptionGroupHelp& group : optionGroups()) {
     out += "\n" + group.title + ":\n";
     for (const OptionHelp& o : group.options) {

@@ -118,6 +118,14 @@ const show::Step* sceneNamed(std::string_view text, std::string& why) {
   return nullptr;
 }
 
+std::string countInWords(int n) {
+  static constexpr const char* kWords[] = {
+      "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  return n >= 0 && n <= 20 ? kWords[n] : std::to_string(n);
+}
+
 std::string sceneList() {
   std::string out = "The scenes, as --scene takes them (intro --record FILE --scene NAME):\n";
   char line[160];

@@ -26,6 +26,10 @@ std::optional<std::string> closestName(std::string_view typed,
 // words for the user ("is not a scene ...", "names two scenes ...").
 const show::Step* sceneNamed(std::string_view text, std::string& why);
 
+// `n` as a word ("seven") from zero to twenty, in digits beyond, as the help and the contact sheet
+// count the scenes.
+std::string countInWords(int n);
+
 // The scenes with their numbers, names, keys, start times and lengths: what --list-scenes
 // prints.
 std::string sceneList();

@@ -108,41 +108,41 @@ std::uint32_t recordUpAt(const Moment& m) {
 // Checks CLI11 does not make the way a user expects. The flags take no value (CLI11 would read
 // "--raw=0" as "not given" and accept "--raw=yes"), and an option whose value was left out must
 // not take the next option's name as its value ("--data --capture x" is a missing DIR, not a
-// folder named "--capture" and a stray "x").
-void rejectFlagValues(int argc, char** argv) {
-  static constexpr std::string_view kFlags[] = {"--raw",        "--fullscreen", "--check-flashes",
-                                                "--chapters",   "--help",       "--version",
-                                                "--list-scenes"};
-  struct ValueOption {
-    std::string_view name;
-    int values;
+// folder named "--capture" and a stray "x"). Which names are flags and how many values the
+// others take is read from the declarations in `app`.
+void rejectFlagValues(int argc, char** argv, const CLI::App& app) {
+  struct Declared {
+    std::string name;
+    int values;  // 0 for a flag
   };
-  static constexpr ValueOption kValueOptions[] = {
-      {"--capture", 1}, {"--record", 1},  {"--screenshot", 2}, {"--contact-sheet", 1},
-      {"--scale", 1},   {"--aspect", 1},  {"--filter", 1},     {"--data", 1},
-      {"--fps", 1},     {"--from", 1},    {"--to", 1},         {"--scene", 1},
-      {"--threads", 1}, {"--flashing", 1}};
+  std::vector<Declared> declared;
+  for (const CLI::Option* opt : app.get_options()) {
+    const int values = opt->get_type_size_max() == 0 ? 0 : opt->get_items_expected_max();
+    for (const std::string& n : opt->get_lnames()) declared.push_back({"--" + n, values});
+  }
   auto isOptionName = [&](std::string_view a) {
     if (a == "--") return true;  // the end of the options, never a value
-    for (std::string_view f : kFlags)
-      if (a == f) return true;
-    for (const auto& v : kValueOptions)
-      if (a == v.name) return true;
+    for (const auto& d : declared)
+      if (a == d.name) return true;
     return false;
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--") return;
-    for (const auto& v : kValueOptions) {
-      if (arg != v.name) continue;
-      for (int k = 1; k <= v.values && i + k < argc; ++k)
+    for (const auto& d : declared) {
+      if (d.values == 0) {
+        const std::string_view flag = d.name;
+        if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag &&
+            arg[flag.size()] == '=')
+          throw BadOption{d.name + " takes no value (given \"" +
+                          std::string(arg.substr(flag.size() + 1)) + "\")"};
+        continue;
+      }
+      if (arg != d.name) continue;
+      for (int k = 1; k <= d.values && i + k < argc; ++k)
         if (isOptionName(argv[i + k]))
-          throw BadOption{std::string(v.name) + " needs a value before the option " + argv[i + k]};
+          throw BadOption{d.name + " needs a value before the option " + argv[i + k]};
     }
-    for (std::string_view flag : kFlags)
-      if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag && arg[flag.size()] == '=')
-        throw BadOption{std::string(flag) + " takes no value (given \"" +
-                        std::string(arg.substr(flag.size() + 1)) + "\")"};
   }
 }
 
@@ -200,47 +200,6 @@ std::string explain(const CLI::ParseError& e, const CLI::App& app,
   return what;
 }
 
-// The options' values as CLI11 reads them, before they are checked and turned into Options.
-struct OptionTexts {
-  std::string capture;
-  std::string record;
-  std::vector<std::string> screenshot;
-  std::string contactSheet;
-  std::string scale;
-  std::string aspect;
-  std::string filter;
-  std::string dataDir;
-  std::string fps;
-  std::string from;
-  std::string to;
-  std::string scene;
-  std::string threads;
-  std::string flashing;
-  bool checkFlashes = false;
-  bool listScenes = false;
-  bool chapters = false;
-};
-
-struct DeclaredOptions {
-  CLI::Option* capture;
-  CLI::Option* record;
-  CLI::Option* screenshot;
-  CLI::Option* contactSheet;
-  CLI::Option* scale;
-  CLI::Option* aspect;
-  CLI::Option* filter;
-  CLI::Option* data;
-  CLI::Option* fps;
-  CLI::Option* from;
-  CLI::Option* to;
-  CLI::Option* scene;
-  CLI::Option* threads;
-  CLI::Option* checkFlashes;
-  CLI::Option* flashing;
-  CLI::Option* listScenes;
-  CLI::Option* chapters;
-};
-
 // The groups --help and the manual page list the options in, in their order.
 constexpr const char* kModeGroup =
     "What to do (one at most; with none, the show plays in a window)";
@@ -251,120 +210,239 @@ constexpr const char* kOtherGroup = "Other";
 constexpr const char* kGroupOrder[] = {kModeGroup, kLookGroup, kPartGroup, kVideoGroup,
                                        kOtherGroup};
 
-// The whole command line, declared once: parseOptions reads it, optionGroups describes it for
-// --help and the manual page, so that neither names an option the parser does not take. The
-// help itself is written by host/common/help.cpp, not by CLI11.
-DeclaredOptions declareOptions(CLI::App& app, OptionTexts& t, Options& o,
-                               std::function<std::string()> versionText) {
+// The words an option with a choice of values takes, in the order the help names them; the help's
+// value ("4:3|square|stretch") is made from them.
+template <typename T>
+using Choices = std::vector<std::pair<const char*, T>>;
+const Choices<Aspect> kAspects = {
+    {"4:3", Aspect::fourThree}, {"square", Aspect::square}, {"stretch", Aspect::stretch}};
+const Choices<Filter> kFilters = {
+    {"sharp", Filter::sharp}, {"nearest", Filter::nearest}, {"linear", Filter::linear}};
+const Choices<Flashing> kFlashings = {{"full", Flashing::full}, {"reduced", Flashing::reduced}};
+const Choices<int> kFrameRates = {{"70", 70}, {"60", 60}, {"50", 50}};
+
+template <typename T>
+std::string choiceList(const Choices<T>& choices) {
+  std::string list;
+  for (const auto& [name, value] : choices) list += (list.empty() ? "" : "|") + std::string(name);
+  return list;
+}
+
+// The modes, in the order a command line is read for them (at most one is given).
+const std::pair<const char*, Mode> kModes[] = {{"--capture", Mode::capture},
+                                               {"--record", Mode::record},
+                                               {"--screenshot", Mode::screenshot},
+                                               {"--contact-sheet", Mode::contactSheet},
+                                               {"--check-flashes", Mode::checkFlashes},
+                                               {"--chapters", Mode::chapters}};
+
+const char* modeOption(Mode mode) {
+  for (const auto& [name, m] : kModes)
+    if (m == mode) return name;
+  return "";
+}
+
+// The whole command line, declared once, here: parseOptions reads what it declares by name, and
+// optionGroups, the check of flags and values above and optionWords read the declarations
+// themselves, so that the help, the manual page and the fuzzer's dictionary name exactly the
+// options the parser takes. CLI11 keeps each value it read (Option::results()); the help itself is
+// written by host/common/help.cpp, not by CLI11.
+void declareOptions(CLI::App& app, std::function<std::string()> versionText) {
   app.name("intro");
   app.set_help_flag("-h,--help", "Print this help and exit")->group(kOtherGroup);
   app.set_version_flag("--version", std::move(versionText),
                        "Print the version, the build and the libraries' versions, and exit")
       ->group(kOtherGroup);
-  DeclaredOptions d{};
-  d.record = app.add_option("--record", t.record,
-                            "Write a video; the name's ending chooses the format: .mp4 (H.264), "
-                            ".mkv (lossless), .webm (VP9), .png (animated PNG) or .gif (for short "
-                            "clips)")
-                 ->type_name("FILE")
-                 ->group(kModeGroup);
-  d.screenshot = app.add_option("--screenshot", t.screenshot,
-                                "Write the picture up at TIME (the forms of --from) to FILE.png")
-                     ->expected(2)
-                     ->type_name("TIME FILE")
-                     ->group(kModeGroup);
-  d.contactSheet = app.add_option("--contact-sheet", t.contactSheet,
-                                  "Write one labelled picture of each scene to FILE.png")
-                       ->type_name("FILE")
-                       ->group(kModeGroup);
-  d.capture = app.add_option("--capture", t.capture,
-                             "Write the raw picture stream (one 64768-byte record a retrace) to "
-                             "FILE, or - for standard output")
-                  ->type_name("FILE")
-                  ->group(kModeGroup);
-  d.checkFlashes = app.add_flag("--check-flashes", t.checkFlashes,
-                                "Count the show's flashes as the window and the videos show them "
-                                "and print each second that has one; exit code 3 when a second "
-                                "has more than two")
-                       ->group(kModeGroup);
-  d.listScenes = app.add_flag("--list-scenes", t.listScenes,
-                              "List the scenes with their names and times, and exit")
-                     ->group(kModeGroup);
-  d.chapters = app.add_flag("--chapters", t.chapters,
-                            "Print the chapters of the video that --record makes with the same "
-                            "--fps, --from, --to or --scene, one \"0:00 Title card\" line each, as "
-                            "video sites read them from a description")
-                   ->group(kModeGroup);
-  const std::vector<CLI::Option*> modes = {
-      d.capture, d.record, d.screenshot, d.contactSheet, d.checkFlashes, d.listScenes, d.chapters};
+  auto value = [&app](const char* name, const std::string& valueName, const char* group,
+                      const char* description) {
+    return app.add_option(name)->description(description)->type_name(valueName)->group(group);
+  };
+  auto flag = [&app](const char* name, const char* group, const char* description) {
+    return app.add_flag(name)->description(description)->group(group);
+  };
+  value("--record", "FILE", kModeGroup,
+        "Write a video; the name's ending chooses the format: .mp4 (H.264), .mkv (lossless), "
+        ".webm (VP9), .png (animated PNG) or .gif (for short clips)");
+  value("--screenshot", "TIME FILE", kModeGroup,
+        "Write the picture up at TIME (the forms of --from) to FILE.png")
+      ->expected(2);
+  value("--contact-sheet", "FILE", kModeGroup,
+        "Write one labelled picture of each scene to FILE.png");
+  value("--capture", "FILE", kModeGroup,
+        "Write the raw picture stream (one 64768-byte record a retrace) to FILE, or - for "
+        "standard output");
+  flag("--check-flashes", kModeGroup,
+       "Count the show's flashes as the window and the videos show them and print each second "
+       "that has one; exit code 3 when a second has more than two");
+  flag("--list-scenes", kModeGroup, "List the scenes with their names and times, and exit");
+  flag("--chapters", kModeGroup,
+       "Print the chapters of the video that --record makes with the same --fps, --from, --to or "
+       "--scene, one \"0:00 Title card\" line each, as video sites read them from a description");
+  std::vector<CLI::Option*> modes;
+  for (CLI::Option* opt : app.get_options())
+    if (opt->get_group() == kModeGroup) modes.push_back(opt);
   for (std::size_t i = 0; i < modes.size(); ++i)
     for (std::size_t k = i + 1; k < modes.size(); ++k) modes[i]->excludes(modes[k]);
-  d.scale = app.add_option("--scale", t.scale,
-                           "The window's size, or the picture's in a video or a screenshot, as a "
-                           "multiple of 320x240, 1 to 16")
-                ->type_name("N")
-                ->group(kLookGroup);
-  app.add_flag("--fullscreen", o.fullscreen, "Start the window in fullscreen")->group(kLookGroup);
-  d.aspect = app.add_option("--aspect", t.aspect,
-                            "The window's picture shape: 4:3 (the default), square pixels, or "
-                            "stretched to the window")
-                 ->type_name("4:3|square|stretch")
-                 ->group(kLookGroup);
-  d.filter = app.add_option("--filter", t.filter,
-                            "The window's scaling: sharp (the default), nearest or linear")
-                 ->type_name("sharp|nearest|linear")
-                 ->group(kLookGroup);
-  d.flashing = app.add_option("--flashing", t.flashing,
-                              "The title card's full-screen flashing in the window, the videos "
-                              "and the flash check: full (as made, the default) or reduced (a "
-                              "fade and a steady light; R switches in the window)")
-                   ->type_name("full|reduced")
-                   ->group(kLookGroup);
-  app.add_flag("--raw", o.raw,
-               "The exact 320x200 pictures, not scaled: a screenshot's indexed picture, or an "
-               "animated PNG's or a GIF's frames")
-      ->group(kLookGroup);
-  d.from = app.add_option("--from", t.from,
-                          "Start at TIME: seconds (35.7, 35.7s), minutes and seconds (0:35.7, "
-                          "1m2s) or a record (r2493); the default is the start")
-               ->type_name("TIME")
-               ->group(kPartGroup);
-  d.to = app.add_option("--to", t.to,
-                        "End at TIME, in the same forms; the default is the end of the closing "
-                        "delay")
-             ->type_name("TIME")
-             ->group(kPartGroup);
-  d.scene = app.add_option("--scene", t.scene,
-                           "One whole scene, by its number, key or name, in any case: 5, grid, "
-                           "dot-grid, \"Rotating dot grid\" (see --list-scenes)")
-                ->type_name("NAME")
-                ->group(kPartGroup);
-  d.fps = app.add_option("--fps", t.fps,
-                         "Frames a second: 70 (every retrace, the default), or 60 or 50, the "
-                         "pictures a 60 Hz or 50 Hz display shows (a .gif: at most 50, its "
-                         "default)")
-              ->type_name("70|60|50")
-              ->group(kVideoGroup);
-  d.threads = app.add_option("--threads", t.threads,
-                             "Encode on at most N threads (the default: one for each processor "
-                             "core)")
-                  ->type_name("N")
-                  ->group(kVideoGroup);
-  d.data = app.add_option("--data", t.dataDir,
-                          "The folder that holds font.fnt and off.sin (otherwise the current "
-                          "folder, then beside the program, then its ../share/intro)")
-               ->type_name("DIR")
-               ->group(kOtherGroup);
-  return d;
+  value("--scale", "N", kLookGroup,
+        "The window's size, or the picture's in a video or a screenshot, as a multiple of "
+        "320x240, 1 to 16");
+  flag("--fullscreen", kLookGroup, "Start the window in fullscreen");
+  value("--aspect", choiceList(kAspects), kLookGroup,
+        "The window's picture shape: 4:3 (the default), square pixels, or stretched to the "
+        "window");
+  value("--filter", choiceList(kFilters), kLookGroup,
+        "The window's scaling: sharp (the default), nearest or linear");
+  value("--flashing", choiceList(kFlashings), kLookGroup,
+        "The title card's full-screen flashing in the window, the videos and the flash check: "
+        "full (as made, the default) or reduced (a fade and a steady light; R switches in the "
+        "window)");
+  flag("--raw", kLookGroup,
+       "The exact 320x200 pictures, not scaled: a screenshot's indexed picture, or an animated "
+       "PNG's or a GIF's frames");
+  value("--from", "TIME", kPartGroup,
+        "Start at TIME: seconds (35.7, 35.7s), minutes and seconds (0:35.7, 1m2s) or a record "
+        "(r2493); the default is the start");
+  value("--to", "TIME", kPartGroup,
+        "End at TIME, in the same forms; the default is the end of the closing delay");
+  value("--scene", "NAME", kPartGroup,
+        "One whole scene, by its number, key or name, in any case: 5, grid, dot-grid, "
+        "\"Rotating dot grid\" (see --list-scenes)");
+  value("--fps", choiceList(kFrameRates), kVideoGroup,
+        "Frames a second: 70 (every retrace, the default), or 60 or 50, the pictures a 60 Hz or "
+        "50 Hz display shows (a .gif: at most 50, its default)");
+  value("--threads", "N", kVideoGroup,
+        "Encode on at most N threads (the default: one for each processor core)");
+  value("--data", "DIR", kOtherGroup,
+        "The folder that holds font.fnt and off.sin (otherwise the current folder, then beside "
+        "the program, then its ../share/intro)");
+}
+
+// What the command line gave, read from the declarations by name.
+class Given {
+ public:
+  explicit Given(CLI::App& app) : app_(app) {}
+  bool operator()(const std::string& name) const { return option(name)->count() > 0; }
+  // The value given to `name` (the n-th, for --screenshot's two).
+  const std::string& text(const std::string& name, std::size_t n = 0) const {
+    return option(name)->results().at(n);
+  }
+
+ private:
+  // An undeclared name is the program's own mistake, which CLI11 reports by throwing.
+  CLI::Option* option(const std::string& name) const { return app_.get_option(name); }
+  CLI::App& app_;
+};
+
+// The mode and its output; the flags.
+void readMode(const Given& given, Options& o) {
+  for (const auto& [name, mode] : kModes) {
+    if (!given(name)) continue;
+    o.mode = mode;
+    break;
+  }
+  if (o.mode == Mode::screenshot) {
+    o.screenshotRetrace = recordUpAt(momentOf("--screenshot", given.text("--screenshot", 0)));
+    o.output = given.text("--screenshot", 1);
+  } else if (o.mode == Mode::capture || o.mode == Mode::record || o.mode == Mode::contactSheet) {
+    o.output = given.text(modeOption(o.mode));
+  }
+  o.raw = given("--raw");
+  o.fullscreen = given("--fullscreen");
+  if (o.raw && o.mode != Mode::screenshot && o.mode != Mode::record)
+    throw BadOption{"--raw only goes with --screenshot or --record"};
+}
+
+// A part of the show, its frame rate and the encoding threads, which only a video takes (and the
+// chapter list, but the threads).
+void readPart(const Given& given, Options& o) {
+  for (const std::string option : {"--fps", "--from", "--to", "--scene", "--threads"})
+    if (given(option) && o.mode != Mode::record &&
+        (o.mode != Mode::chapters || option == "--threads"))
+      throw BadOption{option + " only goes with --record" +
+                      (option == "--threads" ? "" : " or --chapters")};
+  if (given("--fps")) o.framesPerSecond = oneOf<int>("--fps", given.text("--fps"), kFrameRates);
+  if (given("--threads"))
+    o.threads = static_cast<int>(wholeNumber(given.text("--threads"), 1, 1024, "--threads:"));
+  if (given("--scene")) {
+    if (given("--from") || given("--to"))
+      throw BadOption{
+          "--scene is a whole scene from its start to its end: leave out --from and --to"};
+    const show::Step& step = sceneNamed(given.text("--scene"));
+    o.clip = {step.firstRecord, step.endRecord()};
+  }
+  if (given("--from")) {
+    const std::uint64_t period = startPeriodOf(momentOf("--from", given.text("--from")));
+    o.clip.fromPeriod = static_cast<std::uint32_t>(std::min<std::uint64_t>(period, kShowPeriods));
+  }
+  if (given("--to")) {
+    const std::uint64_t period = endPeriodOf(momentOf("--to", given.text("--to")));
+    o.clip.toPeriod = static_cast<std::uint32_t>(std::min<std::uint64_t>(period, kShowPeriods));
+  }
+  if (o.clip.fromPeriod >= o.clip.toPeriod)
+    throw BadOption{
+        (given("--from") ? "--from " + given.text("--from") : std::string("the start")) +
+        " is not before " +
+        (given("--to") ? "--to " + given.text("--to") : std::string("the end")) +
+        ": the part of the show would be empty"};
+}
+
+// Options that would do nothing in the chosen mode are refused, so that nobody waits for what
+// they cannot do.
+void refuseWhatDoesNothing(const Given& given, const Options& o) {
+  if (o.mode != Mode::play) {
+    const std::string modeName = modeOption(o.mode);
+    for (const char* option : {"--fullscreen", "--aspect", "--filter"})
+      if (given(option))
+        throw BadOption{std::string(option) + " only applies to the window; it does nothing with " +
+                        modeName};
+    if (o.mode == Mode::capture && given("--scale"))
+      throw BadOption{"--scale does nothing with --capture, which writes the show's own records"};
+    if (o.mode == Mode::chapters && (given("--scale") || given("--flashing")))
+      throw BadOption{std::string(given("--scale") ? "--scale" : "--flashing") +
+                      " does nothing with --chapters, which prints the chapters' times"};
+    if (o.mode == Mode::checkFlashes && given("--scale"))
+      throw BadOption{
+          "--scale does nothing with --check-flashes, which counts the 320x200 "
+          "pictures"};
+  }
+}
+
+// The flashing, then the output's name.
+void readFlashingAndOutput(const Given& given, Options& o) {
+  if (given("--flashing")) {
+    o.flashing = oneOf<Flashing>("--flashing", given.text("--flashing"), kFlashings);
+    if (o.mode == Mode::capture || o.mode == Mode::screenshot || o.mode == Mode::contactSheet)
+      throw BadOption{
+          "--flashing goes with the window, --record and --check-flashes; the capture, the "
+          "screenshot and the contact sheet are always the show's own pictures"};
+  }
+  if (o.mode != Mode::play && o.mode != Mode::checkFlashes && o.mode != Mode::chapters &&
+      o.output.empty())
+    throw BadOption{"the output file name is empty"};
+}
+
+// How it looks and where the data files are.
+void readLook(const Given& given, Options& o) {
+  if (given("--scale"))
+    o.scale = static_cast<int>(wholeNumber(given.text("--scale"), 1, 16, "--scale:"));
+  if (given("--aspect")) o.aspect = oneOf<Aspect>("--aspect", given.text("--aspect"), kAspects);
+  if (given("--filter")) o.filter = oneOf<Filter>("--filter", given.text("--filter"), kFilters);
+  if (given("--data")) {
+    const std::string& dir = given.text("--data");
+    if (dir.empty()) throw BadOption{"--data: the directory name is empty"};
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0)
+      throw BadOption{"--data: directory " + dir + ": " + std::strerror(errno)};
+    if (!S_ISDIR(st.st_mode)) throw BadOption{"--data: " + dir + " is not a directory"};
+    o.dataDir = dir;
+  }
 }
 
 }  // namespace
 
 std::vector<OptionGroupHelp> optionGroups() {
   CLI::App app;
-  OptionTexts texts;
-  Options o;
-  declareOptions(app, texts, o, [] { return std::string(); });
+  declareOptions(app, [] { return std::string(); });
   std::vector<OptionGroupHelp> groups;
   std::size_t listed = 0;
   for (const char* title : kGroupOrder) {
@@ -388,15 +466,34 @@ std::vector<OptionHelp> optionHelp() {
   return help;
 }
 
+std::vector<std::string> optionWords() {
+  CLI::App app;
+  declareOptions(app, [] { return std::string(); });
+  std::vector<std::string> words;
+  for (const CLI::Option* opt : app.get_options()) {
+    for (const std::string& n : opt->get_snames()) words.push_back("-" + n);
+    for (const std::string& n : opt->get_lnames()) words.push_back("--" + n);
+  }
+  for (const CLI::Option* opt : app.get_options()) {
+    const std::string value = opt->get_type_name();
+    if (value.find('|') == std::string::npos) continue;
+    for (std::size_t at = 0; at <= value.size();) {
+      const std::size_t bar = std::min(value.find('|', at), value.size());
+      words.push_back(value.substr(at, bar - at));
+      at = bar + 1;
+    }
+  }
+  return words;
+}
+
 std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
                                     std::span<const LibraryVersionQuery> libraries) {
   Options o;
   CLI::App app;
-  OptionTexts texts;
-  const DeclaredOptions d =
-      declareOptions(app, texts, o, [libraries] { return versionReport(libraries); });
+  declareOptions(app, [libraries] { return versionReport(libraries); });
+  const Given given(app);
   try {
-    rejectFlagValues(argc, argv);
+    rejectFlagValues(argc, argv, app);
     try {
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -411,115 +508,17 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode,
     } catch (const CLI::ParseError& e) {
       throw BadOption{explain(e, app, std::vector<std::string>(argv, argv + argc))};
     }
-    if (texts.listScenes) {
+    if (given("--list-scenes")) {
       errno = 0;
       std::cout << sceneList();
       exitCode = printedToStandardOutput(0, "the scene list");
       return std::nullopt;
     }
-    if (d.capture->count() > 0) {
-      o.mode = Mode::capture;
-      o.output = texts.capture;
-    } else if (d.record->count() > 0) {
-      o.mode = Mode::record;
-      o.output = texts.record;
-    } else if (d.screenshot->count() > 0) {
-      o.mode = Mode::screenshot;
-      o.screenshotRetrace = recordUpAt(momentOf("--screenshot", texts.screenshot[0]));
-      o.output = texts.screenshot[1];
-    } else if (d.contactSheet->count() > 0) {
-      o.mode = Mode::contactSheet;
-      o.output = texts.contactSheet;
-    } else if (texts.checkFlashes) {
-      o.mode = Mode::checkFlashes;
-    } else if (texts.chapters) {
-      o.mode = Mode::chapters;
-    }
-    if (o.raw && o.mode != Mode::screenshot && o.mode != Mode::record)
-      throw BadOption{"--raw only goes with --screenshot or --record"};
-    for (const auto* option : {d.fps, d.from, d.to, d.scene, d.threads})
-      if (option->count() > 0 && o.mode != Mode::record &&
-          (o.mode != Mode::chapters || option == d.threads))
-        throw BadOption{option->get_name() + " only goes with --record" +
-                        (option == d.threads ? "" : " or --chapters")};
-    if (d.fps->count() > 0)
-      o.framesPerSecond = oneOf<int>("--fps", texts.fps, {{"70", 70}, {"60", 60}, {"50", 50}});
-    if (d.threads->count() > 0)
-      o.threads = static_cast<int>(wholeNumber(texts.threads, 1, 1024, "--threads:"));
-    if (d.scene->count() > 0) {
-      if (d.from->count() > 0 || d.to->count() > 0)
-        throw BadOption{
-            "--scene is a whole scene from its start to its end: leave out --from and --to"};
-      const show::Step& step = sceneNamed(texts.scene);
-      o.clip = {step.firstRecord, step.endRecord()};
-    }
-    if (d.from->count() > 0) {
-      const std::uint64_t period = startPeriodOf(momentOf("--from", texts.from));
-      o.clip.fromPeriod = static_cast<std::uint32_t>(std::min<std::uint64_t>(period, kShowPeriods));
-    }
-    if (d.to->count() > 0) {
-      const std::uint64_t period = endPeriodOf(momentOf("--to", texts.to));
-      o.clip.toPeriod = static_cast<std::uint32_t>(std::min<std::uint64_t>(period, kShowPeriods));
-    }
-    if (o.clip.fromPeriod >= o.clip.toPeriod)
-      throw BadOption{(d.from->count() > 0 ? "--from " + texts.from : std::string("the start")) +
-                      " is not before " +
-                      (d.to->count() > 0 ? "--to " + texts.to : std::string("the end")) +
-                      ": the part of the show would be empty"};
-    // Options that would do nothing in the chosen mode are refused, so that nobody waits for
-    // what they cannot do.
-    if (o.mode != Mode::play) {
-      const char* modeName = o.mode == Mode::capture        ? "--capture"
-                             : o.mode == Mode::record       ? "--record"
-                             : o.mode == Mode::screenshot   ? "--screenshot"
-                             : o.mode == Mode::contactSheet ? "--contact-sheet"
-                             : o.mode == Mode::chapters     ? "--chapters"
-                                                            : "--check-flashes";
-      for (const auto& [option, given] :
-           {std::pair{"--fullscreen", o.fullscreen}, std::pair{"--aspect", d.aspect->count() > 0},
-            std::pair{"--filter", d.filter->count() > 0}})
-        if (given)
-          throw BadOption{std::string(option) +
-                          " only applies to the window; it does nothing with " + modeName};
-      if (o.mode == Mode::capture && d.scale->count() > 0)
-        throw BadOption{"--scale does nothing with --capture, which writes the show's own records"};
-      if (o.mode == Mode::chapters && (d.scale->count() > 0 || d.flashing->count() > 0))
-        throw BadOption{std::string(d.scale->count() > 0 ? "--scale" : "--flashing") +
-                        " does nothing with --chapters, which prints the chapters' times"};
-      if (o.mode == Mode::checkFlashes && d.scale->count() > 0)
-        throw BadOption{
-            "--scale does nothing with --check-flashes, which counts the 320x200 "
-            "pictures"};
-    }
-    if (d.flashing->count() > 0) {
-      o.flashing = oneOf<Flashing>("--flashing", texts.flashing,
-                                   {{"full", Flashing::full}, {"reduced", Flashing::reduced}});
-      if (o.mode == Mode::capture || o.mode == Mode::screenshot || o.mode == Mode::contactSheet)
-        throw BadOption{
-            "--flashing goes with the window, --record and --check-flashes; the capture, the "
-            "screenshot and the contact sheet are always the show's own pictures"};
-    }
-    if (o.mode != Mode::play && o.mode != Mode::checkFlashes && o.mode != Mode::chapters &&
-        o.output.empty())
-      throw BadOption{"the output file name is empty"};
-    if (d.scale->count() > 0)
-      o.scale = static_cast<int>(wholeNumber(texts.scale, 1, 16, "--scale:"));
-    if (d.aspect->count() > 0)
-      o.aspect = oneOf<Aspect>(
-          "--aspect", texts.aspect,
-          {{"4:3", Aspect::fourThree}, {"square", Aspect::square}, {"stretch", Aspect::stretch}});
-    if (d.filter->count() > 0)
-      o.filter = oneOf<Filter>(
-          "--filter", texts.filter,
-          {{"sharp", Filter::sharp}, {"nearest", Filter::nearest}, {"linear", Filter::linear}});
-    if (d.data->count() > 0) {
-      if (texts.dataDir.empty()) throw BadOption{"--data: the directory name is empty"};
-      struct stat st {};
-      if (::stat(texts.dataDir.c_str(), &st) != 0)
-        throw BadOption{"--data: directory " + texts.dataDir + ": " + std::strerror(errno)};
-      if (!S_ISDIR(st.st_mode)) throw BadOption{"--data: " + texts.dataDir + " is not a directory"};
-      o.dataDir = texts.dataDir;
-    }
+    readMode(given, o);
+    readPart(given, o);
+    refuseWhatDoesNothing(given, o);
+    readFlashingAndOutput(given, o);
+    readLook(given, o);
   } catch (const BadOption& e) {
     std::fprintf(stderr, "intro: %s (see intro --help)\n", e.what.c_str());
     exitCode = 2;

@@ -68,6 +68,10 @@ std::vector<OptionGroupHelp> optionGroups();
 // The same options in one list.
 std::vector<OptionHelp> optionHelp();
 
+// The words of the command line as declared, for the option fuzzer's dictionary: every option's
+// names ("-h", "--help", ...), then every word of each choice of values ("4:3", "square", ...).
+std::vector<std::string> optionWords();
+
 // One line of the window's key list.
 struct KeyHelp {
   std::string keys;    // "F, F11, Alt+Enter, double-click"

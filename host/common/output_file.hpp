@@ -30,68 +30,24 @@
 // non-blocking descriptor is full, and end with Interrupted when a signal asks the program to
 // stop while it waits. A reader that went away (EPIPE) ends the program by SIGPIPE, quietly, as any
 // filter ends (or, when the program was started with SIGPIPE ignored, is an error).
+//
+// The files, one job each: output_target.* (what a name leads to), output_file.cpp (the way
+// chosen, the descriptor and in-place writers, the writes), output_temporary.cpp (the temporary,
+// its rename or copy), output_errors.* (the messages); the signals are the start-up's
+// (startup.hpp).
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <stdexcept>
 #include <string>
 
+// The errors and messages of outputs, and the interrupt flag, which callers of OutputFile use.
+#include "host/common/output_errors.hpp"
+#include "host/common/startup.hpp"
+
 namespace host {
-
-// An error the user can cause: the message says what and where.
-class UserError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A signal asked the program to stop while it waited on its output (a FIFO without a reader yet,
-// a full pipe), or the work stopped for one. The caller stops as it would at its next step
-// (interruptSignal() says which) and says what is left at the target.
-class Interrupted : public std::exception {
- public:
-  explicit Interrupted(const char* left = "nothing was written") : left_(left) {}
-  const char* what() const noexcept override { return "interrupted"; }
-  // What the interruption leaves, for the message: "no file was left behind", "nothing was
-  // written" or "what was written is incomplete" (OutputFile::leftBehind()).
-  const char* left() const noexcept { return left_; }
-
- private:
-  const char* left_;
-};
-
-// Every signal that would end the program and can be caught sets a flag instead, so that long
-// runs stop cleanly at their next step; one that was ignored when the program started stays
-// ignored. Called once from the main thread before any other thread starts (a signal that
-// reaches another thread is passed on to the main one, so that a wait there is interrupted);
-// later calls do nothing.
-void installInterruptHandlers();
-bool interruptRequested();
-int interruptSignal();  // the first signal that was received, 0 if none
-bool ignoredAtStart(int signal);
-
-// The reader of an output went away (EPIPE): the program ends by SIGPIPE, quietly, as any filter
-// ends. (Only where SIGPIPE was not ignored at start; then the failed write is an error.)
-[[noreturn]] void endByBrokenPipe();
-
-// The system's text for `err`, with the limit that was reached where it is one (the file-size
-// limit for EFBIG, the open-file limit for EMFILE).
-std::string describeError(int err);
-
-// Texts that go to standard output only (the help, the version, the flash check's report): once
-// printed, `exitCode`; a standard output that could not take them all (closed, a full device) is
-// one line on stderr naming `what` and exit code 1, as for any output that is lost. errno is
-// cleared before the text is printed, so that a failure while printing is the one seen.
-int printedToStandardOutput(int exitCode, const char* what);
-
-// When `path` names a directory rather than a file (one that exists, or a link to one, or a name
-// that ends in "/", "/." or "/.."): why it cannot be the output, with a file in it named
-// `exampleFile` as the example ("it is a directory; name a file in it, such as clips/show.mp4").
-// Otherwise empty.
-std::string whyADirectory(const std::string& path, const std::string& exampleFile);
 
 // The first of NAME, NAME-2, NAME-3, ... (the number before the extension) that no file has, in
 // a folder that can take a new file. Throws UserError when the folder cannot be looked into or

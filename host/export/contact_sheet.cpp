@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/common/names.hpp"
 #include "host/export/picture.hpp"
 #include "host/present/pipeline.hpp"
 
@@ -44,7 +45,8 @@ RgbImage composeContactSheet(std::span<const KeptPicture, show::kSceneCount> pic
   const int margin = 8 * scale;
   const int labelHeight = 16 * scale + 8 * scale;
   const int columns = 4;
-  const int rows = 2;
+  const int cells = show::kSceneCount + 1;  // the scenes, then the show's name
+  const int rows = (cells + columns - 1) / columns;
   RgbImage sheet;
   sheet.width = margin + columns * (tile.width + margin);
   sheet.height = margin + rows * (tile.height + labelHeight + margin);
@@ -54,12 +56,13 @@ RgbImage composeContactSheet(std::span<const KeptPicture, show::kSceneCount> pic
 
   std::vector<std::uint8_t> tileRgb(std::size_t(tile.width) * std::size_t(tile.height) * 3);
   present::Pipeline pipeline;
-  for (int n = 0; n < 8; ++n) {
+  for (int n = 0; n < cells; ++n) {
     const int left = margin + (n % columns) * (tile.width + margin);
     const int top = margin + (n / columns) * (tile.height + labelHeight + margin);
-    if (n == 7) {
+    if (n == show::kSceneCount) {
       drawLabel(sheet, font, left, top, "intro", kLabelColour, 2 * scale);
-      drawLabel(sheet, font, left, top + 40 * scale, "seven scenes", kTimeColour, scale);
+      drawLabel(sheet, font, left, top + 40 * scale,
+                host::countInWords(show::kSceneCount) + " scenes", kTimeColour, scale);
       drawLabel(sheet, font, left, top + 60 * scale,
                 std::to_string(show::kShowRetraces) + " retraces at " +
                     std::to_string(show::kRetracesPerSecond) + " Hz",

@@ -1,5 +1,6 @@
-// The contact sheet: one picture of each of the seven scenes, labelled with its number, its name
-// and the moment it was taken, in a grid of four by two. The eighth cell names the show.
+// The contact sheet: one picture of each scene, labelled with its number, its name and the moment
+// it was taken, in rows of four. The cell after the last scene names the show (for the seven
+// scenes: a grid of four by two, the eighth cell the show's).
 #pragma once
 
 #include <array>
@@ -25,16 +26,13 @@ struct SceneMoment {
   constexpr std::uint32_t record() const { return scene().firstRecord + recordsIn; }
 };
 
-// One moment for each scene, in the order the scenes play.
-inline constexpr std::array<SceneMoment, show::kSceneCount> kSceneMoments{{
-    {"title", 300},
-    {"scroller", 88},
-    {"orbit", 448},
-    {"palette", 228},
-    {"grid", 8},
-    {"light", 88},
-    {"zoom", 88},
-}};
+// One moment for each scene, in the order the scenes play: the list's (show/scene_list.hpp).
+inline constexpr std::array<SceneMoment, show::kSceneCount> kSceneMoments = [] {
+  std::array<SceneMoment, show::kSceneCount> moments{};
+  for (std::size_t i = 0; i < moments.size(); ++i)
+    moments[i] = {show::kScenes[i].key, show::kScenes[i].sheetRecordsIn};
+  return moments;
+}();
 
 static_assert([] {
   for (std::size_t i = 0; i < kSceneMoments.size(); ++i) {
@@ -62,7 +60,7 @@ struct RgbImage {
 void drawLabel(RgbImage& image, const assets::FontTable& font, int x, int y,
                const std::string& text, std::array<std::uint8_t, 3> colour, int size = 1);
 
-// The sheet of the seven pictures, each 4:3 at `scale`.
+// The sheet of the scenes' pictures, each 4:3 at `scale`.
 RgbImage composeContactSheet(std::span<const KeptPicture, show::kSceneCount> pictures,
                              const assets::FontTable& font, int scale);
 

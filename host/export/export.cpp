@@ -15,6 +15,7 @@
 
 #include "host/common/file_service.hpp"
 #include "host/common/output_file.hpp"
+#include "host/common/virtual_run.hpp"
 #include "host/export/chapters.hpp"
 #include "host/export/contact_sheet.hpp"
 #include "host/export/picture.hpp"
@@ -173,18 +174,14 @@ int screenshot(const host::Options& options) {
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
     std::uint32_t index = 0;
     bool written = false;
-    bool interrupted = false;
-    show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
-      if (host::interruptRequested()) {
-        interrupted = true;
-        throw show::StopShow{};
-      }
-      if (index++ != options.screenshotRetrace) return;
-      writeScreenshot(view, options.output, options.raw, options.scale.value_or(5));
-      written = true;
-      throw show::StopShow{};
-    });
-    if (interrupted)
+    const host::RunEnd end =
+        host::runVirtualShowUntilInterrupted(files, [&](const display::RetraceView& view, bool) {
+          if (index++ != options.screenshotRetrace) return true;
+          writeScreenshot(view, options.output, options.raw, options.scale.value_or(5));
+          written = true;
+          return false;
+        });
+    if (end == host::RunEnd::interrupted)
       return reportInterrupted("screenshot", options.output, notOpened(options.output));
     if (!written)
       throw host::UserError("cannot write the screenshot " + options.output + ": the show has " +
@@ -216,18 +213,14 @@ int contactSheet(const host::Options& options) {
     auto kept = std::make_unique<std::array<KeptPicture, kSceneMoments.size()>>();
     std::uint32_t index = 0;
     std::size_t next = 0;
-    bool interrupted = false;
-    show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
-      if (host::interruptRequested()) {
-        interrupted = true;
-        throw show::StopShow{};
-      }
-      if (index++ != kSceneMoments[next].record()) return;
-      std::copy(view.picture.begin(), view.picture.end(), (*kept)[next].picture.begin());
-      std::copy(view.dac.begin(), view.dac.end(), (*kept)[next].dac.begin());
-      if (++next == kSceneMoments.size()) throw show::StopShow{};
-    });
-    if (interrupted)
+    const host::RunEnd end =
+        host::runVirtualShowUntilInterrupted(files, [&](const display::RetraceView& view, bool) {
+          if (index++ != kSceneMoments[next].record()) return true;
+          std::copy(view.picture.begin(), view.picture.end(), (*kept)[next].picture.begin());
+          std::copy(view.dac.begin(), view.dac.end(), (*kept)[next].dac.begin());
+          return ++next != kSceneMoments.size();
+        });
+    if (end == host::RunEnd::interrupted)
       return reportInterrupted("contact sheet", options.output, notOpened(options.output));
     if (next != kSceneMoments.size())
       throw host::UserError("cannot write the contact sheet " + options.output +

@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> rgb(std::size_t(tile.width) * std::size_t(tile.height) * 3);
     std::uint32_t record = 0;
     std::size_t next = 0;
-    show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+    show::runVirtualShowWhile(files, [&](const display::RetraceView& view, bool) {
       const std::uint32_t r = record++;
-      if (next == std::size(kRecordsIn) || r != first + kRecordsIn[next]) return;
+      if (r != first + kRecordsIn[next]) return true;
       const int left = kMargin + int(next) * (tile.width + kMargin);
       for (int row = 0; row < 2; ++row) {
         present::Pipeline& pipeline = row == 0 ? asMade : reduced;
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
                       rgb.data() + std::size_t(y) * std::size_t(tile.width) * 3,
                       std::size_t(tile.width) * 3);
       }
-      if (++next == std::size(kRecordsIn)) throw show::StopShow{};
+      return ++next != std::size(kRecordsIn);
     });
     exporter::writeWholeFile(argv[1], exporter::encodeRgbPng(strip.rgb, strip.width, strip.height));
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@ extern "C" {
 #include <thread>
 
 #include "host/common/output_file.hpp"
+#include "host/common/virtual_run.hpp"
 #include "host/export/ffmpeg.hpp"
 #include "host/export/gif_writer.hpp"
 #include "host/export/library_messages.hpp"
@@ -37,27 +38,23 @@ bool onlyAnExtension(const std::string& path) {
 template <typename Writer>
 std::string renderInOnePass(Writer& writer, const VideoPlan& plan, const assets::DataFiles& files,
                             const Progress& progress) {
-  bool interrupted = false;
   std::uint32_t record = 0;
   const std::uint32_t last = plan.schedule.lastRecord();
   PlanPipeline pipeline(plan);
-  show::runVirtualShow(files, [&](const display::RetraceView& view, bool final) {
-    if (host::interruptRequested()) {
-      interrupted = true;
-      throw show::StopShow{};
-    }
-    const std::uint32_t number = final ? show::kFinalRecord : record;
-    ++record;
-    // Every record goes through the pipeline, so that a filter sees the show in order.
-    const present::Picture& picture = pipeline.prepare(view, number);
-    const FrameRange frames = plan.schedule.framesOf(number);
-    if (!frames.empty()) {
-      writer.addPicture(picture, frames.count());
-      progress(frames.end);
-    }
-    if (record > last) throw show::StopShow{};
-  });
-  if (interrupted) throw host::Interrupted(writer.abandon());
+  const host::RunEnd end = host::runVirtualShowUntilInterrupted(
+      files, [&](const display::RetraceView& view, bool final) {
+        const std::uint32_t number = final ? show::kFinalRecord : record;
+        ++record;
+        // Every record goes through the pipeline, so that a filter sees the show in order.
+        const present::Picture& picture = pipeline.prepare(view, number);
+        const FrameRange frames = plan.schedule.framesOf(number);
+        if (!frames.empty()) {
+          writer.addPicture(picture, frames.count());
+          progress(frames.end);
+        }
+        return record <= last;
+      });
+  if (end == host::RunEnd::interrupted) throw host::Interrupted(writer.abandon());
   return writer.finish();
 }
 

@@ -100,9 +100,9 @@ std::vector<FlashPlan::Stretch> stretchesOf(const std::vector<FlashCounts>& coun
 PictureSource showPictures(const assets::DataFiles& files) {
   return [&files](const PictureVisitor& visit) {
     Palette palette{};
-    show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
+    show::runVirtualShowWhile(files, [&](const display::RetraceView& view, bool) {
       palette = paletteOf(view.dac);
-      if (!visit(Picture{view.picture.data(), &palette, nullptr})) throw show::StopShow{};
+      return visit(Picture{view.picture.data(), &palette, nullptr});
     });
   };
 }

@@ -58,12 +58,12 @@ std::uint32_t fillStore(Store& store, const assets::DataFiles& files,
                         const std::function<bool()>& stop) {
   Encoder encoder;
   std::uint32_t appended = 0;
-  show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
-    if (encoder.next() >= store.capacity()) throw show::StopShow{};
+  show::runVirtualShowWhile(files, [&](const display::RetraceView& view, bool) {
+    if (encoder.next() >= store.capacity()) return false;
     const std::uint32_t record = encoder.next();
     store.append(record, encoder.encode(view));
     ++appended;
-    if (stop && stop()) throw show::StopShow{};
+    return !(stop && stop());
   });
   return appended;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The fuzz targets, built with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and
-# run for a bounded time from their committed corpus, with their dictionary:
+# run for a bounded time from their committed corpus, with their dictionary (the options' one is
+# written by the fuzz build from the parser's declarations: build-fuzz/options.dict):
 #   fuzz_data_files  the two data files through the loader, the title card and the scroller
 #                    (FUZZ_SECONDS, 60; the current data files are one more seed)
 #   fuzz_options     the command-line parser (FUZZ_OPTIONS_SECONDS, 30)
@@ -41,4 +42,4 @@ open(sys.argv[1], "wb").write(len(font).to_bytes(2, "little") + font + wave)
 PY
 fuzz fuzz_data_files "${FUZZ_SECONDS:-60}" tests/fuzz/corpus tests/fuzz/data_files.dict
 # The parser prints its messages: keep them out of the log.
-fuzz fuzz_options "${FUZZ_OPTIONS_SECONDS:-30}" tests/fuzz/corpus-options tests/fuzz/options.dict -close_fd_mask=3
+fuzz fuzz_options "${FUZZ_OPTIONS_SECONDS:-30}" tests/fuzz/corpus-options build-fuzz/options.dict -close_fd_mask=3

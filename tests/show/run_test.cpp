@@ -102,4 +102,26 @@ TEST(RunVirtualShow, EndsWhereTheSinkThrowsStopShow) {
   EXPECT_EQ(records, 100U);
 }
 
+// The visitor's answer ends the run at once: false on record k means k + 1 records were made (the
+// first, in the middle, the final one), and true throughout runs to the final record.
+TEST(RunVirtualShowWhile, EndsAtTheFirstRecordTheVisitorAnswersFalseTo) {
+  const assets::DataFiles files = testing_support::repoDataFiles();
+  for (const std::uint32_t stopAt : {0U, 99U, show::kFinalRecord, show::kShowRecords}) {
+    SCOPED_TRACE(stopAt);
+    std::uint32_t records = 0;
+    bool sawFinal = false;
+    const show::ShowEnd end =
+        show::runVirtualShowWhile(files, [&](const display::RetraceView& view, bool final) {
+          EXPECT_FALSE(sawFinal) << "a record after the final one";
+          EXPECT_EQ(final ? show::kFinalRecord : view.retraceIndex, records);
+          sawFinal = final;
+          return records++ != stopAt;
+        });
+    const bool whole = stopAt >= show::kFinalRecord;
+    EXPECT_EQ(end, whole ? show::ShowEnd::completed : show::ShowEnd::stopped);
+    EXPECT_EQ(records, whole ? show::kShowRecords : stopAt + 1);
+    EXPECT_EQ(sawFinal, whole);
+  }
+}
+
 }  // namespace

@@ -6,18 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "machine/machine.hpp"
-#include "scenes/dot_grid.hpp"
-#include "scenes/orbit_feedback.hpp"
-#include "scenes/palette_cycle.hpp"
-#include "scenes/point_light.hpp"
-#include "scenes/zoom.hpp"
-#include "text/title_card.hpp"
-#include "text/wave_scroller.hpp"
+#include "show/scene_list.hpp"
 
 namespace {
 
@@ -67,20 +60,21 @@ TEST(Timeline, FindsTheStepOfEachRecordUpToTheFinalOne) {
   EXPECT_EQ(show::kFinalRecord, 4228U);
 }
 
-TEST(Timeline, FindsEachSceneByItsKeyAndByItsNumber) {
-  const char* const keys[] = {"title", "scroller", "orbit", "palette", "grid", "light", "zoom"};
+TEST(Timeline, FindsEachSceneOfTheListByItsKeyAndByItsNumber) {
   for (int n = 1; n <= show::kSceneCount; ++n) {
-    const show::Step* byKey = show::sceneByKey(keys[n - 1]);
-    ASSERT_NE(byKey, nullptr) << keys[n - 1];
+    const show::Scene& scene = show::kScenes[std::size_t(n - 1)];
+    const show::Step* byKey = show::sceneByKey(scene.key);
+    ASSERT_NE(byKey, nullptr) << scene.key;
     EXPECT_EQ(byKey, show::sceneByNumber(n)) << n;
     EXPECT_EQ(byKey->sceneNumber, n);
-    EXPECT_EQ(byKey->key, keys[n - 1]);
+    EXPECT_EQ(byKey->key, scene.key);
+    EXPECT_EQ(byKey->name, scene.name);
   }
   // Pauses have no key and no number; nothing else is a scene.
   EXPECT_EQ(show::sceneByKey(""), nullptr);
   EXPECT_EQ(show::sceneByKey("Zoom"), nullptr);
   EXPECT_EQ(show::sceneByNumber(0), nullptr);
-  EXPECT_EQ(show::sceneByNumber(8), nullptr);
+  EXPECT_EQ(show::sceneByNumber(show::kSceneCount + 1), nullptr);
 }
 
 TEST(ClosingDelay, LastsTheLoopsTimeOnA33MHz386InWholeFrames) {
@@ -110,27 +104,17 @@ class WaitCounter final : public display::RetraceHost {
   int closingDelays = 0;
 };
 
+// Each scene of the list (show/scene_list.hpp), as the sequence plays it, on a fresh machine of its
+// own: a new scene is tested here by its entry alone.
 TEST(Timeline, EachSceneAloneOnAFreshMachineWaitsExactlyItsLength) {
-  const struct {
-    const char* key;
-    std::function<void(machine::Machine&)> routine;
-  } scenes[] = {
-      {"title", text::TitleCard},
-      {"scroller", text::WaveScroller},
-      {"orbit", scenes::OrbitFeedbackScene},
-      {"palette", scenes::PaletteCycleScene},
-      {"grid", scenes::DotGridScene},
-      {"light", scenes::PointLightScene},
-      {"zoom", scenes::ZoomScene},
-  };
-  for (const auto& s : scenes) {
-    SCOPED_TRACE(s.key);
-    const show::Step* step = show::sceneByKey(s.key);
+  for (const show::Scene& scene : show::kScenes) {
+    SCOPED_TRACE(std::string(scene.key));
+    const show::Step* step = show::sceneByKey(scene.key);
     ASSERT_NE(step, nullptr);
     auto m = std::make_unique<machine::Machine>();
     WaitCounter counter;
     m->vga.attach(&counter);
-    s.routine(*m);
+    scene.play(*m);
     EXPECT_EQ(counter.waits, step->lengthRecords);
     EXPECT_EQ(counter.closingDelays, 0);
   }

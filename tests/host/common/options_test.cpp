@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "host/common/clip.hpp"
@@ -233,6 +234,44 @@ TEST(Options, AcceptedValuesAreTaken) {
   EXPECT_EQ(oneLineSaying(o, {"intro: wrote " + shot + ": ", "record 10 at 0:00.14", "2240x1680"}),
             "");
   std::remove(shot.c_str());
+}
+
+// The option fuzzer's dictionary is written from optionWords: it must name every option --help
+// and the manual page list (each of its names), and each choice of a value must be one the parser
+// takes for that option, so that the fuzzer tries what a user can type.
+TEST(Options, TheFuzzerDictionaryHoldsTheParsersOwnNamesAndChoices) {
+  const std::vector<std::string> words = host::optionWords();
+  const std::set<std::string> inDictionary(words.begin(), words.end());
+  std::set<std::string> listed;
+  std::set<std::string> choices;
+  auto parses = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "intro");
+    std::vector<char*> pointers;
+    for (std::string& a : args) pointers.push_back(a.data());
+    int exitCode = -1;
+    return host::parseOptions(static_cast<int>(pointers.size()), pointers.data(), exitCode)
+        .has_value();
+  };
+  for (const host::OptionHelp& option : host::optionHelp()) {
+    std::stringstream names(option.names);
+    for (std::string name; std::getline(names, name, ',');) listed.insert(name);
+    if (option.value.find('|') == std::string::npos) continue;
+    const std::string name = option.names;
+    std::stringstream values(option.value);
+    for (std::string value; std::getline(values, value, '|');) {
+      choices.insert(value);
+      EXPECT_TRUE(inDictionary.count(value) == 1) << value << " of " << name;
+      // In the window, or in a video for what only goes with one.
+      EXPECT_TRUE(parses({name, value}) || parses({"--record", "a.mp4", name, value}))
+          << name << " " << value;
+    }
+  }
+  EXPECT_GE(listed.size(), 20U);
+  for (const std::string& name : listed)
+    EXPECT_EQ(inDictionary.count(name), 1U) << name << " is not in the dictionary";
+  for (const std::string& word : inDictionary)
+    EXPECT_TRUE(listed.count(word) == 1 || choices.count(word) == 1)
+        << word << " is in the dictionary but is neither an option nor a choice of one";
 }
 
 // --flashing reaches the options it goes with, and --check-flashes is a mode of its own.
