@@ -1,17 +1,15 @@
-// What the players say: the on-screen messages, the window title, the show's times.
+// What the players say: the on-screen messages and the window title (the times they give are
+// time_text.hpp's).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "host/player/player.hpp"
+#include "host/player/time_text.hpp"
 
 namespace player {
 
-// The time of `record` as m:ss.cc ("0:13.66").
-std::string timeOf(std::uint32_t record);
-// The show's length with its closing delay, as m:ss.cc ("1:08.09").
-std::string showLength();
 // The name of the step that holds `record` ("Orbiting blocks", "Pause", "Closing delay").
 std::string stepName(std::uint32_t record);
 

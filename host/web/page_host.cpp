@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "display/vga.hpp"
-#include "host/player/keymap.hpp"
+#include "host/player/keys.hpp"
 #include "host/player/messages.hpp"
 #include "host/player/player.hpp"
 #include "host/present/colours.hpp"
