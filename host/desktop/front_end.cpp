@@ -218,7 +218,10 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) player_->quit();
       // A key held to play backwards is let go when the window loses the keyboard.
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) player_->setBackwards(false);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        heldKey_.clear();
+        player_->setBackwards(false);
+      }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESIZED ||
           e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
@@ -264,13 +267,16 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
   press.repeat = key.repeat != 0;
   const player::KeyOutcome out =
       player::dispatchKey(press, player_->status().paused, player::Edition::window);
-  if (out.action) carryOut(*out.action, out.digit);
+  if (!out.action) return;
+  heldKey_.pressed(press, *out.action);
+  carryOut(*out.action, out.digit);
 }
 
-// Playing backwards lasts while Shift+Left is held: letting go of either key ends it.
+// Playing backwards lasts while its key is held: letting go of it or of Shift ends it.
 void WindowFrontEnd::handleKeyUp(const SDL_KeyboardEvent& key) {
   const SDL_Keycode c = key.keysym.sym;
-  if (c == SDLK_LEFT || c == SDLK_LSHIFT || c == SDLK_RSHIFT) player_->setBackwards(false);
+  const std::string name = c == SDLK_LSHIFT || c == SDLK_RSHIFT ? "Shift" : keyName(key.keysym);
+  if (heldKey_.released(name)) player_->setBackwards(false);
 }
 
 void WindowFrontEnd::carryOut(player::Action action, int digit) {

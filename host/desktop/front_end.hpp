@@ -16,6 +16,7 @@
 #include "host/player/clicks.hpp"
 #include "host/player/driver.hpp"
 #include "host/player/keymap.hpp"
+#include "host/player/keys.hpp"
 #include "host/player/osd.hpp"
 #include "host/player/picture_rules.hpp"
 #include "host/player/player.hpp"
@@ -79,6 +80,7 @@ class WindowFrontEnd final : public player::FrontEnd {
   present::Overlay overlay_;
   bool overlayOnScreen_ = false;
   player::ClickRule clicks_;
+  player::HeldKey heldKey_;
   std::string title_;
   std::int64_t lastMotionNs_ = 0;
   bool cursorShown_ = true;

@@ -99,6 +99,12 @@ KeyOutcome dispatchKey(const KeyPress& key, bool paused, Edition edition) {
   return out;
 }
 
+bool HeldKey::released(std::string_view name) {
+  if (name_.empty() || (name != name_ && name != "Shift")) return false;
+  name_.clear();
+  return true;
+}
+
 namespace {
 
 bool inEdition(const Binding& b, Edition e) {

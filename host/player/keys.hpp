@@ -43,6 +43,23 @@ struct KeyOutcome {
 // name as typed), in the state `paused`, and applies the rule for held keys.
 KeyOutcome dispatchKey(const KeyPress& key, bool paused, Edition edition);
 
+// Playing backwards lasts while its key is held: letting go of that key, or of Shift, ends it.
+class HeldKey {
+ public:
+  // A press that dispatched to `action`.
+  void pressed(const KeyPress& key, Action action) {
+    if (action == Action::playBackwards) name_ = key.plain;
+  }
+  // A key let go, as the key map names keys ("Shift" for either Shift key): true when that ends
+  // playing backwards.
+  bool released(std::string_view name);
+  // Playing backwards ended otherwise (the window or page lost the keyboard).
+  void clear() { name_.clear(); }
+
+ private:
+  std::string name_;  // the key that plays backwards while held, or empty
+};
+
 // The table for the page, as JSON: [{"keys": [...], "playing": "seekForward", "paused":
 // "stepForward", "what": "..."}] of the page's bindings, each action by its name.
 std::string keyMapJson();

@@ -10,6 +10,18 @@ std::string stepName(std::uint32_t record) {
   return std::string(s->name);
 }
 
+std::string_view phaseName(Phase phase) {
+  switch (phase) {
+    case Phase::playing:
+      return "playing";
+    case Phase::closingDelay:
+      return "closing";
+    case Phase::ended:
+      return "ended";
+  }
+  return {};
+}
+
 std::string speedName(int eighths) {
   switch (eighths) {
     case 1:

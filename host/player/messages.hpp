@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/player/player.hpp"
 #include "host/player/time_text.hpp"
@@ -12,6 +13,9 @@ namespace player {
 
 // The name of the step that holds `record` ("Orbiting blocks", "Pause", "Closing delay").
 std::string stepName(std::uint32_t record);
+
+// The player's phase as a front end names it: "playing", "closing" (the closing delay), "ended".
+std::string_view phaseName(Phase phase);
 
 // A speed as the display says it: "1/8x", "3/4x", "1x", "1.25x", "4x".
 std::string speedName(int eighths);

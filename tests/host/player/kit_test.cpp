@@ -12,6 +12,7 @@
 #include "host/player/bar.hpp"
 #include "host/player/clicks.hpp"
 #include "host/player/keys.hpp"
+#include "host/player/messages.hpp"
 #include "host/player/osd.hpp"
 #include "host/player/picture_rules.hpp"
 #include "host/player/time_text.hpp"
@@ -128,6 +129,22 @@ TEST(Kit, HeldKeysRepeatTheStepsAndSeeksAndNothingElse) {
   const KeyOutcome digit = dispatchKey({"7", "7", false, false, false}, false, Edition::window);
   EXPECT_EQ(digit.action, Action::toTenth);
   EXPECT_EQ(digit.digit, 7);
+}
+
+TEST(Kit, PlayingBackwardsEndsWhenItsKeyOrShiftIsLetGo) {
+  for (const char* up : {"Left", "Shift"}) {
+    HeldKey held;
+    EXPECT_FALSE(held.released(up)) << "nothing held";
+    held.pressed({"Right", "Right", false, false, false}, Action::seekForward);
+    EXPECT_FALSE(held.released("Right")) << "a key that does not play backwards";
+    held.pressed({"Left", "Left", true, false, false}, Action::playBackwards);
+    EXPECT_FALSE(held.released("Right"));
+    EXPECT_TRUE(held.released(up));
+    EXPECT_FALSE(held.released(up)) << "once";
+  }
+  EXPECT_EQ(phaseName(Phase::playing), "playing");
+  EXPECT_EQ(phaseName(Phase::closingDelay), "closing");
+  EXPECT_EQ(phaseName(Phase::ended), "ended");
 }
 
 TEST(Kit, EveryActionHasItsOwnNameAndThePagesTableNamesActionsByName) {
