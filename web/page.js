@@ -55,7 +55,7 @@
   let preparing = null;
 
   // The playing speed (in eighths of normal) and whether it plays backwards, as the player said.
-  let speedEighths = 8;
+  let speedEighths = null;
   let backwards = false;
 
   function started() {
@@ -264,14 +264,15 @@
     const c = out.getContext('2d');
     c.imageSmoothingEnabled = false;
     c.drawImage(canvas, 0, 0, out.width, out.height);
-    const name = Module.UTF8ToString(Module._intro_screenshot_name(Math.max(presented, 0)));
+    const record = Math.max(presented, 0);
+    const name = Module.UTF8ToString(Module._intro_screenshot_name(record));
     out.toBlob((blob) => {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       link.download = name;
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-      say(`Saved ${name}`);
+      call((m) => m._intro_screenshot_saved(record));
     });
   }
 

@@ -359,7 +359,7 @@ void WindowFrontEnd::screenshot() {
     std::printf("intro: saved the picture of retrace %u to %s\n", record,
                 ec ? name.c_str() : where.string().c_str());
     std::fflush(stdout);
-    say(std::string("Saved ") + name);
+    say(player::screenshotSaved(name));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "intro: %s\n", e.what());
     say(e.what());

@@ -17,4 +17,8 @@ std::string screenshotName(std::uint32_t record) {
   return name;
 }
 
+std::string screenshotSaved(const std::string& name) {
+  return "Saved " + name;
+}
+
 }  // namespace player

@@ -23,5 +23,7 @@ class RedrawRule {
 
 // "intro-retrace-00956.png": the record number in five digits, so that the files sort in order.
 std::string screenshotName(std::uint32_t record);
+// What the display says once a screenshot is saved ("Saved intro-retrace-00956.png").
+std::string screenshotSaved(const std::string& name);
 
 }  // namespace player

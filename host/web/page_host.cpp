@@ -451,6 +451,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_screenshot_name(std::uint32_t 
   name = player::screenshotName(record);
   return name.c_str();
 }
+// The page saved the screenshot of `record`: the display says so.
+extern "C" EMSCRIPTEN_KEEPALIVE void intro_screenshot_saved(std::uint32_t record) {
+  thePage()->say(player::screenshotSaved(player::screenshotName(record)));
+}
 
 // The bar's preview of `record`: its picture as 320x200 RGBA (null while the store does not have
 // it), and its time and step ("0:13.66 Orbiting blocks").

@@ -249,6 +249,7 @@ TEST(Kit, AScreenshotIsNamedByItsRecordInFiveDigits) {
   EXPECT_EQ(screenshotName(0), "intro-retrace-00000.png");
   EXPECT_EQ(screenshotName(956), "intro-retrace-00956.png");
   EXPECT_EQ(screenshotName(show::kFinalRecord), "intro-retrace-04228.png");
+  EXPECT_EQ(screenshotSaved(screenshotName(956)), "Saved intro-retrace-00956.png");
 }
 
 }  // namespace
