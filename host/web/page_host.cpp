@@ -253,7 +253,8 @@ class Page {
       default:
         break;
     }
-    return actionName_ = std::string(player::actionName(action)), actionName_.c_str();
+    actionName_ = player::actionName(action);
+    return actionName_.c_str();
   }
 
   void keyUp(std::string_view name) {
