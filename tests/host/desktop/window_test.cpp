@@ -245,7 +245,8 @@ void press(Display* d, Window w, KeySym key, KeySym modifier = 0) {
   XSync(d, False);
 }
 
-// A left click in the middle of the window; `times` clicks 40 ms apart.
+// A left click in the middle of the window; `times` clicks 40 ms apart (0: the pointer only moves
+// there).
 void click(Display* d, Window w, int times = 1) {
   XWindowAttributes a{};
   XGetWindowAttributes(d, w, &a);
@@ -260,6 +261,7 @@ void click(Display* d, Window w, int times = 1) {
     XTestFakeButtonEvent(d, 1, False, 0);
     XSync(d, False);
   }
+  XSync(d, False);
 }
 
 void requestClose(Display* d, Window w) {
@@ -815,6 +817,11 @@ TEST_F(WindowTest, ADoubleClickOnlyTogglesFullscreenAndAClickPausesOnceItCannotB
   ASSERT_TRUE(intro.waitFor(pausedAt(100), 15000)) << intro.err;
   const Window w = findWindow(d, "intro", 5000);
   ASSERT_NE(w, 0u);
+  // What the program said so far, for a failure's message.
+  const auto said = [&] {
+    intro.readSome(100);
+    return intro.out + intro.err;
+  };
   const std::string paused = "intro - Title card (paused)";
   const std::string playing = "intro - Title card";
   ASSERT_EQ(waitForTitle(d, w, paused, 5000), paused);
@@ -830,21 +837,26 @@ TEST_F(WindowTest, ADoubleClickOnlyTogglesFullscreenAndAClickPausesOnceItCannotB
     return a.width;
   };
   ASSERT_EQ(waitForWidth(320), 320);
+  // The window has the focus and the pointer first: the window manager's handling of a click
+  // that focuses a window can take the click after it.
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  click(d, w, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // A double click: fullscreen, and the show stays paused, well past the double-click time.
   click(d, w, 2);
-  EXPECT_EQ(waitForWidth(1280), 1280);
+  EXPECT_EQ(waitForWidth(1280), 1280) << said();
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_EQ(titleOf(d, w), paused) << "the double click resumed the show";
+  EXPECT_EQ(titleOf(d, w), paused) << "the double click resumed the show\n" << said();
   // A single click resumes, once no second click has come; another pauses again.
   click(d, w);
-  EXPECT_EQ(waitForTitle(d, w, playing, 5000), playing);
+  EXPECT_EQ(waitForTitle(d, w, playing, 5000), playing) << said();
   click(d, w);
-  EXPECT_EQ(waitForTitle(d, w, paused, 5000), paused);
+  EXPECT_EQ(waitForTitle(d, w, paused, 5000), paused) << said();
   // And a double click leaves fullscreen, still paused.
   click(d, w, 2);
-  EXPECT_EQ(waitForWidth(320), 320);
+  EXPECT_EQ(waitForWidth(320), 320) << said();
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_EQ(titleOf(d, w), paused) << "the double click resumed the show";
+  EXPECT_EQ(titleOf(d, w), paused) << "the double click resumed the show\n" << said();
   press(d, w, XK_q);
   EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
 }
