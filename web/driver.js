@@ -3,16 +3,15 @@
 // their turn) after every command. The player never waits and never suspends; a tick only says
 // what to show and when the next one is due.
 //
-// window.introDriver: start(Module) once the player is made, send(kind, value) for a command,
-// and kCommand, the kinds of commands (host/web/page_host.cpp has the same numbers).
+// window.introDriver: start(Module, commands) once the player is made, with the names of the
+// commands the player takes (intro_describe's "commands"); send(name, value) for a command by
+// name, which throws for a name the player does not have; run(f) for any other call into the
+// player (f(Module)), followed by a tick as a command is.
 'use strict';
 
 window.introDriver = (function () {
-  const kCommand = {
-    togglePause: 1, setPaused: 2, step: 3, seekBy: 4, seekTo: 5, hold: 6, action: 7, backwards: 8,
-    redraw: 9, seekToClock: 10,
-  };
   let module = null;
+  let known = new Set();
   let timer = 0;
   let soonPending = false;
 
@@ -38,16 +37,24 @@ window.introDriver = (function () {
     else timer = setTimeout(tick, Math.ceil(delayMs));
   }
 
+  function run(f) {
+    if (!module) return undefined;
+    const result = f(module);
+    soon();
+    return result;
+  }
+
   return {
-    kCommand,
-    start(m) {
+    start(m, commands) {
       module = m;
+      known = new Set(commands);
       soon();
     },
-    send(kind, value = 0) {
+    run,
+    send(name, value = 0) {
       if (!module) return;
-      module._intro_command(kind, value);
-      soon();
+      if (!known.has(name)) throw new Error(`intro: the player has no command "${name}"`);
+      run((m) => m.ccall('intro_command', 'number', ['string', 'number'], [name, value]));
     },
   };
 })();

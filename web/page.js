@@ -8,28 +8,16 @@
 // the show cannot be started.
 //
 // The player is driven from the browser's timers (driver.js); the record store it plays from fills
-// in a worker (store.js); a hidden tab holds the player.
+// in a worker (store.js); a hidden tab holds the player. The page is an adapter to the front-end
+// kit in the show's module: it reads the keys, the actions, the commands and the timeline by name
+// (intro_describe), hands over its keys, clicks and commands, and draws the state, the on-screen
+// display and the bar it is told; the show's numbers, messages and timings are the kit's alone.
 'use strict';
 
 (function () {
   const kDataFiles = ['font.fnt', 'off.sin'];
-  // The kinds of commands the player takes (driver.js).
-  const kCommand = window.introDriver.kCommand;
-  // The key map's actions the page carries out itself (host/player/keymap.hpp, in its order);
-  // every other action goes to the player.
-  const kAction = {
-    toTenth: 11, toggleFullscreen: 12, leaveFullscreen: 14, screenshot: 16, toggleHelp: 17, toggleFlashing: 18,
-    playBackwards: 22, tenForward: 25, tenBack: 26,
-  };
-  const kPageActions = new Set([kAction.toggleFullscreen, kAction.leaveFullscreen, kAction.screenshot, kAction.toggleHelp]);
-  // A message stays this long while playing, then fades; the notice about flashing at the start
-  // stays longer.
-  const kMessageMs = 1500;
-  const kFlashingNoticeMs = 6000;
-  // A second tap within this time (and this near) is a double tap.
-  const kDoubleTapMs = 300;
-  // The player's phases, in the order of its Phase.
-  const kPhases = ['playing', 'closing', 'ended'];
+  // The commands the page sends the player, by name (intro_describe's "commands").
+  const kCommandsUsed = ['togglePause', 'setPaused', 'step', 'seekTo', 'seekToClock', 'hold', 'backwards'];
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
@@ -52,14 +40,14 @@
   let presentedMs = 0;  // when its picture came, on performance.now()
   let dirty = false;
   let pseudoFullscreen = false;
-  let keyMap = [];    // the key map's page bindings
-  let timeline = null;  // the show's records and scenes
+  let description = null;  // what the show's module says of itself (intro_describe)
+  let timeline = null;  // the bar's timeline: the show's records and scenes
+  let missingNames = [];  // names the page uses that the show's module does not have
   let startRecord = 0;
   let startPaused = false;
   let cardShown = false;  // the flashing card asked how to play
-  let messageTimer = 0;
-  // Where the show is on its one clock (closing delay included), and that time as the player
-  // writes it.
+  // Where the show is on its one clock (closing delay included), and that time as the kit writes
+  // it.
   let clockMs = 0;
   let clockText = '0:00.00';
   let phaseSinceMs = 0;  // when the phase last changed, on performance.now()
@@ -70,16 +58,22 @@
   let preparing = null;
 
   // The playing speed (in eighths of normal) and whether it plays backwards, as the player said.
-  let speedEighths = 8;
+  let speedEighths = null;
   let backwards = false;
 
-  function send(kind, value = 0) {
-    if (phase === 'loading' || phase === 'failed' || phase === 'unavailable') return;
-    window.introDriver.send(kind, value);
+  function started() {
+    return !(phase === 'loading' || phase === 'failed' || phase === 'unavailable');
+  }
+  function send(name, value = 0) {
+    if (started()) window.introDriver.send(name, value);
+  }
+  // Any other call into the player (f(Module)), once it runs.
+  function call(f) {
+    return started() ? window.introDriver.run(f) : undefined;
   }
 
   document.addEventListener('visibilitychange', () => {
-    send(kCommand.hold, document.hidden ? 1 : 0);
+    send('hold', document.hidden ? 1 : 0);
   });
 
   // What the show's host calls (host/web/page_host.cpp).
@@ -98,16 +92,14 @@
       userPaused = s.paused;
       speedEighths = s.speedEighths;
       backwards = s.backwards;
-      const next = kPhases[s.phase] || 'playing';
-      if (next !== phase) phaseSinceMs = performance.now();
-      phase = next;
+      if (s.phase !== phase) phaseSinceMs = performance.now();
+      phase = s.phase;
       window.introControls.update(phase, userPaused);  // the buttons (controls.js)
       if (!s.paused && phase === 'playing') window.introLinks.played();
-      if (s.message) say(s.message);
+      showDisplay(s);
       if (document.title !== s.title) document.title = s.title;
       if (!s.seeking) {
         clockMs = s.clockMs;
-        clockText = s.time;
         showPosition(s.record);
         window.introLinks.follow({ paused: s.paused, phase, record: s.record, clockMs });
       }
@@ -119,12 +111,14 @@
       preparing = done < total ? { done, total } : null;
       updateStatus();
     },
-    // The mode now on; the notice is what the display says about it (at the start: that the show
-    // flashes and which key switches, for longer).
-    flashing(on, notice, atStart) {
+    // The key help up or down (as the kit has it).
+    help(shown) {
+      help.hidden = !shown;
+    },
+    // The mode now on (the display says so through the kit); `atStart` while no one has chosen.
+    flashing(on, atStart) {
       reduced = on;
       window.introControls.flashing(on, atStart);  // the flash button, the kept choice (controls.js)
-      if (notice) say(notice, atStart ? kFlashingNoticeMs : kMessageMs);
     },
   };
 
@@ -231,73 +225,45 @@
     if (e.key.length === 1) return e.key.toUpperCase();
     return e.key;
   }
-  // The names to look up for a key, in order: with Shift held, "Shift+" and the key without Shift
-  // ("Shift+,", whatever the layout makes of it), then the key as typed.
+  // The key as typed and the same key without Shift ("," for the "<" of Shift+, whatever the layout
+  // makes of it): the kit looks up "Shift+" and the plain name first, then the name as typed.
   const kCodeNames = {
     Comma: ',', Period: '.', BracketLeft: '[', BracketRight: ']', ArrowLeft: 'Left', ArrowRight: 'Right',
     ArrowUp: 'Up', ArrowDown: 'Down', Space: 'Space',
   };
   function keyNames(e) {
     const name = keyName(e);
-    if (!e.shiftKey) return [name];
-    const plain = kCodeNames[e.code] ?? (/^Key[A-Z]$/.test(e.code) ? e.code.slice(3) : name);
-    return [`Shift+${plain}`, name];
+    if (!e.shiftKey) return { name, plain: name };
+    return { name, plain: kCodeNames[e.code] ?? (/^Key[A-Z]$/.test(e.code) ? e.code.slice(3) : name) };
   }
 
-  // Carries out a key map action.
-  function perform(action, digit = 0) {
-    if (!kPageActions.has(action)) {
-      send(kCommand.action, action + 100 * digit);
-    } else if (action === kAction.toggleFullscreen) {
-      toggleFullscreen();
-    } else if (action === kAction.leaveFullscreen) {
-      if (!help.hidden) help.hidden = true;
-      else if (pseudoFullscreen) setPseudoFullscreen(false);
-    } else if (action === kAction.screenshot) {
-      screenshot();
-    } else if (action === kAction.toggleHelp) {
-      help.hidden = !help.hidden;
-    }
-  }
+  // The key map's actions the page carries out itself, by name; the kit carries out the others.
+  const pageActions = {
+    toggleFullscreen,
+    leaveFullscreen: () => {
+      if (pseudoFullscreen) setPseudoFullscreen(false);
+    },
+    screenshot,
+  };
 
   document.addEventListener('keydown', (e) => {
     if (e.ctrlKey || e.metaKey) return;
     if (window.introFlashing.isOpen()) return;  // the card's buttons take the keys
-    const name = keyName(e);
-    if (/^[0-9]$/.test(name) && !e.altKey) {
-      e.preventDefault();
-      perform(kAction.toTenth, Number(name));
-      return;
-    }
-    let binding = null;
-    for (const n of keyNames(e)) {
-      const wanted = (e.altKey ? 'Alt+' : '') + n;
-      binding = keyMap.find((b) => b.keys.includes(wanted));
-      if (binding) break;
-    }
-    if (!binding) return;
-    const action = userPaused ? binding.paused : binding.playing;
-    // Held keys repeat the steps and seeks (of 5 s and 10 s), nothing else.
-    if (e.repeat && !((action >= 1 && action <= 4) || action === kAction.tenForward || action === kAction.tenBack)) {
-      if (action === kAction.playBackwards) e.preventDefault();
-      return;
-    }
+    const names = keyNames(e);
+    const at = call((m) => m.ccall('intro_key', 'number', ['string', 'string', 'number', 'number', 'number'],
+      [names.name, names.plain, e.shiftKey ? 1 : 0, e.altKey ? 1 : 0, e.repeat ? 1 : 0]));
+    if (!at) return;  // not a key of the key map (or the show has not started)
     e.preventDefault();
-    if (action === kAction.playBackwards) backwardsKey = e.code;
-    perform(action);
+    const action = Module.UTF8ToString(at);
+    if (action) pageActions[action]?.();
   });
-  // Playing backwards lasts while its key is held: it ends when that key (or Shift) comes up, or
-  // the page loses the keyboard.
-  let backwardsKey = null;
-  function endBackwards() {
-    if (backwardsKey === null) return;
-    backwardsKey = null;
-    send(kCommand.backwards, 0);
-  }
+  // Playing backwards lasts while its key is held: it ends when that key (or Shift) comes up
+  // (the kit's rule), or the page loses the keyboard.
   document.addEventListener('keyup', (e) => {
-    if (e.code === backwardsKey || e.key === 'Shift') endBackwards();
+    const name = e.key === 'Shift' ? 'Shift' : keyNames(e).plain;
+    call((m) => m.ccall('intro_key_up', null, ['string'], [name]));
   });
-  window.addEventListener('blur', endBackwards);
+  window.addEventListener('blur', () => send('backwards', 0));
 
   // The picture on screen as a PNG file, at 4:3 with crisp pixels.
   function screenshot() {
@@ -307,34 +273,28 @@
     const c = out.getContext('2d');
     c.imageSmoothingEnabled = false;
     c.drawImage(canvas, 0, 0, out.width, out.height);
-    const name = `intro-retrace-${String(Math.max(presented, 0)).padStart(5, '0')}.png`;
+    const record = Math.max(presented, 0);
+    const name = Module.UTF8ToString(Module._intro_screenshot_name(record));
     out.toBlob((blob) => {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       link.download = name;
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-      say(`Saved ${name}`);
+      call((m) => m._intro_screenshot_saved(record));
     });
   }
 
-  // A short message at the top left: it stays while paused and fades while playing (after
-  // `forMs`).
-  function say(message, forMs = kMessageMs) {
-    osd.textContent = message;
-    osd.classList.add('shown');
-    clearTimeout(messageTimer);
-    const fade = () => {
-      if (userPaused || phase === 'ended') messageTimer = setTimeout(fade, 200);
-      else osd.classList.remove('shown');
-    };
-    messageTimer = setTimeout(fade, forMs);
+  // A message on the display, said through the kit as the show's own are.
+  function say(message) {
+    call((m) => m.ccall('intro_say', null, ['string'], [message]));
   }
-
-  // The time of a record, m:ss.cc, as the player writes it.
-  function timeOf(record) {
-    const cs = Math.round((record * 100) / 70);
-    return `${Math.floor(cs / 6000)}:${String(Math.floor(cs / 100) % 60).padStart(2, '0')}.${String(cs % 100).padStart(2, '0')}`;
+  // The display as the kit says it is: the message with its opacity (it fades), the key help.
+  function showDisplay(s) {
+    if (osd.textContent !== s.message) osd.textContent = s.message;
+    osd.classList.toggle('shown', s.message !== '' && s.messageOpacity > 0);
+    osd.style.opacity = String(s.messageOpacity);
+    help.hidden = !s.help;
   }
 
   // The bar: where the show is on its one clock, the closing delay included (not while a seek runs
@@ -343,19 +303,21 @@
     if (!timeline) return;
     moveKnob(clockMs);
     track.setAttribute('aria-valuenow', String(record));
-    track.setAttribute('aria-valuetext', `${clockText} of ${timeline.length}`);
-    timeText.textContent = `${clockText} / ${timeline.length}`;
   }
+  // The knob, the time and its words at the moment `ms` of the show's clock, as the kit places them.
   function moveKnob(ms) {
-    const fraction = Math.min(1, Math.max(0, ms / timeline.lengthMs));
-    progress.style.width = `${fraction * 100}%`;
-    knob.style.left = `${fraction * 100}%`;
+    const bar = JSON.parse(Module.UTF8ToString(Module._intro_bar(ms)));
+    clockText = bar.clock;
+    progress.style.width = `${bar.at * 100}%`;
+    knob.style.left = `${bar.at * 100}%`;
+    track.setAttribute('aria-valuetext', bar.text);
+    timeText.textContent = bar.time;
   }
 
   // The moment under a pointer at clientX, in milliseconds: the bar's width is the show's clock.
   function clockAt(clientX) {
     const r = track.getBoundingClientRect();
-    return Math.min(1, Math.max(0, (clientX - r.left) / r.width)) * timeline.lengthMs;
+    return Module._intro_bar_clock((clientX - r.left) / r.width);
   }
   // The record up at that moment (the closing delay's is the final record).
   function recordAt(clientX) {
@@ -363,7 +325,7 @@
   }
   function seekToPointer(clientX) {
     const ms = clockAt(clientX);
-    send(kCommand.seekToClock, ms);
+    send('seekToClock', ms);
     moveKnob(ms);
   }
 
@@ -390,26 +352,12 @@
   track.addEventListener('pointercancel', endDrag);
   bar.addEventListener('pointerup', (e) => e.stopPropagation());
 
-  // A click or tap on the picture pauses or resumes; a double one toggles fullscreen (and does
-  // not pause).
-  let tapTimer = 0;
-  let lastTap = null;
+  // A click or tap on the picture pauses or resumes once the double-click time has passed without
+  // a second; a double one toggles fullscreen and does not pause (the kit's click rule).
   stage.addEventListener('pointerup', (e) => {
     if (e.button !== 0 || e.target === fullscreenButton || bar.contains(e.target) || help.contains(e.target) ||
         window.introFlashing.contains(e.target)) return;
-    const now = performance.now();
-    if (lastTap && now - lastTap.t < kDoubleTapMs && Math.hypot(e.clientX - lastTap.x, e.clientY - lastTap.y) < 40) {
-      clearTimeout(tapTimer);
-      lastTap = null;
-      toggleFullscreen();
-      return;
-    }
-    lastTap = { t: now, x: e.clientX, y: e.clientY };
-    clearTimeout(tapTimer);
-    tapTimer = setTimeout(() => {
-      lastTap = null;
-      send(kCommand.togglePause);
-    }, kDoubleTapMs);
+    if (call((m) => m._intro_click(performance.now(), e.clientX, e.clientY))) toggleFullscreen();
   });
 
   // The pointer and the button hide after two seconds without a movement.
@@ -458,7 +406,7 @@
 
   function fillHelp() {
     const table = document.getElementById('keys');
-    for (const b of keyMap) {
+    for (const b of description.keys) {
       const row = table.insertRow();
       row.insertCell().textContent = b.keys.join(', ');
       row.insertCell().textContent = b.what;
@@ -471,10 +419,10 @@
       const mark = document.createElement('div');
       mark.className = 'mark';
       mark.dataset.first = String(scene.first);
-      mark.style.left = `${(scene.firstMs / timeline.lengthMs) * 100}%`;
+      mark.style.left = `${scene.at * 100}%`;
       const label = document.createElement('span');
       label.textContent = scene.name;
-      mark.title = `${scene.number}. ${scene.name} (${timeOf(scene.first)})`;
+      mark.title = scene.title;
       mark.appendChild(label);
       marks.appendChild(mark);
     }
@@ -485,19 +433,26 @@
   function markClosing(marks) {
     const closing = document.createElement('div');
     closing.id = 'closing';
-    closing.style.left = `${(timeline.closingStartMs / timeline.lengthMs) * 100}%`;
-    const seconds = (timeline.closingDelayMs / 1000).toFixed(2);
-    closing.title = `${timeline.closing}: the final picture held for ${seconds} s`;
+    closing.style.left = `${timeline.closing.at * 100}%`;
+    closing.title = timeline.closing.title;
     const label = document.createElement('span');
-    label.textContent = 'Closing';
+    label.textContent = timeline.closing.label;
     closing.appendChild(label);
     marks.appendChild(closing);
   }
 
   function start(withReducedFlashing) {
     window.introSiteCache.started();
-    keyMap = JSON.parse(Module.UTF8ToString(Module.ccall('intro_key_map', 'number', [], [])));
-    timeline = JSON.parse(Module.UTF8ToString(Module.ccall('intro_timeline', 'number', [], [])));
+    description = JSON.parse(Module.UTF8ToString(Module._intro_describe()));
+    timeline = description.timeline;
+    // Every name the page uses must be one the show's module has.
+    missingNames = [
+      ...kCommandsUsed.filter((n) => !description.commands.includes(n)),
+      ...Object.keys(pageActions).filter((n) => !description.actions.includes(n)),
+    ];
+    if (missingNames.length > 0) {
+      console.error(`intro: the page uses names the show's module does not have: ${missingNames.join(', ')}`);
+    }
     fillHelp();
     markScenes();
     readLink();
@@ -506,28 +461,37 @@
     updateStatus();
     Module.ccall('intro_start', null, ['number', 'number', 'number'],
       [startRecord, startPaused ? 1 : 0, withReducedFlashing ? 1 : 0]);
-    window.introDriver.start(Module);
+    window.introDriver.start(Module, description.commands);
     window.introPreview.attach(Module, recordAt, clockAt);
     // The buttons (controls.js).
     window.introControls.attach({
-      togglePause: () => send(kCommand.togglePause),
-      toggleFlashing: () => perform(kAction.toggleFlashing),
+      togglePause: () => send('togglePause'),
+      toggleFlashing: () => perform('toggleFlashing'),
       wake,
     });
     openInTheClosingDelay(readingAtStart);
+  }
+
+  // An action of the key map by name, as a button asks for it (the kit carries it out, or names
+  // one the page carries out itself).
+  function perform(name) {
+    const at = call((m) => m.ccall('intro_action', 'number', ['string'], [name]));
+    if (!at) return;
+    const action = Module.UTF8ToString(at);
+    if (action) pageActions[action]?.();
   }
 
   // A link to a moment of the closing delay starts there, that much of it gone (the player starts
   // on its final record; the seek comes before the first tick).
   let readingAtStart = null;
   function openInTheClosingDelay(link) {
-    if (link?.clockMs !== undefined) send(kCommand.seekToClock, link.clockMs);
+    if (link?.clockMs !== undefined) send('seekToClock', link.clockMs);
   }
   // A link followed while the page is open (links.js): there, paused.
   function openLink(link) {
-    send(kCommand.setPaused, 1);
-    if (link.clockMs !== undefined) send(kCommand.seekToClock, link.clockMs);
-    else send(kCommand.seekTo, link.record);
+    send('setPaused', 1);
+    if (link.clockMs !== undefined) send('seekToClock', link.clockMs);
+    else send('seekTo', link.record);
   }
 
   // A start that fails (the show's code cut short, say) drops the kept site once and reloads
@@ -583,12 +547,15 @@
       store: window.introStore.status(),
       preview: window.introPreview.status(),
     }),
-    pause: () => send(kCommand.setPaused, 1),
-    resume: () => send(kCommand.setPaused, 0),
-    step: (n) => send(kCommand.step, n),
-    seekTo: (record) => send(kCommand.seekTo, record),
-    seekToClock: (ms) => send(kCommand.seekToClock, ms),
+    pause: () => send('setPaused', 1),
+    resume: () => send('setPaused', 0),
+    step: (n) => send('step', n),
+    seekTo: (record) => send('seekTo', record),
+    seekToClock: (ms) => send('seekToClock', ms),
     timeline: () => timeline,
+    // The names the page uses (commands it sends, actions it carries out), those of them the
+    // show's module lacks, and the module's own description.
+    names: () => ({ commands: kCommandsUsed, actions: Object.keys(pageActions), missing: missingNames, description }),
     toggleFullscreen,
   };
 

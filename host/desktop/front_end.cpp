@@ -8,6 +8,7 @@
 #include "host/common/modules.hpp"
 #include "host/common/output_file.hpp"
 #include "host/desktop/wall_clock.hpp"
+#include "host/player/keys.hpp"
 #include "host/player/messages.hpp"
 #include "show/timeline.hpp"
 
@@ -21,9 +22,6 @@ constexpr std::int64_t kSpinNs = 50'000;
 constexpr std::int64_t kEventPollNs = 10'000'000;
 // And this often while it waits for them (paused, in the closing delay).
 constexpr std::int64_t kEventLookNs = 4'000'000;
-// A message stays 1.5 s while playing, then fades out in 0.5 s; paused, it stays.
-constexpr std::int64_t kMessageNs = 1'500'000'000;
-constexpr std::int64_t kFadeNs = 500'000'000;
 // In fullscreen the pointer hides after this long without a movement.
 constexpr std::int64_t kCursorIdleNs = 1'500'000'000;
 
@@ -94,7 +92,7 @@ WindowFrontEnd::WindowFrontEnd(Window& window, const assets::DataFiles& files, b
     : window_(window),
       flashing_(pipeline_, std::move(makePlan)),
       planReady_(std::move(planReady)),
-      osd_(onScreenDisplay) {
+      drawOsd_(onScreenDisplay) {
   std::copy_n(files.font.begin(), std::min(files.font.size(), fontBytes_.size()),
               fontBytes_.begin());
   font_ = &present::overlayFont(fontBytes_);
@@ -105,24 +103,17 @@ std::int64_t WindowFrontEnd::nowNs() {
 }
 
 bool WindowFrontEnd::overlayNow() {
+  const player::Status s = player_->status();
+  const player::OnScreenDisplay::State now =
+      osd_.at(nowNs(), s.paused || s.phase == player::Phase::ended);
   overlay_.helpTitle = "Keys";
   overlay_.help.clear();
-  if (helpShown_)
+  if (now.help)
     for (const player::KeyRow& row : player::keyRows(player::Edition::window))
       overlay_.help.push_back({row.keys, row.what});
-  int opacity = 0;
-  if (!overlay_.message.empty()) {
-    const player::Status s = player_->status();
-    const std::int64_t age = nowNs() - messageAtNs_;
-    if (s.paused || age < messageForNs_)
-      opacity = 256;
-    else if (age < messageForNs_ + kFadeNs)
-      opacity = static_cast<int>(256 - (age - messageForNs_) * 256 / kFadeNs);
-    else
-      overlay_.message.clear();
-  }
-  if (helpShown_) opacity = 256;
-  overlay_.opacity256 = osd_ ? opacity : 0;
+  overlay_.message.clear();
+  if (!now.message.empty()) overlay_.message.push_back(now.message);
+  overlay_.opacity256 = drawOsd_ ? now.opacity256 : 0;
   return overlay_.visible();
 }
 
@@ -130,25 +121,19 @@ void WindowFrontEnd::present(const display::RetraceView& view, const player::Sta
                              bool changed) {
   followState(status);
   const bool overlay = overlayNow();
-  // A picture equal to the one on screen needs no work, unless an overlay is or was over it, or
-  // a filter changes this record or changed the one on screen.
-  const bool filtered = flashing_.changes(status.record);
-  if (!changed && !overlay && !overlayOnScreen_ && !filtered && !filteredOnScreen_) return;
+  if (!redrawRule_.draw(changed, flashing_.changes(status.record), overlay)) return;
   window_.present(pipeline_.prepare(view, status.record), overlay_, *font_);
   overlayOnScreen_ = overlay;
-  filteredOnScreen_ = filtered;
   if (changed) ++shown_;
 }
 
 void WindowFrontEnd::say(const std::string& message) {
-  say(message, kMessageNs);
+  say(message, player::kMessageNs);
 }
 
 void WindowFrontEnd::say(const std::string& message, std::int64_t forNs) {
   if (message.empty()) return;
-  overlay_.message = {message};
-  messageAtNs_ = nowNs();
-  messageForNs_ = forNs;
+  osd_.say(message, nowNs(), forNs);
   player_->redraw();
 }
 
@@ -171,13 +156,14 @@ void WindowFrontEnd::notify(player::Event event, const player::Status& status) {
   say(player::messageFor(event, status));
 }
 
-// Between pictures: reduced flashing once its plan is made, the fade of a message while paused
-// pictures do not come, the pointer.
+// Between pictures: reduced flashing once its plan is made, a click whose double-click time has
+// passed, the fade of a message while pictures do not come, the pointer.
 void WindowFrontEnd::tick() {
   if (reducedWanted_ && planReady_()) {
     reducedWanted_ = false;
     switchFlashing(true);
   }
+  if (clicks_.due(nowNs())) player_->togglePause();
   const bool wasOnScreen = overlayOnScreen_;
   if (wasOnScreen && !overlayNow()) player_->redraw();
   if (window_.fullscreen() && cursorShown_ && nowNs() - lastMotionNs_ > kCursorIdleNs) {
@@ -233,7 +219,10 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) player_->quit();
       // A key held to play backwards is let go when the window loses the keyboard.
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) player_->setBackwards(false);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        heldKey_.clear();
+        player_->setBackwards(false);
+      }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESIZED ||
           e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
@@ -259,12 +248,11 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button == SDL_BUTTON_LEFT) {
-        if (e.button.clicks == 2)
-          fullscreen();
-        else if (e.button.clicks == 1)
-          player_->togglePause();
-      }
+      // A double click toggles fullscreen; a single one pauses once it cannot become one
+      // (tick()).
+      if (e.button.button == SDL_BUTTON_LEFT &&
+          clicks_.click(nowNs(), e.button.x, e.button.y) == player::ClickRule::Click::doubleClick)
+        fullscreen();
       break;
     default:
       break;
@@ -272,31 +260,24 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
 }
 
 void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
-  const std::string name = keyName(key.keysym);
-  if (name.empty()) return;
-  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-  const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
-  const bool paused = player_->status().paused;
-  int digit = 0;
-  // With Shift, "Shift+" and the name first ("Shift+Left"), then the name alone ("?").
-  std::optional<player::Action> action;
-  if (shift && name.find('+') == std::string::npos)
-    action = player::actionFor("Shift+" + name, alt, paused, player::Edition::window, &digit);
-  if (!action) action = player::actionFor(name, alt, paused, player::Edition::window, &digit);
-  if (!action) return;
-  // Held keys repeat the steps and seeks, nothing else.
-  const bool repeats =
-      *action == player::Action::stepForward || *action == player::Action::stepBack ||
-      *action == player::Action::seekForward || *action == player::Action::seekBack ||
-      *action == player::Action::tenForward || *action == player::Action::tenBack;
-  if (key.repeat != 0 && !repeats) return;
-  carryOut(*action, digit);
+  player::KeyPress press;
+  press.name = keyName(key.keysym);
+  press.plain = press.name;
+  press.shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+  press.alt = (key.keysym.mod & KMOD_ALT) != 0;
+  press.repeat = key.repeat != 0;
+  const player::KeyOutcome out =
+      player::dispatchKey(press, player_->status().paused, player::Edition::window);
+  if (!out.action) return;
+  heldKey_.pressed(press, *out.action);
+  carryOut(*out.action, out.digit);
 }
 
-// Playing backwards lasts while Shift+Left is held: letting go of either key ends it.
+// Playing backwards lasts while its key is held: letting go of it or of Shift ends it.
 void WindowFrontEnd::handleKeyUp(const SDL_KeyboardEvent& key) {
   const SDL_Keycode c = key.keysym.sym;
-  if (c == SDLK_LEFT || c == SDLK_LSHIFT || c == SDLK_RSHIFT) player_->setBackwards(false);
+  const std::string name = c == SDLK_LSHIFT || c == SDLK_RSHIFT ? "Shift" : keyName(key.keysym);
+  if (heldKey_.released(name)) player_->setBackwards(false);
 }
 
 void WindowFrontEnd::carryOut(player::Action action, int digit) {
@@ -306,8 +287,7 @@ void WindowFrontEnd::carryOut(player::Action action, int digit) {
       fullscreen();
       break;
     case player::Action::leaveFullscreenOrQuit:
-      if (helpShown_) {
-        helpShown_ = false;
+      if (osd_.dismissHelp()) {
         player_->redraw();
       } else if (window_.fullscreen()) {
         fullscreen();
@@ -325,7 +305,7 @@ void WindowFrontEnd::carryOut(player::Action action, int digit) {
       screenshot();
       break;
     case player::Action::toggleHelp:
-      helpShown_ = !helpShown_;
+      osd_.toggleHelp();
       player_->redraw();
       break;
     case player::Action::toggleFlashing:
@@ -372,16 +352,15 @@ void WindowFrontEnd::screenshot() {
   const display::RetraceView* view = player_->currentView();
   if (view == nullptr) return;
   const std::uint32_t record = player_->status().record;
-  char name[64];
-  std::snprintf(name, sizeof name, "intro-retrace-%05u.png", record);
+  const std::string name = player::screenshotName(record);
   try {
     host::exportModule().writeScreenshot(*view, name, false, 5);
     std::error_code ec;
     const auto where = std::filesystem::absolute(name, ec);
     std::printf("intro: saved the picture of retrace %u to %s\n", record,
-                ec ? name : where.string().c_str());
+                ec ? name.c_str() : where.string().c_str());
     std::fflush(stdout);
-    say(std::string("Saved ") + name);
+    say(player::screenshotSaved(name));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "intro: %s\n", e.what());
     say(e.what());

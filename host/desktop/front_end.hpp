@@ -1,6 +1,7 @@
-// The window's front end to the player: the window's keys and mouse become the player's commands
-// through the shared key map, the pictures go through the presentation pipeline into the window
-// with the on-screen display over them, the title follows the scene and the state, and the waits
+// The window's front end to the player: an adapter between SDL and the front-end kit
+// (host/player/). The window's keys and clicks are named and handed to the kit's key dispatch and
+// click rule, the pictures go through the presentation pipeline into the window with the kit's
+// on-screen display drawn over them, the title follows the scene and the state, and the waits
 // sleep on the steady clock. R switches reduced flashing in and out of the pipeline.
 #pragma once
 
@@ -12,8 +13,12 @@
 
 #include "assets/data_files.hpp"
 #include "host/desktop/window.hpp"
+#include "host/player/clicks.hpp"
 #include "host/player/driver.hpp"
 #include "host/player/keymap.hpp"
+#include "host/player/keys.hpp"
+#include "host/player/osd.hpp"
+#include "host/player/picture_rules.hpp"
 #include "host/player/player.hpp"
 #include "host/present/flashing_switch.hpp"
 #include "host/present/overlay.hpp"
@@ -66,16 +71,16 @@ class WindowFrontEnd final : public player::FrontEnd {
   present::Pipeline pipeline_;
   present::FlashingSwitch flashing_;
   std::function<bool()> planReady_;
-  bool reducedWanted_ = false;     // R asked for reduced flashing before its plan was made
-  bool filteredOnScreen_ = false;  // the picture on screen is one a filter changed
+  bool reducedWanted_ = false;  // R asked for reduced flashing before its plan was made
+  player::RedrawRule redrawRule_;
   present::FontBytes fontBytes_{};
   const present::FontBytes* font_ = nullptr;
-  bool osd_ = true;
+  bool drawOsd_ = true;  // the on-screen display is drawn at all
+  player::OnScreenDisplay osd_;
   present::Overlay overlay_;
-  std::int64_t messageAtNs_ = 0;
-  std::int64_t messageForNs_ = 0;
-  bool helpShown_ = false;
   bool overlayOnScreen_ = false;
+  player::ClickRule clicks_;
+  player::HeldKey heldKey_;
   std::string title_;
   std::int64_t lastMotionNs_ = 0;
   bool cursorShown_ = true;

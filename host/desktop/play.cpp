@@ -27,6 +27,7 @@
 #include "host/desktop/wall_clock.hpp"
 #include "host/desktop/window.hpp"
 #include "host/player/driver.hpp"
+#include "host/player/osd.hpp"
 #include "host/player/player.hpp"
 #include "host/present/flashing_switch.hpp"
 #include "host/records/producer.hpp"
@@ -35,9 +36,6 @@
 
 namespace desktop {
 namespace {
-
-// The notice about flashing stays this long on the display at the start (paused, it stays).
-constexpr std::int64_t kFlashingNoticeNs = 6'000'000'000;
 
 // A number from an environment variable, or -1.
 std::int64_t environmentNumber(const char* name) {
@@ -120,7 +118,7 @@ int play(const host::Options& options) {
     player::Player player(store, start, window.refreshHz());
     front.attach(player);
     // The display says it too while the title card's flashing is still to come.
-    if (start.record < show::sceneByKey("title")->endRecord()) front.say(notice, kFlashingNoticeNs);
+    if (player::flashingNoticeShows(start.record)) front.say(notice, player::kFlashingNoticeNs);
     player::drive(player, front);
     pacing.picturesShown = front.picturesShown();
     if (environmentNumber("INTRO_PACING_REPORT") > 0) reportPacing(player.pacing(), window, pacing);

@@ -84,27 +84,4 @@ std::string keyHelp(Edition edition) {
   return out;
 }
 
-std::string keyMapJson() {
-  std::string out = "[";
-  forEachBinding([&](const Binding& b) {
-    if (!inEdition(b, Edition::page)) return;
-    if (out.size() > 1) out += ',';
-    out += "{\"keys\":[";
-    bool first = true;
-    for (std::string_view k : b.keys) {
-      if (k.empty()) continue;
-      if (!first) out += ',';
-      first = false;
-      out += '"';
-      out += k;
-      out += '"';
-    }
-    out += "],\"playing\":" + std::to_string(static_cast<int>(b.whilePlaying)) +
-           ",\"paused\":" + std::to_string(static_cast<int>(b.whilePaused)) + ",\"what\":\"";
-    out += b.what;
-    out += "\"}";
-  });
-  return out + "]";
-}
-
 }  // namespace player

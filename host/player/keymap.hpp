@@ -159,8 +159,4 @@ struct KeyRow {
 std::vector<KeyRow> keyRows(Edition edition);
 std::string keyHelp(Edition edition);
 
-// The table for the page, as JSON: [{"keys": [...], "playing": n, "paused": n, "what": "..."}]
-// of the page's bindings, the action numbers those of Action.
-std::string keyMapJson();
-
 }  // namespace player

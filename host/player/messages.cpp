@@ -1,36 +1,25 @@
 #include "host/player/messages.hpp"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "show/timeline.hpp"
 
 namespace player {
-
-std::string clockTime(std::int64_t ns) {
-  // Rounded to the hundredth.
-  const std::uint64_t centiseconds =
-      (static_cast<std::uint64_t>(std::max<std::int64_t>(ns, 0)) + 5'000'000) / 10'000'000;
-  char text[32];
-  std::snprintf(text, sizeof text, "%llu:%02llu.%02llu",
-                static_cast<unsigned long long>(centiseconds / 6000),
-                static_cast<unsigned long long>(centiseconds / 100 % 60),
-                static_cast<unsigned long long>(centiseconds % 100));
-  return text;
-}
-
-std::string timeOf(std::uint32_t record) {
-  return clockTime(clockOf(record));
-}
-
-std::string showLength() {
-  return clockTime(kClockLengthNs);
-}
 
 std::string stepName(std::uint32_t record) {
   const show::Step* s = show::stepAt(record);
   if (s == nullptr) return "Closing delay";
   return std::string(s->name);
+}
+
+std::string_view phaseName(Phase phase) {
+  switch (phase) {
+    case Phase::playing:
+      return "playing";
+    case Phase::closingDelay:
+      return "closing";
+    case Phase::ended:
+      return "ended";
+  }
+  return {};
 }
 
 std::string speedName(int eighths) {

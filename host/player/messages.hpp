@@ -1,21 +1,21 @@
-// What the players say: the on-screen messages, the window title, the show's times.
+// What the players say: the on-screen messages and the window title (the times they give are
+// time_text.hpp's).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/player/player.hpp"
+#include "host/player/time_text.hpp"
 
 namespace player {
 
-// A time on the show's clock as m:ss.cc, to the nearest hundredth ("1:03.21").
-std::string clockTime(std::int64_t ns);
-// The time of `record` as m:ss.cc ("0:13.66"): clockTime(clockOf(record)).
-std::string timeOf(std::uint32_t record);
-// The show's length with its closing delay, as m:ss.cc ("1:08.09").
-std::string showLength();
 // The name of the step that holds `record` ("Orbiting blocks", "Pause", "Closing delay").
 std::string stepName(std::uint32_t record);
+
+// The player's phase as a front end names it: "playing", "closing" (the closing delay), "ended".
+std::string_view phaseName(Phase phase);
 
 // A speed as the display says it: "1/8x", "3/4x", "1x", "1.25x", "4x".
 std::string speedName(int eighths);

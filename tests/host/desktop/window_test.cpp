@@ -246,6 +246,25 @@ void press(Display* d, Window w, KeySym key, KeySym modifier = 0) {
   XSync(d, False);
 }
 
+// A left click in the middle of the window; `times` clicks 40 ms apart (0: the pointer only moves
+// there).
+void click(Display* d, Window w, int times = 1) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, w, &a);
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
+  XTestFakeMotionEvent(d, -1, x, y, 0);
+  for (int i = 0; i < times; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XSync(d, False);
+  }
+  XSync(d, False);
+}
+
 void requestClose(Display* d, Window w) {
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -773,6 +792,73 @@ TEST_F(WindowTest, EscapeLeavesFullscreenWithoutQuittingThenQuitsWindowed) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(intro.running()) << "Esc in fullscreen ended the program";
   press(d, w, XK_Escape);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
+TEST_F(WindowTest, ADoubleClickOnlyTogglesFullscreenAndAClickPausesOnceItCannotBeOne) {
+  // Fullscreen needs a window manager.
+  const pid_t wm = fork();
+  if (wm == 0) {
+    setenv("DISPLAY", server->name.c_str(), 1);
+    execlp("openbox", "openbox", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(wm, 0);
+  struct StopWm {
+    pid_t pid;
+    ~StopWm() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } stopWm{wm};
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int status = 0;
+  ASSERT_EQ(waitpid(wm, &status, WNOHANG), 0) << "openbox did not start (is it installed?)";
+  Child intro({kIntro.string(), "--scale", "1"}, env(100));
+  ASSERT_TRUE(intro.waitFor(pausedAt(100), 15000)) << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  // What the program said so far, for a failure's message.
+  const auto said = [&] {
+    intro.readSome(100);
+    return intro.out + intro.err;
+  };
+  const std::string paused = "intro - Title card (paused)";
+  const std::string playing = "intro - Title card";
+  ASSERT_EQ(waitForTitle(d, w, paused, 5000), paused);
+  auto waitForWidth = [&](int want) {
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    XWindowAttributes a{};
+    do {
+      XSync(d, False);
+      XGetWindowAttributes(d, w, &a);
+      if (a.width == want) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < end);
+    return a.width;
+  };
+  ASSERT_EQ(waitForWidth(320), 320);
+  // The window has the focus and the pointer first: the window manager's handling of a click
+  // that focuses a window can take the click after it.
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  click(d, w, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // A double click: fullscreen, and the show stays paused, well past the double-click time.
+  click(d, w, 2);
+  EXPECT_EQ(waitForWidth(1280), 1280) << said();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(titleOf(d, w), paused) << "the double click resumed the show\n" << said();
+  // A single click resumes, once no second click has come; another pauses again.
+  click(d, w);
+  EXPECT_EQ(waitForTitle(d, w, playing, 5000), playing) << said();
+  click(d, w);
+  EXPECT_EQ(waitForTitle(d, w, paused, 5000), paused) << said();
+  // And a double click leaves fullscreen, still paused.
+  click(d, w, 2);
+  EXPECT_EQ(waitForWidth(320), 320) << said();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(titleOf(d, w), paused) << "the double click resumed the show\n" << said();
+  press(d, w, XK_q);
   EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
 }
 

@@ -1,8 +1,8 @@
-#include "host/common/clip.hpp"
+#include "host/player/time_text.hpp"
 
 #include <cstdio>
 
-namespace host {
+namespace player {
 namespace {
 
 constexpr std::uint64_t kSecondNs = 1'000'000'000ULL;
@@ -71,6 +71,27 @@ std::optional<std::uint64_t> lettered(std::string_view s) {
 
 }  // namespace
 
+std::string formatTime(std::uint64_t ns) {
+  const std::uint64_t hundredths = (ns + 5'000'000ULL) / 10'000'000ULL;
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu:%02llu.%02llu",
+                static_cast<unsigned long long>(hundredths / 6000),
+                static_cast<unsigned long long>(hundredths / 100 % 60),
+                static_cast<unsigned long long>(hundredths % 100));
+  return text;
+}
+
+// A record's time in hundredths is 100k/70, whose fraction is a multiple of 1/7 and so never
+// within the nanosecond of rounding down of a half: the nearest hundredth of the period's start
+// in whole nanoseconds is that of the exact time.
+std::string timeOf(std::uint32_t record) {
+  return formatTime(periodStartNs(record));
+}
+
+std::string showLength() {
+  return formatTime(kShowLengthNs);
+}
+
 std::optional<Moment> parseMoment(std::string_view text) {
   if (!text.empty() && (text.back() == 'h' || text.back() == 'm' || text.back() == 's')) {
     const auto ns = lettered(text);
@@ -113,16 +134,6 @@ std::uint64_t endPeriodOf(const Moment& m) {
   return period;
 }
 
-std::string formatTime(std::uint64_t ns) {
-  const std::uint64_t hundredths = (ns + 5'000'000ULL) / 10'000'000ULL;
-  char text[32];
-  std::snprintf(text, sizeof text, "%llu:%02llu.%02llu",
-                static_cast<unsigned long long>(hundredths / 6000),
-                static_cast<unsigned long long>(hundredths / 100 % 60),
-                static_cast<unsigned long long>(hundredths % 100));
-  return text;
-}
-
 std::string startTimeOf(std::uint64_t period) {
   // The hundredths h with h / 100 >= period / 70, the least of them.
   const std::uint64_t hundredths =
@@ -130,4 +141,4 @@ std::string startTimeOf(std::uint64_t period) {
   return formatTime(hundredths * 10'000'000ULL);
 }
 
-}  // namespace host
+}  // namespace player

@@ -1,7 +1,7 @@
 // The moments a user names a part of the show by (--from, --to, --at, a link's #t=): seconds,
 // minutes and records read exactly, the retrace period each starts in and ends after, and the
 // show's time as it is written.
-#include "host/common/clip.hpp"
+#include "host/player/time_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(Moment, ReadsSecondsMinutesAndRecordsExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto m = host::parseMoment(c.text);
+    const auto m = player::parseMoment(c.text);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->record.has_value(), c.isRecord);
     EXPECT_EQ(c.isRecord ? std::uint64_t(*m->record) : m->ns, c.value);
@@ -52,7 +52,7 @@ TEST(Moment, ReadsSecondsMinutesAndRecordsExactly) {
                           "1:",  ":30",   "0:35.7s", " 35",  "1.0000000001", "1:02:03", "s",
                           "m",   "2s1m",  "1m1m",    "1.5m", "1m60s",        "1h60m",   "1m2",
                           "35S", "1m 2s", "m2s",     "1ms",  "35.7.1s",      "1d"}) {
-    EXPECT_FALSE(host::parseMoment(bad).has_value()) << bad;
+    EXPECT_FALSE(player::parseMoment(bad).has_value()) << bad;
   }
 }
 
@@ -76,15 +76,15 @@ TEST(Moment, StartsInThePeriodUpThenAndEndsAfterTheLastOneBegun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto m = host::parseMoment(c.text);
+    const auto m = player::parseMoment(c.text);
     ASSERT_TRUE(m.has_value());
-    EXPECT_EQ(host::startPeriodOf(*m), c.start);
-    EXPECT_EQ(host::endPeriodOf(*m), c.end);
+    EXPECT_EQ(player::startPeriodOf(*m), c.start);
+    EXPECT_EQ(player::endPeriodOf(*m), c.end);
   }
-  EXPECT_EQ(host::kShowPeriods, 4766U);
-  EXPECT_EQ(host::formatTime(host::kShowLengthNs), "1:08.09");
-  EXPECT_EQ(host::formatTime(5'714'285'714), "0:05.71");
-  EXPECT_EQ(host::formatTime(0), "0:00.00");
+  EXPECT_EQ(player::kShowPeriods, 4766U);
+  EXPECT_EQ(player::formatTime(player::kShowLengthNs), "1:08.09");
+  EXPECT_EQ(player::formatTime(5'714'285'714), "0:05.71");
+  EXPECT_EQ(player::formatTime(0), "0:00.00");
 }
 
 }  // namespace
