@@ -30,6 +30,9 @@ class FlashingSwitch {
   bool changes(std::uint32_t record) const { return on_ && filter_->plan().touches(record); }
   void set(bool reduced);
   void toggle() { set(!on_); }
+  // Makes the plan again, since the host's means have more of it now (the page, as its worker's
+  // count goes on): at once while reduced flashing is on, else the next time it is switched on.
+  void renew();
 
  private:
   Pipeline& pipeline_;

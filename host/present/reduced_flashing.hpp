@@ -125,6 +125,8 @@ class FlashCount {
   void add(const Picture& picture) { counts_.push_back(analyser_.add(picture)); }
   std::uint32_t counted() const { return static_cast<std::uint32_t>(counts_.size()); }
   FlashPlan::Settled settled() const { return FlashPlan::settledOf(counts_, records_); }
+  // The sequence ended with the records counted: its stretches, all settled.
+  FlashPlan::Settled whole() const { return FlashPlan::settledOf(counts_, counted()); }
 
  private:
   FlashAnalyser analyser_;

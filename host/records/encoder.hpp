@@ -26,6 +26,11 @@ class Encoder {
 
   // The number of the record the next call encodes.
   std::uint32_t next() const { return next_; }
+  // After a delta was encoded: its bytes (the record XORed with the one before), until the next
+  // call; after a key, null.
+  const RecordBytes* delta() const {
+    return next_ > 0 && !isKey(next_ - 1) ? delta_.get() : nullptr;
+  }
 
  private:
   void encodeOnly(const RecordBytes& record);
