@@ -506,7 +506,7 @@ TEST(ShowFlashing, ThePlanFromTheRecordStoreIsThePlanFromTheShow) {
     if (p.indicesXorBefore != nullptr) ++hinted;
     return true;
   });
-  EXPECT_GT(hinted, show::kShowRecords * 9 / 10);  // the keys come without
+  EXPECT_EQ(hinted, show::kShowRecords - 1);  // every record but the first, keys too
   ASSERT_EQ(counts.size(), s.full.size());
   for (std::uint32_t t = 0; t < counts.size(); ++t) {
     const FlashCounts& a = counts[t];
