@@ -256,7 +256,11 @@ class Page {
     if (!wanted_) return;
     if (wanted_->reduced && !flashing_.reduced()) {
       const auto settled = settledStretches();
-      if (!settled) {
+      // At the start the show waits until the count is a second ahead of it, so that it does not
+      // start and stop at once.
+      const std::uint32_t ahead = std::min<std::uint32_t>(
+          show::kShowRecords, player_.status().target + show::kRetracesPerSecond);
+      if (!settled || (wanted_->atStart && settled->end < ahead)) {
         std::uint32_t done = 0;
         std::uint32_t total = 1;
         introPlanProgress(&done, &total);
@@ -290,8 +294,11 @@ class Page {
   // for the count, the status line says how far it is.
   void followTheCount() {
     if (!flashing_.reduced() || settledEnd_ >= show::kShowRecords) {
-      if (!wanted_ && toldPreparing_) introPreparingPlan(1, 1);
-      toldPreparing_ = false;
+      // A switch still waiting for the count says how far it is itself.
+      if (!wanted_ && toldPreparing_) {
+        introPreparingPlan(1, 1);
+        toldPreparing_ = false;
+      }
       return;
     }
     if (const auto settled = settledStretches()) {
