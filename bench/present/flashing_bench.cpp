@@ -1,6 +1,6 @@
 // What reduced flashing costs: counting the flashes of the whole show (the flash check, and the
-// first pass of a plan), making the plan (what the window does on a thread of its own as it opens
-// and the page while it says "Preparing"), and one reduced picture (what a host pays per record
+// first pass of a plan), making the plan (what the window does on a thread of its own at the first
+// R, while it says "Preparing"), and one reduced picture (what a host pays per record
 // inside the stretch, with the plan made).
 #include <benchmark/benchmark.h>
 
