@@ -43,8 +43,8 @@ void BM_PlanOfTheShow(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanOfTheShow)->Unit(benchmark::kMillisecond);
 
-// The same from the record store, filled once before: what the window and the page do once the
-// store is full.
+// The same from the record store, filled once before: what the window does at its first R once the
+// store is full (the page's worker counts the same way, each record as it makes it).
 const records::Store& filledStore() {
   static const std::unique_ptr<records::Store> store = [] {
     auto s = std::make_unique<records::Store>();
