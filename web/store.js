@@ -4,13 +4,15 @@
 // the page's WebAssembly is ready wait here, in order. The page's first picture never waits for
 // the store: the store fills beside the show.
 //
-// The worker also counts the show's flashes once the store is full and posts the stretches of the
-// plan of reduced flashing; the page's WebAssembly asks for them (planStretches, planProgress).
+// The worker also counts the show's flashes as it makes each record and posts the stretches of the
+// plan of reduced flashing settled so far, and up to which record they are settled; the page's
+// WebAssembly asks for them (planStretches, planProgress).
 //
 // window.introStore: start(filesFetched), attach(Module) once the page's runtime is ready, and status()
 // ({ available, bytes, complete, firstMs, fullMs, planMs, workerMs, failed }: the times on the
-// page's clock from the start to the first record, to the whole store and to the flash count's
-// stretches, and the worker's own time for all of it; what went wrong in the worker, if anything).
+// page's clock from the start to the first record, to the whole store and to the whole flash
+// count's stretches, and the worker's own time for all of it; what went wrong in the worker, if
+// anything).
 'use strict';
 
 window.introStore = (function () {
@@ -23,8 +25,9 @@ window.introStore = (function () {
   let workerMs = null;
   let planMs = null;
   let failed = null;
-  let analysed = 0;
-  let plan = null;  // { stretches: [first, end, ...], records } once the worker counted the flashes
+  // { stretches: [first, end, ...], settledEnd, records }: the stretches the worker's count has
+  // settled, every record before settledEnd settled (settledEnd === records once it is whole).
+  let plan = null;
 
   function append(record, bytes) {
     const view = new Uint8Array(bytes);
@@ -40,14 +43,9 @@ window.introStore = (function () {
       workerMs = m.ms;
       return;
     }
-    if (m.analysed !== undefined) {
-      analysed = m.analysed;
-      return;
-    }
     if (m.stretches !== undefined) {
-      plan = { stretches: m.stretches, records: m.records };
-      planMs = performance.now() - startMs;
-      analysed = m.records;
+      plan = { stretches: m.stretches, settledEnd: m.settledEnd, records: m.records };
+      if (m.settledEnd === m.records) planMs = performance.now() - startMs;
       return;
     }
     if (module) append(m.record, m.bytes);
@@ -73,14 +71,12 @@ window.introStore = (function () {
       for (const p of pending.splice(0)) append(p.record, p.bytes);
       if (fullMs === null && module._intro_store_complete()) fullMs = performance.now() - startMs;
     },
-    // The flash count's stretches for the plan of reduced flashing, or null while it is made, and
-    // how far it is: the store's fill and the count, as { done, total }.
+    // The flash count's stretches settled so far for the plan of reduced flashing, or null before
+    // the first, and how far the count is, as { done, total }.
     planStretches: () => plan,
     planProgress() {
-      if (!module) return { done: 0, total: 1 };
-      const total = 2 * module._intro_store_capacity();
-      const available = module._intro_store_available();
-      return { done: Math.min(total - 1, available + analysed), total };
+      if (!module || !plan) return { done: 0, total: 1 };
+      return { done: plan.settledEnd, total: plan.records };
     },
     status() {
       return {

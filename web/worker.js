@@ -1,9 +1,9 @@
 // The page's producer, in a Web Worker: runs the show once on the virtual clock (intro_fill of
 // host/web/worker_host.cpp, in the WebAssembly module the page loads too: intro.js, intro.wasm)
 // and posts each record to the page as the record store encodes it ({ record, bytes }, the bytes
-// transferred), then how far its count of the flashes is ({ analysed }) and the stretches it found
-// ({ stretches, records }), and last { done: records, ms } with the time all of it took on the
-// worker's clock. The page sends the data files it fetched first: { files }.
+// transferred), and as its count of the flashes goes on, the stretches it has settled
+// ({ stretches, settledEnd, records }: every record before settledEnd settled, all of them the
+// last time), and last { done: records, ms } with the time all of it took on the worker's clock. The page sends the data files it fetched first: { files }.
 'use strict';
 
 let files = null;

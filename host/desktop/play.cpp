@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -79,28 +80,42 @@ int play(const host::Options& options) {
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
     records::Store store;
     records::Producer producer(store, files);
-    // The plan of reduced flashing is made on a thread of its own from the record store as soon
-    // as the store is full, so that R switches at once: no further run of the show. When the
-    // window closes first, the plan stops at its next record: quitting does not wait for it.
+    // The plan of reduced flashing is made on a thread of its own from the record store, once
+    // the store is full, the first time it is asked for (R, or --flashing reduced at the start):
+    // no further run of the show, and no processor time for it while the show plays as made.
+    // When the window closes first, the plan stops at its next record: quitting does not wait for
+    // it.
     std::atomic<bool> closing{false};
-    const std::shared_future<std::shared_ptr<const present::FlashPlan>> plan =
-        std::async(std::launch::async, [&store, &producer, &closing] {
-          while (!closing.load() && !producer.done() &&
-                 !producer.waitFor(show::kFinalRecord, std::chrono::milliseconds(20))) {
-          }
-          const present::PictureSource pictures = present::storePictures(store);
-          return present::FlashPlan::of([&](const present::PictureVisitor& visit) {
-            pictures([&](const present::Picture& p) { return !closing.load() && visit(p); });
-          });
-        }).share();
+    std::once_flag planAsked;
+    std::shared_future<std::shared_ptr<const present::FlashPlan>> plan;
+    auto askForPlan = [&] {
+      std::call_once(planAsked, [&] {
+        plan = std::async(std::launch::async, [&store, &producer, &closing] {
+                 while (!closing.load() && !producer.done() &&
+                        !producer.waitFor(show::kFinalRecord, std::chrono::milliseconds(20))) {
+                 }
+                 const present::PictureSource pictures = present::storePictures(store);
+                 return present::FlashPlan::of([&](const present::PictureVisitor& visit) {
+                   pictures([&](const present::Picture& p) { return !closing.load() && visit(p); });
+                 });
+               }).share();
+      });
+    };
     struct Closing {
       std::atomic<bool>& flag;
       ~Closing() { flag.store(true); }
     } closeFirst{closing};
     // INTRO_OSD=0: no on-screen display (tests that compare the window's pixels use it).
     WindowFrontEnd front(
-        window, files, environmentNumber("INTRO_OSD") != 0, [plan] { return plan.get(); },
-        [plan] { return plan.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        window, files, environmentNumber("INTRO_OSD") != 0,
+        [&] {
+          askForPlan();
+          return plan.get();
+        },
+        [&] {
+          askForPlan();
+          return plan.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
     const bool reduced = options.flashing == host::Flashing::reduced;
     front.flashing().set(reduced);
     const std::string notice(present::flashingNoticeAtStart(reduced));

@@ -222,6 +222,14 @@ void Player::loopStep() {
   emit(Event::loop);
 }
 
+void Player::setReadableEnd(std::uint32_t end) {
+  readableEnd_ = end;
+  if (target_ < 0 && current_ >= static_cast<std::int64_t>(end)) {
+    target_ = current_;
+    move_ = Move::none;
+  }
+}
+
 void Player::clearLoop() {
   ++commands_;
   if (loop_ == Loop{}) return;
@@ -258,7 +266,7 @@ void Player::startClock(std::int64_t nowNs, std::int64_t record) {
 }
 
 bool Player::show(std::int64_t record, bool force, Frame& frame) {
-  if (!cursor_.moveTo(static_cast<std::uint32_t>(record))) return false;
+  if (record >= readableEnd_ || !cursor_.moveTo(static_cast<std::uint32_t>(record))) return false;
   current_ = record;
   view_.emplace(cursor_.view());
   const records::RecordBytes& bytes = cursor_.bytes();
@@ -416,7 +424,8 @@ Frame Player::tick(std::int64_t nowNs) {
   const bool evenShare =
       refreshHz_ > 0 && refreshHz_ < kRetracesPerSecond && speed_ == kNormalSpeed && !backwards_;
   if (due != current_) {
-    const bool available = due < static_cast<std::int64_t>(store_.available());
+    const bool available =
+        due < static_cast<std::int64_t>(std::min(store_.available(), readableEnd_));
     const bool shown = !evenShare || n == 0 || pictureShown(n, refreshHz_) || due == kFinalRecord;
     if (shown || !available) {
       if (!show(due, false, f)) {

@@ -186,6 +186,10 @@ class Player {
   void loopStep();
   void clearLoop();
   void setRefreshHz(int hz) { refreshHz_ = hz; }
+  // Records from `end` on are waited for as records not in the store yet are (the page, while
+  // reduced flashing is on and the count of the flashes has not settled them yet); the record on
+  // screen too, when it lies past `end`: it is shown again once it can be.
+  void setReadableEnd(std::uint32_t end);
   // The front end lost what it showed: the next tick presents the picture again.
   void redraw() {
     redraw_ = true;
@@ -230,6 +234,7 @@ class Player {
   const records::Store& store_;
   records::Cursor cursor_;
   int refreshHz_ = 0;
+  std::uint32_t readableEnd_ = ~std::uint32_t{0};
 
   std::int64_t current_ = -1;      // the record on screen; -1 before the first
   std::int64_t target_ = -1;       // the record to land on at the next tick that can, or -1

@@ -13,6 +13,14 @@ void FlashingSwitch::set(bool reduced) {
   on_ = reduced;
 }
 
+void FlashingSwitch::renew() {
+  if (on_) pipeline_.removeFilter(*filter_);
+  filter_.reset();
+  if (!on_) return;
+  filter_ = std::make_unique<ReducedFlashing>(makePlan_());
+  pipeline_.addFilter(*filter_);
+}
+
 std::string_view flashingNoticeAtStart(bool reduced) {
   return reduced ? "Reduced flashing is on (R: the flashing as made)"
                  : "This show flashes the whole screen (R: reduced flashing)";

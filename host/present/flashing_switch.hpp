@@ -1,8 +1,8 @@
 // Switching reduced flashing on and off while the show plays (the R key of the window and of the
 // page): the reduced-flashing filter joins or leaves a host's presentation pipeline. The plan it
 // works from (reduced_flashing.hpp) is made the first time it is needed, by the host's own means
-// (the window makes it on a thread of its own ahead of time; the page makes it in steps between
-// which the browser gets its turn).
+// (the window on a thread of its own, from its record store; the page from the stretches its
+// worker's count has settled, made again as more are settled: renew()).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,9 @@ class FlashingSwitch {
   bool changes(std::uint32_t record) const { return on_ && filter_->plan().touches(record); }
   void set(bool reduced);
   void toggle() { set(!on_); }
+  // Makes the plan again, since the host's means have more of it now (the page, as its worker's
+  // count goes on): at once while reduced flashing is on, else the next time it is switched on.
+  void renew();
 
  private:
   Pipeline& pipeline_;

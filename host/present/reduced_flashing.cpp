@@ -58,8 +58,10 @@ bool alternates(const std::vector<FlashCounts>& counts, std::uint32_t r) {
 // transition; stretches less than a second apart join; each then reaches the smoothing's half
 // width further on both sides, and on over the records next to it where most of the picture
 // still alternates (the same flicker, though under the threshold of a flash: a fade whose every
-// other picture is black).
-std::vector<FlashPlan::Stretch> stretchesOf(const std::vector<FlashCounts>& counts) {
+// other picture is black). With `rawEnds`, also the end of each stretch before it reached
+// further (the latest of those it joined), which says whether later records can still change it.
+std::vector<FlashPlan::Stretch> stretchesOf(const std::vector<FlashCounts>& counts,
+                                            std::vector<std::uint32_t>* rawEnds = nullptr) {
   std::vector<FlashPlan::Stretch> spans;
   const auto n = static_cast<std::uint32_t>(counts.size());
   for (std::uint32_t t = 0; t < n; ++t) {
@@ -78,7 +80,9 @@ std::vector<FlashPlan::Stretch> stretchesOf(const std::vector<FlashCounts>& coun
     else
       spans.push_back({first, last + 1});
   }
+  std::vector<std::uint32_t> raw;
   for (FlashPlan::Stretch& s : spans) {
+    raw.push_back(s.end);
     s.first = s.first > kHalfWidth ? s.first - static_cast<std::uint32_t>(kHalfWidth) : 0;
     s.end = std::min<std::uint32_t>(n, s.end + static_cast<std::uint32_t>(kHalfWidth));
     while (s.first > 0 && alternates(counts, s.first - 1)) --s.first;
@@ -86,12 +90,18 @@ std::vector<FlashPlan::Stretch> stretchesOf(const std::vector<FlashCounts>& coun
   }
   // Grown, neighbours may now meet.
   std::vector<FlashPlan::Stretch> joined;
-  for (const FlashPlan::Stretch& s : spans) {
-    if (!joined.empty() && s.first <= joined.back().end)
+  std::vector<std::uint32_t> joinedRaw;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const FlashPlan::Stretch& s = spans[i];
+    if (!joined.empty() && s.first <= joined.back().end) {
       joined.back().end = std::max(joined.back().end, s.end);
-    else
+      joinedRaw.back() = std::max(joinedRaw.back(), raw[i]);
+    } else {
       joined.push_back(s);
+      joinedRaw.push_back(raw[i]);
+    }
   }
+  if (rawEnds != nullptr) *rawEnds = std::move(joinedRaw);
   return joined;
 }
 
@@ -115,6 +125,53 @@ FlashPlan::Stretches FlashPlan::stretchesOf(const PictureSource& source) {
     return true;
   });
   return {present::stretchesOf(counts), static_cast<std::uint32_t>(counts.size())};
+}
+
+FlashPlan::Stretches FlashPlan::stretchesOf(const std::vector<FlashCounts>& counts) {
+  return {present::stretchesOf(counts), static_cast<std::uint32_t>(counts.size())};
+}
+
+// Why the stretches found in the first n counts that end early enough are those of the whole
+// sequence. The counts of records before n are final (the analyser looks only back), and the
+// records from n on can change the stretches only in three ways:
+// - a second over the goal ending at t >= n starts its records at t - 69 or later, so it joins a
+//   stretch before it only where that stretch's records (before it reached further) end within a
+//   second of it: not one whose records ended before n - 139;
+// - a stretch reaches on while the records after it alternate, which record n - 1 cannot say
+//   about record n; one that stopped before n - 84 stopped at a record that does not alternate;
+// - a stretch that begins at n - 69 or later reaches back to n - 84, and on back over the records
+//   that alternate, which are all known, down to the lowest such record `reach`; it never passes
+//   a stretch's end that stopped at a record that does not alternate, and those before it are
+//   apart from it.
+// A stretch that qualifies, and every one before it that does, is settled; the first one that does
+// not can still grow at its end and join later ones, but its first record is known. Every record
+// before the lower of that first record and `reach` is settled: in a settled stretch or in none.
+FlashPlan::Settled FlashPlan::settledOf(const std::vector<FlashCounts>& counts,
+                                        std::uint32_t records) {
+  const auto n = static_cast<std::uint32_t>(counts.size());
+  Settled out;
+  out.stretches.records = records;
+  std::vector<std::uint32_t> rawEnds;
+  const std::vector<Stretch> found = present::stretchesOf(counts, &rawEnds);
+  if (n >= records) {
+    out.stretches.stretches = found;
+    out.end = n;
+    return out;
+  }
+  constexpr std::uint32_t kJoinReach = 2 * kFlashWindowPictures - 1;           // 139
+  constexpr std::uint32_t kBackReach = kFlashWindowPictures - 1 + kHalfWidth;  // 84
+  std::uint32_t reach = n > kBackReach ? n - kBackReach : 0;
+  while (reach > 0 && alternates(counts, reach - 1)) --reach;
+  out.end = reach;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const bool settled = rawEnds[i] + kJoinReach < n && found[i].end + kBackReach < n;
+    if (!settled) {
+      out.end = std::min(out.end, found[i].first);
+      break;
+    }
+    out.stretches.stretches.push_back(found[i]);
+  }
+  return out;
 }
 
 namespace {

@@ -29,6 +29,7 @@
 
 #include "assets/data_files.hpp"
 #include "host/present/filter.hpp"
+#include "host/present/flash_analyser.hpp"
 #include "host/present/picture.hpp"
 
 namespace records {
@@ -74,6 +75,18 @@ class FlashPlan {
     std::uint32_t records = 0;  // in the sequence
   };
   static Stretches stretchesOf(const PictureSource& source);
+  // The same from the flash analyser's counts of every record of a sequence.
+  static Stretches stretchesOf(const std::vector<FlashCounts>& counts);
+  // - or as the count goes on (a host that shows reduced flashing before the count is whole): the
+  //   stretches found in the counts of a sequence's first records that the count of the whole
+  //   sequence, of `records` records, has too, and the end of what is settled: every record before
+  //   `end` is in one of these stretches or in none of the whole sequence's. Once every record is
+  //   counted, they are all the stretches and `end` is `records`.
+  struct Settled {
+    Stretches stretches;  // stretches.records: the whole sequence's
+    std::uint32_t end = 0;
+  };
+  static Settled settledOf(const std::vector<FlashCounts>& counts, std::uint32_t records);
   // - the plan of those stretches, keeping the records they need: `play(first, end, visit)` plays
   //   records [first, end) of the sequence, as a source does from the first.
   using PictureRange =
@@ -102,6 +115,23 @@ class FlashPlan {
   std::vector<Stretch> stretches_;
   std::vector<KeptStretch> kept_;  // one for each stretch, reaching kReach beyond it
   std::uint32_t records_ = 0;
+};
+
+// The count of a sequence's flashes made as its pictures come, one at a time, and the stretches
+// settled so far (FlashPlan::settledOf).
+class FlashCount {
+ public:
+  explicit FlashCount(std::uint32_t records) : records_(records) {}
+  void add(const Picture& picture) { counts_.push_back(analyser_.add(picture)); }
+  std::uint32_t counted() const { return static_cast<std::uint32_t>(counts_.size()); }
+  FlashPlan::Settled settled() const { return FlashPlan::settledOf(counts_, records_); }
+  // The sequence ended with the records counted: its stretches, all settled.
+  FlashPlan::Settled whole() const { return FlashPlan::settledOf(counts_, counted()); }
+
+ private:
+  FlashAnalyser analyser_;
+  std::vector<FlashCounts> counts_;
+  std::uint32_t records_;
 };
 
 class ReducedFlashing final : public PictureFilter {

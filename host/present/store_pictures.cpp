@@ -1,5 +1,8 @@
 // The record store as a sequence of pictures for the flash plan: one cursor playing on from
-// record 0, each picture handed on with the delta the cursor decoded for it.
+// record 0, each picture handed on with the delta the cursor decoded for it (for a key, its XOR
+// with the record before).
+#include <memory>
+
 #include "host/present/reduced_flashing.hpp"
 #include "host/records/store.hpp"
 
@@ -9,14 +12,26 @@ PictureSource storePictures(const records::Store& store) {
   return [&store](const PictureVisitor& visit) {
     records::Cursor cursor(store);
     Palette palette{};
+    // A key comes whole: its changes from the record before are made here, from a copy of that
+    // record, so that the analyser can skip what did not change there too.
+    auto before = std::make_unique<records::RecordBytes>();
+    auto keyDelta = std::make_unique<records::RecordBytes>();
     const std::uint32_t end = store.available();
     for (std::uint32_t k = 0; k < end; ++k) {
+      const bool key = k > 0 && records::isKey(k);
+      if (key) *before = cursor.bytes();
       if (!cursor.moveTo(k)) return;
       const display::RetraceView view = cursor.view();
       palette = paletteOf(view.dac);
       Picture p{view.picture.data(), &palette, nullptr};
-      // A key's changes from the record before are not at hand: the analyser measures it whole.
-      if (const records::RecordBytes* delta = cursor.delta()) {
+      const records::RecordBytes* delta = cursor.delta();
+      if (key) {
+        const records::RecordBytes& now = cursor.bytes();
+        for (std::size_t i = 0; i < records::kRecordBytes; ++i)
+          (*keyDelta)[i] = static_cast<std::uint8_t>(now[i] ^ (*before)[i]);
+        delta = keyDelta.get();
+      }
+      if (delta != nullptr) {
         p.indicesXorBefore = delta->data();
         p.dacXorBefore = delta->data() + display::kPictureBytes;
       }

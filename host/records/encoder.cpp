@@ -30,7 +30,8 @@ const std::vector<std::uint8_t>& Encoder::encode(const RecordBytes& record) {
 void Encoder::encodeOnly(const RecordBytes& record) {
   const std::uint32_t k = next_++;
   const std::uint8_t* source = record.data();
-  if (!isKey(k)) {
+  // The delta is made for a key too (a reader of delta() wants it), though a key is stored whole.
+  if (k > 0) {
     // XOR in machine words; the compiler turns this loop into vector instructions.
     const std::uint8_t* before = previous_->data();
     std::uint8_t* delta = delta_->data();
@@ -44,7 +45,7 @@ void Encoder::encodeOnly(const RecordBytes& record) {
       std::memcpy(delta + i, &a, sizeof a);
     }
     for (; i < kRecordBytes; ++i) delta[i] = static_cast<std::uint8_t>(source[i] ^ before[i]);
-    source = delta;
+    if (!isKey(k)) source = delta;
   }
   out_.resize(static_cast<std::size_t>(LZ4_compressBound(kRecordBytes)));
   const int n = LZ4_compress_default(reinterpret_cast<const char*>(source),

@@ -26,6 +26,9 @@ class Encoder {
 
   // The number of the record the next call encodes.
   std::uint32_t next() const { return next_; }
+  // After every record but the first: its bytes XORed with those of the record before (what a
+  // delta stores; made for a key too, which is stored whole), until the next call; else null.
+  const RecordBytes* delta() const { return next_ > 1 ? delta_.get() : nullptr; }
 
  private:
   void encodeOnly(const RecordBytes& record);

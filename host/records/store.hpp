@@ -32,9 +32,10 @@ namespace records {
 inline constexpr std::size_t kRecordBytes = display::kPictureBytes + display::kDacBytes;
 using RecordBytes = std::array<std::uint8_t, kRecordBytes>;
 
-// Every kKeySpacing-th record is a key. 32 keeps the worst read (a key and 31 deltas) well
-// under a millisecond natively, for about 1 MB more than a spacing of 64 (docs/ARCHITECTURE.md).
-inline constexpr std::uint32_t kKeySpacing = 32;
+// Every kKeySpacing-th record is a key. 16 keeps the worst read (a key and 15 deltas) under half
+// a millisecond natively and a few milliseconds on the page, for about 1.4 MB more than a spacing
+// of 32 (docs/ARCHITECTURE.md).
+inline constexpr std::uint32_t kKeySpacing = 16;
 
 constexpr bool isKey(std::uint32_t record) {
   return record % kKeySpacing == 0;

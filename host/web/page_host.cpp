@@ -22,11 +22,16 @@
 // `intro_tick` and the rest. The run never returns to an end: the page keeps the end state,
 // where Space plays the show again.
 //
-// Reduced flashing: the worker counts the show's flashes once the store is full and posts the
-// stretches of the plan (present::FlashPlan::stretchesOf); the plan is made from them and the
-// store's records the moment reduced flashing is switched on (at the start, or with R), in a few
-// milliseconds. Asked for before the stretches have come, the switch waits for them: at the start
-// the player is held meanwhile, so that no unreduced flashing is shown.
+// Reduced flashing: the worker counts the show's flashes as it makes the records and posts the
+// stretches of the plan it has settled so far, and the record up to which they are settled
+// (present::FlashPlan::settledOf); the plan is made from them and the store's records the moment
+// reduced flashing is switched on (at the start, or with R), in a few milliseconds, and made again
+// when more stretches are settled. Until the count is whole, the player waits at a record the count
+// has not settled yet, as at one the store does not have yet, so that every picture shown is the
+// whole plan's; the count runs far ahead of the show, so that is only at the very start or after a
+// seek ahead in the first second or two. Asked for before the first stretches have come, the switch
+// waits for them: at the start the player is held meanwhile, so that no unreduced flashing is
+// shown.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -76,11 +81,13 @@ EM_JS(void, introUpdate, (std::uint32_t record, int paused, int seeking, const c
 EM_JS(void, introPreparingPlan, (std::uint32_t done, std::uint32_t total), {
   Module.introPage.preparing(done, total);
 });
-// The stretches of the plan of reduced flashing that the worker found: their number (-1 while the
-// count is still being made) and the records of the sequence; then the [first, end] pairs.
-EM_JS(int, introPlanStretchCount, (std::uint32_t* records), {
+// The stretches of the plan of reduced flashing that the worker's count has settled: their number
+// (-1 before the first have come), the record up to which they are settled and the records of the
+// sequence; then the [first, end] pairs.
+EM_JS(int, introPlanStretchCount, (std::uint32_t* settledEnd, std::uint32_t* records), {
   const p = window.introStore.planStretches();
   if (!p) return -1;
+  HEAPU32[settledEnd >> 2] = p.settledEnd;
   HEAPU32[records >> 2] = p.records;
   return p.stretches.length / 2;
 });
@@ -127,32 +134,40 @@ records::Store& pageStore() {
   return store;
 }
 
-// The stretches the worker found, once they have come and the store is whole.
-std::optional<present::FlashPlan::Stretches> planStretches() {
-  present::FlashPlan::Stretches found;
-  const int count = introPlanStretchCount(&found.records);
-  if (count < 0 || !pageStore().complete()) return std::nullopt;
+// The stretches the worker's count has settled, once the first have come and the store has the
+// records their plan keeps.
+std::optional<present::FlashPlan::Settled> settledStretches() {
+  present::FlashPlan::Settled settled;
+  const int count = introPlanStretchCount(&settled.end, &settled.stretches.records);
+  if (count < 0) return std::nullopt;
   std::vector<std::uint32_t> pairs(2 * static_cast<std::size_t>(count));
   introPlanStretches(pairs.data());
-  for (std::size_t i = 0; i < pairs.size(); i += 2)
-    found.stretches.push_back({pairs[i], pairs[i + 1]});
-  return found;
+  std::uint32_t kept = 0;
+  for (std::size_t i = 0; i < pairs.size(); i += 2) {
+    settled.stretches.stretches.push_back({pairs[i], pairs[i + 1]});
+    kept = std::max(kept,
+                    std::min(settled.stretches.records, pairs[i + 1] + present::FlashPlan::kReach));
+  }
+  // The worker posts each record before it counts it, so the store has these already; a store
+  // that the page's runtime has not taken in yet waits.
+  if (pageStore().available() < kept) return std::nullopt;
+  return settled;
 }
 
-// The plan of reduced flashing from the worker's stretches and the store's records (only asked
-// for once planStretches() has them).
+// The plan of reduced flashing from the stretches settled and the store's records (only asked for
+// once settledStretches() has them).
 std::shared_ptr<const present::FlashPlan> planFromTheStore() {
-  const auto found = planStretches();
+  const auto settled = settledStretches();
   records::Cursor cursor(pageStore());
   present::Palette palette{};
-  return present::FlashPlan::of(
-      *found, [&](std::uint32_t first, std::uint32_t end, const present::PictureVisitor& visit) {
-        for (std::uint32_t record = first; record < end && cursor.moveTo(record); ++record) {
-          const display::RetraceView view = cursor.view();
-          palette = present::paletteOf(view.dac);
-          if (!visit(present::Picture{view.picture.data(), &palette, nullptr})) return;
-        }
-      });
+  return present::FlashPlan::of(settled->stretches, [&](std::uint32_t first, std::uint32_t end,
+                                                        const present::PictureVisitor& visit) {
+    for (std::uint32_t record = first; record < end && cursor.moveTo(record); ++record) {
+      const display::RetraceView view = cursor.view();
+      palette = present::paletteOf(view.dac);
+      if (!visit(present::Picture{view.picture.data(), &palette, nullptr})) return;
+    }
+  });
 }
 
 class Page {
@@ -176,11 +191,15 @@ class Page {
   double tick(double nowMs) {
     const auto nowNs = static_cast<std::int64_t>(nowMs * 1e6);
     switchFlashingWhenReady();
+    followTheCount();
     // A click whose double-click time has passed without a second one.
     if (clicks_.due(nowNs)) player_.togglePause();
     const player::Frame frame = player_.tick(nowNs);
     // Held for reduced flashing at the start, nothing is shown yet (the switch redraws).
-    const bool waitingForThePlan = wanted_ && wanted_->atStart;
+    // With reduced flashing on, a record the worker's count has not settled yet is not shown,
+    // not even again.
+    const bool waitingForThePlan = (wanted_ && wanted_->atStart) ||
+                                   (flashing_.reduced() && frame.status.record >= settledEnd_);
     if (frame.view != nullptr && !waitingForThePlan)
       present(*frame.view, frame.status, frame.changed);
     for (const player::Notice& n : player_.takeNotices())
@@ -197,7 +216,8 @@ class Page {
                 display.help ? 1 : 0, static_cast<double>(s.clockNs) / 1e6);
     std::int64_t wakeNs = std::min({frame.wakeNs, display.changesNs, clicks_.wakeNs()});
     // While the plan waits for the worker's count, the page looks again every 50 ms.
-    if (wanted_) wakeNs = std::min<std::int64_t>(wakeNs, nowNs + 50'000'000);
+    if (wanted_ || settledEnd_ < show::kShowRecords)
+      wakeNs = std::min<std::int64_t>(wakeNs, nowNs + 50'000'000);
     return wakeNs == player::kForever ? INFINITY : static_cast<double>(wakeNs) / 1e6;
   }
 
@@ -293,6 +313,7 @@ class Page {
   // The picture of `record` for the bar's preview, through the same pipeline (so with reduced
   // flashing when it is on), as RGBA; null when the store does not have it yet.
   const std::uint8_t* preview(std::uint32_t record) {
+    if (flashing_.reduced() && record >= settledEnd_) return nullptr;
     if (!previewCursor_.moveTo(record)) return nullptr;
     present::writeRgba(pipeline_.prepare(previewCursor_.view(), record), previewRgba_);
     return previewRgba_.data();
@@ -316,17 +337,31 @@ class Page {
   void switchFlashingWhenReady() {
     if (!wanted_) return;
     if (wanted_->reduced && !flashing_.reduced()) {
-      if (!planStretches()) {
+      const auto settled = settledStretches();
+      // At the start the show waits until the count is a second ahead of it, so that it does not
+      // start and stop at once.
+      const std::uint32_t ahead = std::min<std::uint32_t>(
+          show::kShowRecords, player_.status().target + show::kRetracesPerSecond);
+      if (!settled || (wanted_->atStart && settled->end < ahead)) {
         std::uint32_t done = 0;
         std::uint32_t total = 1;
         introPlanProgress(&done, &total);
         introPreparingPlan(done, total);
+        toldPreparing_ = true;
         return;
       }
+      // A plan made before from fewer stretches is made again.
+      if (settled->stretches.stretches.size() != stretchesPlanned_) flashing_.renew();
       flashing_.set(true);
-      introPreparingPlan(1, 1);
+      stretchesPlanned_ = settled->stretches.stretches.size();
+      settledEnd_ = settled->end;
+      player_.setReadableEnd(settledEnd_);
     } else {
       flashing_.set(wanted_->reduced);
+      if (!wanted_->reduced) {
+        settledEnd_ = show::kShowRecords;
+        player_.setReadableEnd(settledEnd_);
+      }
     }
     const Wanted w = *wanted_;
     wanted_.reset();
@@ -334,6 +369,36 @@ class Page {
     say(w.notice, w.atStart ? player::kFlashingNoticeNs : player::kMessageNs);
     if (w.atStart) player_.setHeld(hiddenHold_);
     player_.redraw();
+    followTheCount();
+  }
+
+  // With reduced flashing on before the worker's count is whole: the plan made again from the
+  // stretches settled since, the player let on to the records settled, and, while the player waits
+  // for the count, the status line says how far it is.
+  void followTheCount() {
+    if (!flashing_.reduced() || settledEnd_ >= show::kShowRecords) {
+      // A switch still waiting for the count says how far it is itself.
+      if (!wanted_ && toldPreparing_) {
+        introPreparingPlan(1, 1);
+        toldPreparing_ = false;
+      }
+      return;
+    }
+    if (const auto settled = settledStretches()) {
+      if (settled->stretches.stretches.size() != stretchesPlanned_) {
+        flashing_.renew();
+        stretchesPlanned_ = settled->stretches.stretches.size();
+        player_.redraw();
+      }
+      settledEnd_ = settled->end;
+      player_.setReadableEnd(settledEnd_);
+    }
+    const player::Status s = player_.status();
+    const bool waitsForTheCount = s.target >= settledEnd_;
+    if (waitsForTheCount || toldPreparing_)
+      introPreparingPlan(waitsForTheCount ? settledEnd_ : 1,
+                         waitsForTheCount ? show::kShowRecords : 1);
+    toldPreparing_ = waitsForTheCount;
   }
 
   void present(const display::RetraceView& view, const player::Status& status, bool changed) {
@@ -354,6 +419,11 @@ class Page {
   records::Cursor previewCursor_{pageStore()};
   std::optional<Wanted> wanted_;  // a switch of reduced flashing not yet carried out
   bool hiddenHold_ = false;
+  // With reduced flashing on: the stretches its plan was made from, and the end of the records the
+  // worker's count has settled (all of them once it is whole, or with reduced flashing off).
+  std::size_t stretchesPlanned_ = 0;
+  std::uint32_t settledEnd_ = show::kShowRecords;
+  bool toldPreparing_ = false;  // the page was told the plan is being prepared
   std::array<std::uint8_t, display::kPictureBytes * 4> rgba_{};
   std::array<std::uint8_t, display::kPictureBytes * 4> previewRgba_{};
 };

@@ -4,9 +4,11 @@
 // store (host/web/page_host.cpp). The run never waits, so it needs no Asyncify: it goes from the
 // first record to the final one in one call, and the page receives the records meanwhile.
 //
-// Then it counts the show's flashes for the plan of reduced flashing (the flash analyser over every
-// record, the costly half of the plan, present::FlashPlan::stretchesOf) and posts the stretches it
-// found; the page keeps their records from its store when reduced flashing is switched on.
+// Each record is also counted for the plan of reduced flashing as it is made (the flash analyser,
+// the costly half of the plan, present::FlashCount), with its delta from the record before, which
+// lets the analyser skip what did not change; the stretches settled so far are posted as the count
+// goes on, so that the page can switch to reduced flashing long before the count is whole (it keeps
+// the stretches' records from its store).
 //
 // The worker script provides `Module.introFiles` (the data files the page fetched) and calls
 // `intro_fill()` once.
@@ -16,26 +18,41 @@
 #include <vector>
 
 #include "display/vga.hpp"
+#include "host/present/colours.hpp"
 #include "host/present/reduced_flashing.hpp"
 #include "host/records/encoder.hpp"
 #include "host/web/fetched_files.hpp"
 #include "host/web/page_files.hpp"
 #include "show/run.hpp"
+#include "show/timeline.hpp"
 
 // clang-format off
 EM_JS(void, introPostRecord, (std::uint32_t record, const std::uint8_t* bytes, int length), {
   const copy = HEAPU8.slice(bytes, bytes + length);
   postMessage({ record, bytes: copy.buffer }, [copy.buffer]);
 });
-EM_JS(void, introPostAnalysed, (std::uint32_t records), {
-  postMessage({ analysed: records });
-});
-// The stretches as [first, end] pairs, of a sequence of `records` records.
-EM_JS(void, introPostStretches, (const std::uint32_t* pairs, int count, std::uint32_t records), {
+// The stretches settled so far as [first, end] pairs, every record before `settledEnd` settled, of
+// a sequence of `records` records (settledEnd === records once the count is whole).
+EM_JS(void, introPostStretches, (const std::uint32_t* pairs, int count, std::uint32_t settledEnd,
+                                 std::uint32_t records), {
   const stretches = Array.from(HEAPU32.subarray(pairs >> 2, (pairs >> 2) + 2 * count));
-  postMessage({ stretches, records });
+  postMessage({ stretches, settledEnd, records });
 });
 // clang-format on
+
+namespace {
+
+// How often the count's settled stretches are looked at, in records counted.
+constexpr std::uint32_t kSettledEvery = 32;
+
+void postSettled(const present::FlashPlan::Settled& settled) {
+  std::vector<std::uint32_t> pairs;
+  for (const auto& s : settled.stretches.stretches) pairs.insert(pairs.end(), {s.first, s.end});
+  introPostStretches(pairs.data(), static_cast<int>(settled.stretches.stretches.size()),
+                     settled.end, settled.stretches.records);
+}
+
+}  // namespace
 
 // Returns the number of records made. The page has already said what was wrong with the data
 // files, if anything, so the worker says nothing.
@@ -44,22 +61,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t intro_fill() {
       web::dataFilesFrom(web::fetchedFromPage(assets::kFontFileName),
                          web::fetchedFromPage(assets::kWaveFileName), nullptr);
   records::Encoder encoder;
+  present::FlashCount count(show::kShowRecords);
+  present::Palette palette{};
+  std::uint32_t postedEnd = 0;
   show::runVirtualShow(files, [&](const display::RetraceView& view, bool) {
     const std::uint32_t record = encoder.next();
     const auto& encoded = encoder.encode(view);
     introPostRecord(record, encoded.data(), static_cast<int>(encoded.size()));
+    palette = present::paletteOf(view.dac);
+    present::Picture picture{view.picture.data(), &palette, nullptr};
+    if (const records::RecordBytes* delta = encoder.delta()) {
+      picture.indicesXorBefore = delta->data();
+      picture.dacXorBefore = delta->data() + display::kPictureBytes;
+    }
+    count.add(picture);
+    if (count.counted() % kSettledEvery != 0) return;
+    const present::FlashPlan::Settled settled = count.settled();
+    if (settled.end > postedEnd) {
+      postSettled(settled);
+      postedEnd = settled.end;
+    }
   });
-
-  std::uint32_t analysed = 0;
-  const auto source = present::showPictures(files);
-  const auto found = present::FlashPlan::stretchesOf([&](const present::PictureVisitor& visit) {
-    source([&](const present::Picture& p) {
-      if (++analysed % 256 == 0) introPostAnalysed(analysed);
-      return visit(p);
-    });
-  });
-  std::vector<std::uint32_t> pairs;
-  for (const auto& s : found.stretches) pairs.insert(pairs.end(), {s.first, s.end});
-  introPostStretches(pairs.data(), static_cast<int>(found.stretches.size()), found.records);
+  // The whole count: every stretch, every record settled.
+  postSettled(count.whole());
   return encoder.next();
 }

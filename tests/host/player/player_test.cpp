@@ -815,5 +815,48 @@ TEST(Player, PlayingIntoRecordsNotYetInTheStoreWaitsThenPlaysOnFromThere) {
   expectPicturesAreTheRecords(run.front);
 }
 
+// Records from the readable end on (the page's, while its worker's count of the flashes has not
+// settled them) are waited for as records not in the store are, though the store has them: the
+// player waits at the first, then plays on from the moment the end passes it. The record on screen,
+// when the end is set below it, is waited for too, and presented again once the end passes it.
+TEST(Player, RecordsFromTheReadableEndOnAreWaitedForThoughTheStoreHasThem) {
+  PlayerRun run;
+  std::int64_t movedAt = 0;
+  run.front.then(FakeFrontEnd::playingAt(95), [](Player& p) { p.setReadableEnd(100); });
+  run.front.then(
+      [](const FakeFrontEnd& f) {
+        const Status s = f.player->status();
+        return s.seeking && s.target == 100;
+      },
+      [&](Player& p) {
+        run.front.t += 250'000'000;
+        movedAt = run.front.t;
+        p.setReadableEnd(show::kShowRecords);
+      });
+  run.front.then(FakeFrontEnd::playingAt(110), [](Player& p) { p.togglePause(); });
+  // Paused at 110, the end set below it: 110 waits, a redraw shows nothing; then it comes back.
+  run.front.then(FakeFrontEnd::after(Event::held, 110), [&](Player& p) {
+    p.setReadableEnd(50);
+    p.redraw();
+  });
+  run.front.then([](const FakeFrontEnd& f) { return f.player->status().seeking; },
+                 [&](Player& p) {
+                   EXPECT_EQ(run.front.shown.size(), run.front.shownAtLastCue);
+                   p.setReadableEnd(show::kShowRecords);
+                 });
+  run.front.then(FakeFrontEnd::after(Event::held, 110), [](Player& p) { p.quit(); });
+  EXPECT_EQ(run.play({90, false}), Outcome::quit);
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t k = 90; k <= 110; ++k) expected.push_back(k);
+  expected.push_back(110);  // presented again as the pause comes
+  expected.push_back(110);  // and once it could be again
+  ASSERT_EQ(run.front.recordsShownFrom(0), expected);
+  const auto& shown = run.front.shown;
+  EXPECT_GE(shown[10].atNs, movedAt);
+  EXPECT_LT(shown[10].atNs, movedAt + 2'000'000);         // within the retry after the end moved
+  EXPECT_EQ(run.front.lastTold(Event::seeked), nullptr);  // waiting is not a seek
+  expectPicturesAreTheRecords(run.front);
+}
+
 }  // namespace
 }  // namespace player

@@ -427,6 +427,70 @@ TEST(ShowFlashing, ReducedNoRecordOfTheTitleCardAlternatesAndNothingElseChanges)
     }
 }
 
+// The stretches settled while the count goes on (FlashPlan::settledOf, what the page shows reduced
+// flashing from before its worker has counted every record) against the stretches of the whole
+// count: after every record counted, each settled stretch is one of the whole count's, no stretch
+// of the whole count touches a record before the settled end that the settled ones do not, the
+// settled end never goes back, and with every record counted the stretches are all settled.
+void expectSettledAsTheWhole(const std::vector<FlashCounts>& counts, const std::string& what) {
+  const auto records = static_cast<std::uint32_t>(counts.size());
+  const std::vector<FlashPlan::Stretch> whole = FlashPlan::stretchesOf(counts).stretches;
+  std::uint32_t endBefore = 0;
+  for (std::uint32_t n = 0; n <= records; ++n) {
+    const std::vector<FlashCounts> first(counts.begin(), counts.begin() + n);
+    const FlashPlan::Settled settled = FlashPlan::settledOf(first, records);
+    ASSERT_EQ(settled.stretches.records, records);
+    ASSERT_GE(settled.end, endBefore) << what << ", " << n << " records counted";
+    ASSERT_LE(settled.end, std::max(n, endBefore)) << what << ", " << n << " records counted";
+    endBefore = settled.end;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> expected, got;
+    for (const FlashPlan::Stretch& w : whole)
+      if (w.first < settled.end) expected.emplace_back(w.first, w.end);
+    for (const FlashPlan::Stretch& g : settled.stretches.stretches) {
+      got.emplace_back(g.first, g.end);
+      ASSERT_LE(g.end, settled.end) << what << ", " << n << " records counted";
+    }
+    ASSERT_EQ(got, expected) << what << ", " << n << " records counted, settled up to "
+                             << settled.end;
+  }
+  EXPECT_EQ(endBefore, records) << what;
+}
+
+TEST(FlashPlanSettled, MadeUpCountsSettleAsTheWholeCount) {
+  std::mt19937 random(7);
+  for (int sequence = 0; sequence < 40; ++sequence) {
+    const auto records = static_cast<std::uint32_t>(300 + random() % 500);
+    std::vector<FlashCounts> counts(records);
+    // Bursts of seconds over the goal, records with pixels in transition (densely or sparsely),
+    // and runs of records where most of the picture turns back.
+    auto runs = [&](int most, std::uint32_t longest, auto&& mark) {
+      const int n = static_cast<int>(random() % static_cast<unsigned>(most + 1));
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t at = random() % records;
+        const std::uint32_t length = 1 + random() % longest;
+        for (std::uint32_t t = at; t < std::min(records, at + length); ++t) mark(counts[t]);
+      }
+    };
+    const std::uint32_t density = 1 + random() % 8;
+    for (FlashCounts& c : counts)
+      if (random() % density == 0) c.pixelsInTransition = 4;
+    runs(4, 120, [](FlashCounts& c) { c.generalTransitions = 5; });
+    runs(4, 200, [](FlashCounts& c) { c.pixelsTurningBack = display::kPictureBytes; });
+    expectSettledAsTheWhole(counts, "made-up sequence " + std::to_string(sequence));
+  }
+}
+
+TEST(FlashPlanSettled, TheShowsCountSettlesAsTheWholeCount) {
+  const ShowStreams& s = showStreams();
+  expectSettledAsTheWhole(s.full, "the show");
+  // The title card's stretch is settled well before the count is whole.
+  std::uint32_t n = 0;
+  while (FlashPlan::settledOf({s.full.begin(), s.full.begin() + n}, show::kShowRecords)
+             .stretches.stretches.empty())
+    ++n;
+  EXPECT_LT(n, show::sceneByKey("title")->endRecord() + 2 * kFlashWindowPictures);
+}
+
 // The plan made from the record store (each picture with its changes from the one before, which
 // let the analyser skip what did not change) is the plan made from a run of the show: every
 // count of every record, the stretches, and the reduced pictures.
@@ -442,7 +506,7 @@ TEST(ShowFlashing, ThePlanFromTheRecordStoreIsThePlanFromTheShow) {
     if (p.indicesXorBefore != nullptr) ++hinted;
     return true;
   });
-  EXPECT_GT(hinted, show::kShowRecords * 9 / 10);  // the keys come without
+  EXPECT_EQ(hinted, show::kShowRecords - 1);  // every record but the first, keys too
   ASSERT_EQ(counts.size(), s.full.size());
   for (std::uint32_t t = 0; t < counts.size(); ++t) {
     const FlashCounts& a = counts[t];

@@ -191,3 +191,43 @@ test('R switches reduced flashing while the show plays, and the display says whi
   assert.deepEqual(errorsIn(messages), []);
   await context.close();
 });
+
+test('R as the show starts, before the worker has counted every flash: every picture shown reduced is the plan\'s', async () => {
+  const { page, context, messages } = await openPage('?flashing=full');
+  await waitForStatus(page, (x) => x.phase === 'playing' && x.record >= 0, 'the show to play', kWaitMs);
+  // Each picture handed to the page: its record, the background's colour and the mode then.
+  await page.evaluate(() => {
+    window.picturesInTest = [];
+    const host = window.Module.introPage;
+    const present = host.present.bind(host);
+    host.present = (rgba, record) => {
+      present(rgba, record);
+      const i = (5 * 320 + 5) * 4;
+      window.picturesInTest.push([record, rgba[i], rgba[i + 1], rgba[i + 2], window.introPage.status().flashing]);
+    };
+  });
+  await page.keyboard.press('r');
+  await waitForStatus(page, (x) => x.flashing === 'reduced' && x.record >= 60, 'the fade-in to play reduced', kWaitMs);
+  await page.keyboard.press('Space');
+  const shown = (await page.evaluate(() => window.picturesInTest)).filter((p) => p[4] === 'reduced');
+  assert.ok(shown.length > 0);
+  // Then, the count whole, each of those records again, paused: the same picture.
+  await waitForStatus(page, (x) => x.store.planMs !== null, 'the worker\'s count of the flashes', kWaitMs);
+  const again = await page.evaluate(async (records) => {
+    const out = [];
+    for (const k of records) {
+      window.picturesInTest = [];
+      window.introPage.seekTo(k);
+      while (!window.picturesInTest.some((p) => p[0] === k)) await new Promise((r) => setTimeout(r, 5));
+      out.push(window.picturesInTest.find((p) => p[0] === k));
+    }
+    return out;
+  }, shown.map((p) => p[0]));
+  for (let i = 0; i < shown.length; i += 1) {
+    assert.deepEqual(shown[i].slice(0, 4), again[i].slice(0, 4), `record ${shown[i][0]} as shown, then with the whole plan`);
+  }
+  // The fade-in alternates: reduced, its background is not black at every other record.
+  assert.ok(shown.some(([record, r]) => record >= 20 && r > 0), JSON.stringify(shown.slice(0, 8)));
+  assert.deepEqual(errorsIn(messages), []);
+  await context.close();
+});
