@@ -505,6 +505,14 @@
     updateStatus();
   }
   window.introSiteCache.watchScript('intro.js', startFailed);
+  // A script cut short where its code still parses runs without an error, yet never starts the
+  // show: once it has run, the runtime it sets up must be there.
+  // (A load event reaches the document, not the window; the script comes after this one.)
+  document.addEventListener('load', (e) => {
+    const source = e.target?.src;
+    if (!source || !new URL(source, document.baseURI).pathname.endsWith('/intro.js')) return;
+    if (typeof window.Module?.ccall !== 'function') startFailed();
+  }, true);
 
   const runtimeReady = new Promise((resolve) => {
     window.Module = {
