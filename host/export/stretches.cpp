@@ -143,9 +143,8 @@ struct Crew {
   ~Crew() { stop.request_stop(); }
 };
 
-}  // namespace
-
-StretchThreads stretchThreads(const VideoPlan& plan) {
+// The encoders and their threads for `threads` threads in all.
+StretchThreads planFor(const VideoPlan& plan, int threads) {
   const VideoFormat& format = *plan.format;
   const auto pixels = std::uint64_t(plan.width) * std::uint64_t(plan.height);
   auto memory = [&](int encoders, int threadsEach) {
@@ -153,7 +152,7 @@ StretchThreads stretchThreads(const VideoPlan& plan) {
            (std::uint64_t(format.encoderBytesPerPixel) +
             std::uint64_t(format.threadBytesPerPixel) * std::uint64_t(threadsEach));
   };
-  const int threads = std::max(1, plan.threads);
+  threads = std::max(1, threads);
   // Where the format can share each picture among an encoder's threads (x264's slices), it does,
   // always: x264's frame threads do not give the same pictures from run to run when two encoders
   // work side by side (in 3 of 8 runs a stretch differed), its slices do. An encoder on slices
@@ -190,6 +189,15 @@ StretchThreads stretchThreads(const VideoPlan& plan) {
     --planned.threadsEach;
   if (format.lookaheadThreads.list != nullptr)
     planned.lookaheadThreads = std::min(share - planned.threadsEach, planned.threadsEach);
+  return planned;
+}
+
+}  // namespace
+
+StretchThreads stretchThreads(const VideoPlan& plan) {
+  StretchThreads planned = planFor(plan, plan.settingsThreads);
+  const int each = planned.threadsEach + planned.lookaheadThreads;
+  planned.encoders = std::clamp(plan.threads / each, 1, planned.encoders);
   return planned;
 }
 

@@ -30,6 +30,7 @@ VideoPlan planOf(const VideoFormat& format, int scale, int threads) {
   plan.width = 320 * scale;
   plan.height = 240 * scale;
   plan.threads = threads;
+  plan.settingsThreads = threads;
   return plan;
 }
 
@@ -111,6 +112,32 @@ TEST(StretchThreads, PlansTheMeasuredConfigurations) {
     EXPECT_EQ(p.threadsEach, c.expected.threadsEach);
     EXPECT_EQ(p.lookaheadThreads, c.expected.lookaheadThreads);
     EXPECT_EQ(p.sliced, c.expected.sliced);
+  }
+}
+
+// Without --threads each encoder is set up for kSettingsThreads on every machine: fewer
+// processors only mean fewer encoders at once (at least one), which leaves the file as it was.
+TEST(StretchThreads, EncodersSetUpAloneOfTheProcessors) {
+  for (const VideoFormat& format : kVideoFormats) {
+    if (format.writer != exporter::VideoWriter::stretches) continue;
+    for (int scale = 1; scale <= 9; ++scale) {
+      VideoPlan plan = planOf(format, scale, exporter::kSettingsThreads);
+      const StretchThreads reference = exporter::stretchThreads(plan);
+      for (int processors = 1; processors <= 40; ++processors) {
+        SCOPED_TRACE(std::string(format.extensions[0]) + " at scale " + std::to_string(scale) +
+                     " on " + std::to_string(processors) + " processors");
+        plan.threads = processors;
+        const StretchThreads p = exporter::stretchThreads(plan);
+        EXPECT_EQ(p.threadsEach, reference.threadsEach);
+        EXPECT_EQ(p.lookaheadThreads, reference.lookaheadThreads);
+        EXPECT_EQ(p.sliced, reference.sliced);
+        EXPECT_GE(p.encoders, 1);
+        EXPECT_LE(p.encoders, reference.encoders);
+        if (p.encoders > 1) {
+          EXPECT_LE(p.encoders * (p.threadsEach + p.lookaheadThreads), processors);
+        }
+      }
+    }
   }
 }
 
