@@ -27,8 +27,9 @@ struct StretchThreads {
 };
 
 // The threads the encoders' own settings are chosen for when --threads is not given, on every
-// machine: at 1600x1200 and larger, what 15 processors chose before.
-inline constexpr int kSettingsThreads = 16;
+// machine: the default .mp4 then has two encoders of four threads that look ahead on three more,
+// the .webm two of seven, 2880x2160 one of eight slices.
+inline constexpr int kSettingsThreads = 14;
 
 // Each encoder's threads follow plan.settingsThreads (and the picture size and the memory), so
 // that the file does not depend on the processors; how many encoders work at once follows
