@@ -75,7 +75,7 @@ struct VideoFormat {
   EncoderParameter lookaheadThreads{};
   // Where the encoder can instead split each picture into slices, one a thread (x264's
   // sliced-threads): only one picture is in work at a time, so its threads add no memory; for
-  // pictures so large that an encoder of two threads of its own does not fit in
+  // pictures so large that two encoders of two threads of their own do not fit in
   // kEncoderMemoryBytes, at the cost of slices that compress a little less well.
   EncoderParameter slicedThreads{};
   // On a processor with AVX-512, the instruction sets the encoder may use are held to
