@@ -35,6 +35,19 @@ std::string resourceLimits() {
   return text;
 }
 
+// The processor has the AVX-512 instructions x264 uses (it asks for F, CD, BW, DQ and VL, and
+// for the system to keep their registers).
+bool hasX264Avx512() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 void encoderFailed(const std::string& path, const std::string& what, int rc) {
@@ -85,6 +98,8 @@ CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int thr
     options.append(p.list, std::string(p.name) + "=" + std::to_string(lookaheadThreads));
   if (const EncoderParameter& p = format.slicedThreads; p.list != nullptr && sliced)
     options.append(p.list, std::string(p.name) + "=1");
+  if (const EncoderParameter& p = format.processorLevel; p.list != nullptr && hasX264Avx512())
+    options.append(p.list, std::string(p.name) + "=" + format.processorLevelName);
   const int rc = avcodec_open2(encoder.get(), codec, options.get());
   if (rc < 0)
     encoderFailed(path, std::string("cannot open the ") + format.encoder + " encoder", rc);

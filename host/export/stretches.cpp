@@ -143,9 +143,8 @@ struct Crew {
   ~Crew() { stop.request_stop(); }
 };
 
-}  // namespace
-
-StretchThreads stretchThreads(const VideoPlan& plan) {
+// The encoders and their threads for `threads` threads in all.
+StretchThreads planFor(const VideoPlan& plan, int threads) {
   const VideoFormat& format = *plan.format;
   const auto pixels = std::uint64_t(plan.width) * std::uint64_t(plan.height);
   auto memory = [&](int encoders, int threadsEach) {
@@ -153,15 +152,16 @@ StretchThreads stretchThreads(const VideoPlan& plan) {
            (std::uint64_t(format.encoderBytesPerPixel) +
             std::uint64_t(format.threadBytesPerPixel) * std::uint64_t(threadsEach));
   };
-  const int threads = std::max(1, plan.threads);
-  // Where the format can share each picture among an encoder's threads (x264's slices), it does,
-  // always: x264's frame threads do not give the same pictures from run to run when two encoders
-  // work side by side (in 3 of 8 runs a stretch differed), its slices do. An encoder on slices
-  // holds one picture in work whatever its threads, so as many encoders as fit in the budget (at
-  // most eight, and two threads each where there are threads for it) share the threads, at most
-  // kMaxSlices each: each picture waits for its slowest slice, and on a busy machine more of them
-  // wait longer (at 2880x2160 on 15 threads 42.8 s for 10 s of video, on 8 21.2 s).
-  if (format.slicedThreads.list != nullptr) {
+  threads = std::max(1, threads);
+  // Where the format can share each picture among an encoder's threads (x264's slices), it does
+  // so only for pictures too large for two encoders of two threads each of their own (frame
+  // threads) to fit in the budget, as at 2880x2160: an encoder on slices holds one picture in
+  // work whatever its threads, so as many encoders as fit (at most eight) share the threads, at
+  // most kMaxSlices each. Elsewhere frame threads are faster on a busy machine, where each picture
+  // on slices waits for its slowest slice (the default .mp4 back to back at a load average of 35
+  // to 44: 19.5 to 40.8 s against 28.7 to 50.9 s; at 2880x2160 on 15 threads 42.8 s for 10 s of
+  // video, on 8 21.2 s), for the same processor time, and their files are 5% smaller.
+  if (format.slicedThreads.list != nullptr && memory(2, 2) > kEncoderMemoryBytes) {
     const std::uint64_t each = pixels * std::uint64_t(format.slicedBytesPerPixel);
     int encoders = std::clamp(threads / 2, 1, 8);
     while (encoders > 1 && std::uint64_t(encoders) * each > kEncoderMemoryBytes) --encoders;
@@ -190,6 +190,16 @@ StretchThreads stretchThreads(const VideoPlan& plan) {
     --planned.threadsEach;
   if (format.lookaheadThreads.list != nullptr)
     planned.lookaheadThreads = std::min(share - planned.threadsEach, planned.threadsEach);
+  return planned;
+}
+
+}  // namespace
+
+StretchThreads stretchThreads(const VideoPlan& plan) {
+  StretchThreads planned = planFor(plan, plan.settingsThreads);
+  // As many encoders at once as the threads need, the last one perhaps on fewer than its own.
+  const int each = planned.threadsEach + planned.lookaheadThreads;
+  planned.encoders = std::clamp((std::max(1, plan.threads) + each - 1) / each, 1, planned.encoders);
   return planned;
 }
 

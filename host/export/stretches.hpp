@@ -26,6 +26,14 @@ struct StretchThreads {
       false;  // the threads each take a slice of every picture (VideoFormat::slicedThreads)
 };
 
+// The threads the encoders' own settings are chosen for when --threads is not given, on every
+// machine: the default .mp4 then has two encoders of four threads that look ahead on three more,
+// the .webm two of seven, 2880x2160 one of eight slices.
+inline constexpr int kSettingsThreads = 14;
+
+// Each encoder's threads follow plan.settingsThreads (and the picture size and the memory), so
+// that the file does not depend on the processors; how many encoders work at once follows
+// plan.threads too, which changes only the time.
 StretchThreads stretchThreads(const VideoPlan& plan);
 
 // Renders the plan's frames into `path` in stretches. `files` is read by every encoder's show at

@@ -58,6 +58,15 @@ std::string renderInOnePass(Writer& writer, const VideoPlan& plan, const assets:
   return writer.finish();
 }
 
+// The processors the program may run on (taskset and cgroup sets leave out others, which
+// hardware_concurrency still counts).
+int availableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return int(std::max(1U, std::thread::hardware_concurrency()));
+}
+
 }  // namespace
 
 PlanPipeline::PlanPipeline(const VideoPlan& plan) {
@@ -123,7 +132,8 @@ VideoPlan planVideo(const host::Options& options) {
   }
   plan.framesPerSecond = fps;
   plan.schedule = FrameSchedule(options.clip, fps);
-  plan.threads = options.threads.value_or(int(std::max(1U, std::thread::hardware_concurrency())));
+  plan.threads = options.threads.value_or(availableProcessors());
+  plan.settingsThreads = options.threads.value_or(kSettingsThreads);
   plan.existing =
       options.keepExisting ? host::OutputFile::Existing::keep : host::OutputFile::Existing::replace;
   // A name the program chose for itself is checked when the file is made: it moves on to a free

@@ -37,7 +37,13 @@ struct VideoPlan {
   std::optional<int> scale;  // set when the picture is the 4:3 one at that scale
   int framesPerSecond = int{show::kRetracesPerSecond};
   FrameSchedule schedule{host::Clip{}, int{show::kRetracesPerSecond}};
+  // The threads that may encode at once: --threads, or one for each processor the program may
+  // run on.
   int threads = 1;
+  // The threads each encoder's own settings are chosen for (stretches.hpp): --threads where it is
+  // given, otherwise kSettingsThreads whatever the processors, since an encoder's threads change
+  // the bytes it writes and the same command must give the same file on every machine.
+  int settingsThreads = 1;
   // Whether a file that has the name when the video is complete is replaced, or kept while the
   // video takes the next free name (a name the program chose itself).
   host::OutputFile::Existing existing = host::OutputFile::Existing::replace;

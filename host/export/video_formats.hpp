@@ -75,9 +75,17 @@ struct VideoFormat {
   EncoderParameter lookaheadThreads{};
   // Where the encoder can instead split each picture into slices, one a thread (x264's
   // sliced-threads): only one picture is in work at a time, so its threads add no memory; for
-  // pictures so large that an encoder of two threads of its own does not fit in
+  // pictures so large that two encoders of two threads of their own do not fit in
   // kEncoderMemoryBytes, at the cost of slices that compress a little less well.
   EncoderParameter slicedThreads{};
+  // On a processor with AVX-512, the instruction sets the encoder may use are held to
+  // `processorLevelName` (x264's "asm", in its own names; "AVX2" takes in those below it). x264's
+  // AVX-512 code reads memory it has not written: the same pictures then come out as different
+  // bytes from run to run, depending on what that memory held before (with MALLOC_PERTURB_ set
+  // every run differed, with slices or frame threads or one thread), while on AVX2 every run
+  // gives the same bytes. A processor without AVX-512 uses what x264 finds on it.
+  EncoderParameter processorLevel{};
+  const char* processorLevelName = nullptr;
   // Stretches: the memory one encoder holds, by output pixel, and how much more each of its
   // threads adds (measured with this program at 1600x1200), so that the encoders at work at once
   // fit in kEncoderMemoryBytes.
@@ -147,6 +155,8 @@ inline constexpr std::array<VideoFormat, 5> kVideoFormats{{
      .scalable = true,
      .lookaheadThreads = {"x264-params", "lookahead-threads"},
      .slicedThreads = {"x264-params", "sliced-threads"},
+     .processorLevel = {"x264-params", "asm"},
+     .processorLevelName = "AVX2",
      .encoderBytesPerPixel = 67,  // 128 MB at 1600x1200: the pictures looked ahead at
      .threadBytesPerPixel = 10,   // 19 MB: a picture in work, with its reconstruction
      .slicedBytesPerPixel = 64,   // 123 MB at 1600x1200, 398 MB at 2880x2160

@@ -4,6 +4,7 @@
 // a part of the show, a title and a comment and no creation date; `intro --chapters` prints the
 // list as video sites read it.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <string>
 #include <vector>
@@ -50,6 +51,56 @@ TEST(Export, TheSameCommandGivesTheSameFile) {
     const auto differ = std::mismatch(bytesA.begin(), bytesA.end(), bytesB.begin());
     EXPECT_TRUE(differ.first == bytesA.end())
         << "the files differ from byte " << (differ.first - bytesA.begin());
+  }
+}
+
+// The same command gives the same file whatever the memory the program is handed held before
+// (glibc's MALLOC_PERTURB_ fills each block malloc hands out, and each it takes back, with a
+// byte of its own) and on however many processors it may run (one, through taskset: one
+// encoder at a time instead of seven). Without --threads, so that the processors are the
+// program's own choice. x264's AVX-512 code read memory it had not written, and an encoder's
+// threads followed the processors: both gave other bytes.
+TEST(Export, TheSameFileWhateverTheMemoryAndTheProcessors) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+  int processor = 0;
+  while (!CPU_ISSET(processor, &set)) ++processor;
+  struct Variant {
+    const char* name;
+    const char* perturb;  // MALLOC_PERTURB_, or nullptr
+    bool oneProcessor;
+  };
+  const Variant kVariants[] = {
+      {"as it is", nullptr, false},
+      {"memory filled with 0x55", "85", false},
+      {"memory filled with 0xaa, one processor", "170", true},
+  };
+  for (const char* ext : {".mp4", ".webm"}) {
+    ScratchDir dir;
+    std::string first;
+    for (const Variant& v : kVariants) {
+      SCOPED_TRACE(std::string(ext) + ", " + v.name);
+      Launch launch = launchOf({});
+      if (v.oneProcessor) launch.argv = {"/usr/bin/taskset", "-c", std::to_string(processor)};
+      const std::string file = dir / (std::string(v.name) + ext);
+      for (const char* a : {INTRO_EXECUTABLE, "--record", file.c_str(), "--from", "10", "--to",
+                            "30", "--scale", "1"})
+        launch.argv.emplace_back(a);
+      if (v.perturb != nullptr) launch.environment.emplace_back("MALLOC_PERTURB_", v.perturb);
+      const Outcome o = run(launch);
+      ASSERT_EQ(o.exitCode, 0) << o.err;
+      const std::string bytes = readText(file);
+      ASSERT_FALSE(bytes.empty());
+      if (first.empty()) {
+        first = bytes;
+        continue;
+      }
+      ASSERT_EQ(bytes.size(), first.size());
+      const auto differ = std::mismatch(first.begin(), first.end(), bytes.begin());
+      EXPECT_TRUE(differ.first == first.end())
+          << "the files differ from byte " << (differ.first - first.begin());
+    }
   }
 }
 

@@ -30,6 +30,7 @@ VideoPlan planOf(const VideoFormat& format, int scale, int threads) {
   plan.width = 320 * scale;
   plan.height = 240 * scale;
   plan.threads = threads;
+  plan.settingsThreads = threads;
   return plan;
 }
 
@@ -57,6 +58,9 @@ TEST(StretchThreads, NeverMoreThreadsThanAskedNorMoreMemoryThanAllowed) {
         if (format.lookaheadThreads.list == nullptr) {
           EXPECT_EQ(p.lookaheadThreads, 0);
         }
+        // Slices only where two encoders of two frame threads each would not fit.
+        const bool framesTooLarge = memoryOf(plan, 2, 2) > exporter::kEncoderMemoryBytes;
+        EXPECT_EQ(p.sliced, format.slicedThreads.list != nullptr && framesTooLarge);
         if (p.sliced) {
           // Encoders that share each picture among their threads hold one picture in work
           // whatever their threads: as many as fit in the budget, at most eight slices each.
@@ -70,7 +74,6 @@ TEST(StretchThreads, NeverMoreThreadsThanAskedNorMoreMemoryThanAllowed) {
           }
           continue;
         }
-        EXPECT_EQ(format.slicedThreads.list, nullptr) << "a format with slices always uses them";
         // The encoders' memory: the budget, or, for a format that cannot share a picture among
         // its threads, one encoder of up to four threads where that is more.
         const std::uint64_t allowed =
@@ -97,12 +100,12 @@ TEST(StretchThreads, PlansTheMeasuredConfigurations) {
     const char* measured;
   };
   const Case cases[] = {
-      {VideoKind::mp4, 5, 15, {3, 5, 0, true}, "the default .mp4: 20 to 33 s, 418 MB"},
-      {VideoKind::mp4, 5, 2, {1, 2, 0, true}, "--threads 2"},
-      {VideoKind::mp4, 9, 15, {1, 8, 0, true}, "2880x2160: one encoder of eight slices, 419 MB"},
-      {VideoKind::mp4, 2, 15, {7, 2, 0, true}, "640x480"},
-      {VideoKind::webm, 5, 15, {2, 7, 0}, "the default .webm: 18 s, 473 MB"},
-      {VideoKind::mp4, 5, 1, {1, 1, 0, true}, "one thread"},
+      {VideoKind::mp4, 5, 14, {2, 4, 3}, "the default .mp4: 468 MB"},
+      {VideoKind::mp4, 5, 2, {1, 2, 0}, "--threads 2"},
+      {VideoKind::mp4, 9, 14, {1, 8, 0, true}, "2880x2160: one encoder of eight slices, 419 MB"},
+      {VideoKind::mp4, 2, 14, {7, 2, 0}, "640x480"},
+      {VideoKind::webm, 5, 14, {2, 7, 0}, "the default .webm: 18 s, 473 MB"},
+      {VideoKind::mp4, 5, 1, {1, 1, 0}, "one thread"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.measured);
@@ -111,6 +114,31 @@ TEST(StretchThreads, PlansTheMeasuredConfigurations) {
     EXPECT_EQ(p.threadsEach, c.expected.threadsEach);
     EXPECT_EQ(p.lookaheadThreads, c.expected.lookaheadThreads);
     EXPECT_EQ(p.sliced, c.expected.sliced);
+  }
+}
+
+// Without --threads each encoder is set up for kSettingsThreads on every machine: fewer
+// processors only mean fewer encoders at once (at least one), which leaves the file as it was.
+TEST(StretchThreads, EncodersSetUpAloneOfTheProcessors) {
+  for (const VideoFormat& format : kVideoFormats) {
+    if (format.writer != exporter::VideoWriter::stretches) continue;
+    for (int scale = 1; scale <= 9; ++scale) {
+      VideoPlan plan = planOf(format, scale, exporter::kSettingsThreads);
+      const StretchThreads reference = exporter::stretchThreads(plan);
+      for (int processors = 1; processors <= 40; ++processors) {
+        SCOPED_TRACE(std::string(format.extensions[0]) + " at scale " + std::to_string(scale) +
+                     " on " + std::to_string(processors) + " processors");
+        plan.threads = processors;
+        const StretchThreads p = exporter::stretchThreads(plan);
+        EXPECT_EQ(p.threadsEach, reference.threadsEach);
+        EXPECT_EQ(p.lookaheadThreads, reference.lookaheadThreads);
+        EXPECT_EQ(p.sliced, reference.sliced);
+        EXPECT_GE(p.encoders, 1);
+        EXPECT_LE(p.encoders, reference.encoders);
+        EXPECT_LT((p.encoders - 1) * (p.threadsEach + p.lookaheadThreads), processors)
+            << "an encoder more than the processors need";
+      }
+    }
   }
 }
 
