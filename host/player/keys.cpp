@@ -43,6 +43,8 @@ std::string_view actionName(Action action) {
       return "toggleHelp";
     case Action::toggleFlashing:
       return "toggleFlashing";
+    case Action::toggleStats:
+      return "toggleStats";
     case Action::slower:
       return "slower";
     case Action::faster:
