@@ -244,6 +244,14 @@ OverlayLayout layoutOverlay(const Overlay& overlay, int w, int h) {
     t.box.x = std::max(0, (w - t.box.w) / 2);
     t.box.y = std::max(0, (h - t.box.h) / 2);
     out.help = std::move(t);
+    // The help, asked for last, takes the place of what it would overlap.
+    auto overlaps = [&](const TextBox& b) {
+      const Rect& a = out.help.box;
+      return !b.lines.empty() && a.x < b.box.x + b.box.w && b.box.x < a.x + a.w &&
+             a.y < b.box.y + b.box.h && b.box.y < a.y + a.h;
+    };
+    if (overlaps(out.message)) out.message = {};
+    if (overlaps(out.stats)) out.stats = {};
   }
   return out;
 }

@@ -65,7 +65,8 @@ struct OverlayLayout {
 };
 
 // Where each text goes in an area `w` x `h` pixels (relative to the area's corner): the message
-// at the top left, the statistics under it, the help in the middle.
+// at the top left, the statistics under it, the help in the middle; where the help would overlap
+// the message or the statistics, it is shown alone.
 OverlayLayout layoutOverlay(const Overlay& overlay, int w, int h);
 
 // The lines of the key help laid out in at most `columns` characters: the keys in a column and

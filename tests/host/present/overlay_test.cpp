@@ -151,23 +151,32 @@ bool inside(const Rect& box, int w, int h) {
   return box.x >= 0 && box.y >= 0 && box.x + box.w <= w && box.y + box.h <= h;
 }
 
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
 TEST(LayoutOverlay, EveryTextFitsWholeDownTo320x240) {
   struct Case {
     int w, h;
     bool brief;         // the help in its short form
     int helpGlyphRows;  // 8: glyphs of half height
   };
-  const Overlay o = everyText();
+  const Overlay all = everyText();
+  Overlay texts = all, help = all;
+  texts.help.clear();
+  help.message.clear();
+  help.stats.clear();
   for (const Case c : {Case{320, 240, true, 8}, Case{400, 300, true, 8}, Case{640, 480, true, 16},
                        Case{1280, 960, false, 16}, Case{1366, 768, false, 16}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    const OverlayLayout l = layoutOverlay(o, c.w, c.h);
+    const OverlayLayout l = layoutOverlay(texts, c.w, c.h);
+    const OverlayLayout h = layoutOverlay(help, c.w, c.h);
     std::string messageWords, statsWords;
-    for (const std::string& m : o.message) messageWords += m + ' ';
-    for (const std::string& m : o.stats) statsWords += m + ' ';
+    for (const std::string& m : all.message) messageWords += m + ' ';
+    for (const std::string& m : all.stats) statsWords += m + ' ';
     EXPECT_EQ(words(l.message.lines), words({messageWords}));
     EXPECT_EQ(words(l.stats.lines), words({statsWords}));
-    for (const TextBox* t : {&l.message, &l.stats, &l.help}) {
+    for (const TextBox* t : {&l.message, &l.stats, &h.help}) {
       EXPECT_TRUE(inside(t->box, c.w, c.h))
           << t->box.x << "," << t->box.y << " " << t->box.w << "x" << t->box.h;
       const int pad = 6 * t->scale;
@@ -180,11 +189,18 @@ TEST(LayoutOverlay, EveryTextFitsWholeDownTo320x240) {
     EXPECT_LE(l.message.box.y + l.message.box.h, l.stats.box.y);
     EXPECT_EQ(l.message.box.x, l.stats.box.x);
     // The help: every key is in it, in the short form by its first name and short words.
-    EXPECT_EQ(l.helpBrief, c.brief);
-    EXPECT_EQ(l.help.glyphRows, c.helpGlyphRows);
+    EXPECT_EQ(h.helpBrief, c.brief);
+    EXPECT_EQ(h.help.glyphRows, c.helpGlyphRows);
     const std::vector<std::string> wanted =
-        c.brief ? briefHelpLines("Keys", o.help, c.w / 8 - 3) : helpLines("Keys", o.help, 1000);
-    EXPECT_EQ(words(l.help.lines), words(wanted));
+        c.brief ? briefHelpLines("Keys", all.help, c.w / 8 - 3) : helpLines("Keys", all.help, 1000);
+    EXPECT_EQ(words(h.help.lines), words(wanted));
+    // All at once: the help where it is alone; the others where it leaves them room, else not.
+    const OverlayLayout a = layoutOverlay(all, c.w, c.h);
+    EXPECT_EQ(a.help.lines, h.help.lines);
+    EXPECT_EQ(a.message.lines,
+              overlap(l.message.box, h.help.box) ? std::vector<std::string>{} : l.message.lines);
+    EXPECT_EQ(a.stats.lines,
+              overlap(l.stats.box, h.help.box) ? std::vector<std::string>{} : l.stats.lines);
   }
 }
 
