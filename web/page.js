@@ -151,6 +151,7 @@
   function toggleStats() {
     statsShown = !statsShown;
     statsBox.hidden = !statsShown;
+    document.body.classList.toggle('stats', statsShown);
     if (statsShown) statsBox.textContent = statisticsLines();
   }
 

@@ -59,6 +59,23 @@ function overflows(page, selector) {
     if (box.scrollHeight > box.clientHeight + 1 && !/auto|scroll/.test(style.overflowY)) {
       faults.push(`${box.id} clips ${box.scrollHeight - box.clientHeight} px of its text`);
     }
+    // Nothing else is drawn over it: its corners and middle are its own (looked for with the
+    // pointer's hit test, which a box the pointer passes through would not answer).
+    box.style.pointerEvents = 'auto';
+    for (const [x, y] of [[r.left + 3, r.top + 3], [r.right - 3, r.bottom - 3], [(r.left + r.right) / 2, (r.top + r.bottom) / 2]]) {
+      const at = document.elementFromPoint(x, y);
+      if (at !== null && !box.contains(at)) faults.push(`${box.id} is under ${at.id || at.tagName} at ${Math.round(x)},${Math.round(y)}`);
+    }
+    box.style.pointerEvents = '';
+    // Nor does it run into the status line or the bar, which the pointer passes through.
+    for (const other of document.querySelectorAll('#status, #bar, #osd, #stats')) {
+      if (box.id === 'help' || other === box || other.contains(box) || box.contains(other)) continue;
+      if (other.getClientRects().length === 0 || getComputedStyle(other).opacity === '0') continue;
+      const o = other.getBoundingClientRect();
+      if (r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom) {
+        faults.push(`${box.id} runs into ${other.id} (${Math.round(o.top)}-${Math.round(o.bottom)})`);
+      }
+    }
     const bg = style.backgroundColor;
     if (!/^rgba?\(0, 0, 0/.test(bg)) faults.push(`${box.id} has no dark box behind its text: ${bg}`);
     return faults;
