@@ -451,10 +451,20 @@
 
   function fillHelp() {
     const table = document.getElementById('keys');
+    // Each row in full and in the key table's short form (its first key, its brief words), which
+    // a low page shows (page.css), as the window's help does in a small window.
+    const span = (cls, text) => {
+      const e = document.createElement('span');
+      e.className = cls;
+      e.textContent = text;
+      return e;
+    };
     for (const b of description.keys) {
       const row = table.insertRow();
-      row.insertCell().textContent = b.keys.join(', ');
-      row.insertCell().textContent = b.what;
+      const keys = row.insertCell();
+      keys.append(b.keys[0]);
+      if (b.keys.length > 1) keys.append(span('more', `, ${b.keys.slice(1).join(', ')}`));
+      row.insertCell().append(span('full', b.what), span('brief', b.brief || b.what));
     }
   }
 

@@ -141,6 +141,8 @@ std::string keyMapJson() {
     out += actionName(b.whilePaused);
     out += "\",\"what\":\"";
     out += b.what;
+    out += "\",\"brief\":\"";
+    out += b.brief;
     out += "\"}";
   };
   for (const Binding& b : kKeyMap) one(b);

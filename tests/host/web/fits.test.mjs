@@ -82,7 +82,9 @@ function overflows(page, selector) {
   });
 }
 
-for (const viewport of [{ width: 320, height: 568 }, { width: 320, height: 240 }]) {
+// At 320x568 (a small phone) the help is whole in its short form, as in a small window; at
+// 320x240 it scrolls.
+for (const [viewport, helpWhole] of [[{ width: 320, height: 568 }, true], [{ width: 320, height: 240 }, false]]) {
   const size = `${viewport.width}x${viewport.height}`;
 
   test(`at ${size} the notice, the pause message, the help and the statistics fit`, async () => {
@@ -110,6 +112,11 @@ for (const viewport of [{ width: 320, height: 568 }, { width: 320, height: 240 }
     await page.keyboard.press('h');
     await page.waitForSelector('#help', { state: 'visible' });
     assert.deepEqual(await overflows(page, '#help'), [], 'the help');
+    if (helpWhole) {
+      const [height, shown] = await page.$eval('#help', (e) => [e.scrollHeight, e.clientHeight]);
+      assert.ok(height <= shown, `the help is ${height} px high in ${shown}`);
+      assert.match(await page.innerText('#help'), /^S\s+save PNG$/m);
+    }
     assert.deepEqual(errors, []);
     await context.close();
   });
