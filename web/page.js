@@ -25,6 +25,7 @@
   const fullscreenButton = document.getElementById('fullscreen');
   const osd = document.getElementById('osd');
   const help = document.getElementById('help');
+  const statsBox = document.getElementById('stats');
   const bar = document.getElementById('bar');
   const track = document.getElementById('track');
   const progress = document.getElementById('progress');
@@ -80,6 +81,7 @@
   const introPage = {
     files: {},
     present(rgba, record) {
+      if (dirty) presentation.dropped += 1;  // the picture before never reached a frame
       image.data.set(rgba);
       presented = record;
       presentedMs = performance.now();
@@ -122,10 +124,52 @@
     },
   };
 
-  function draw() {
+  // How the pictures meet the display, for the statistics (I): the frames' intervals (the
+  // display's rate, as the page can only measure it), the pictures drawn, those replaced before a
+  // frame drew them, the frames that showed a picture again while the show played, and how long
+  // after it came each picture was drawn.
+  const presentation = { lastMs: null, intervals: [], presented: 0, dropped: 0, twice: 0, lateMs: [], shownMs: 0 };
+  let statsShown = false;
+  function keepLast(list, value, n) {
+    list.push(value);
+    if (list.length > n) list.shift();
+  }
+  function nearestRank(values, q) {
+    if (values.length === 0) return 0;
+    const sorted = [...values].sort((a, b) => a - b);
+    return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+  }
+  function statisticsLines() {
+    const p = presentation;
+    const interval = nearestRank(p.intervals, 0.5);
+    const hz = interval > 0 ? `${Math.round(1000 / interval)} Hz (measured)` : 'not measured yet';
+    return ['Statistics (I)', `Display: ${hz}`, 'Path: requestAnimationFrame, canvas 2D',
+      `Presented: ${p.presented}`, `Dropped: ${p.dropped}  Shown twice: ${p.twice}`,
+      `Deadline error p99: ${nearestRank(p.lateMs, 0.99).toFixed(2)} ms`,
+      `Speed: ${(speedEighths ?? 8) / 8}x`].join('\n');
+  }
+  function toggleStats() {
+    statsShown = !statsShown;
+    statsBox.hidden = !statsShown;
+    document.body.classList.toggle('stats', statsShown);
+    if (statsShown) statsBox.textContent = statisticsLines();
+  }
+
+  function draw(nowMs) {
+    const p = presentation;
+    if (p.lastMs !== null) keepLast(p.intervals, nowMs - p.lastMs, 120);
+    p.lastMs = nowMs;
     if (dirty) {
       context2d.putImageData(image, 0, 0);
       dirty = false;
+      p.presented += 1;
+      keepLast(p.lateMs, Math.max(0, nowMs - presentedMs), 1000);
+    } else if (phase === 'playing' && !userPaused && p.presented > 0) {
+      p.twice += 1;
+    }
+    if (statsShown && nowMs - p.shownMs > 250) {
+      statsBox.textContent = statisticsLines();
+      p.shownMs = nowMs;
     }
     requestAnimationFrame(draw);
   }
@@ -244,6 +288,7 @@
       if (pseudoFullscreen) setPseudoFullscreen(false);
     },
     screenshot,
+    toggleStats,
   };
 
   document.addEventListener('keydown', (e) => {
@@ -406,10 +451,20 @@
 
   function fillHelp() {
     const table = document.getElementById('keys');
+    // Each row in full and in the key table's short form (its first key, its brief words), which
+    // a low page shows (page.css), as the window's help does in a small window.
+    const span = (cls, text) => {
+      const e = document.createElement('span');
+      e.className = cls;
+      e.textContent = text;
+      return e;
+    };
     for (const b of description.keys) {
       const row = table.insertRow();
-      row.insertCell().textContent = b.keys.join(', ');
-      row.insertCell().textContent = b.what;
+      const keys = row.insertCell();
+      keys.append(b.keys[0]);
+      if (b.keys.length > 1) keys.append(span('more', `, ${b.keys.slice(1).join(', ')}`));
+      row.insertCell().append(span('full', b.what), span('brief', b.brief || b.what));
     }
   }
 

@@ -7,6 +7,7 @@
 
 #include "host/common/modules.hpp"
 #include "host/common/output_file.hpp"
+#include "host/desktop/pacing_report.hpp"
 #include "host/desktop/wall_clock.hpp"
 #include "host/player/keys.hpp"
 #include "host/player/messages.hpp"
@@ -110,10 +111,12 @@ bool WindowFrontEnd::overlayNow() {
   overlay_.help.clear();
   if (now.help)
     for (const player::KeyRow& row : player::keyRows(player::Edition::window))
-      overlay_.help.push_back({row.keys, row.what});
+      overlay_.help.push_back({row.keys, row.what, row.brief});
   overlay_.message.clear();
   if (!now.message.empty()) overlay_.message.push_back(now.message);
   overlay_.opacity256 = drawOsd_ ? now.opacity256 : 0;
+  overlay_.stats.clear();
+  if (drawOsd_ && statsShown_) overlay_.stats = windowStatistics(*player_, window_, shown_);
   return overlay_.visible();
 }
 
@@ -310,6 +313,10 @@ void WindowFrontEnd::carryOut(player::Action action, int digit) {
       break;
     case player::Action::toggleFlashing:
       toggleFlashing();
+      break;
+    case player::Action::toggleStats:
+      statsShown_ = !statsShown_;
+      player_->redraw();
       break;
     default:
       break;

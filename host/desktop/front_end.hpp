@@ -85,6 +85,7 @@ class WindowFrontEnd final : public player::FrontEnd {
   std::int64_t lastMotionNs_ = 0;
   bool cursorShown_ = true;
   std::uint64_t shown_ = 0;
+  bool statsShown_ = false;  // the statistics overlay (I)
 };
 
 }  // namespace desktop

@@ -1,5 +1,6 @@
 #include "host/desktop/pacing_report.hpp"
 
+#include <SDL.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -14,6 +15,22 @@ double processorSeconds() {
   getrusage(RUSAGE_SELF, &use);
   return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
          static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+std::vector<std::string> windowStatistics(const player::Player& player, const Window& window,
+                                          std::uint64_t presented) {
+  const player::PacingSummary pacing = player.pacing();
+  player::PresentationStats stats;
+  stats.refreshHz = window.refreshHz();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  stats.path = window.rendererName() + ", " + (driver != nullptr ? driver : "no driver");
+  stats.presented = presented;
+  stats.dropped = pacing.missed;
+  stats.shownTwice = static_cast<std::uint64_t>(
+      player::refreshesRepeated(static_cast<std::int64_t>(pacing.waits), stats.refreshHz));
+  stats.deadlineP99Ns = pacing.p99Ns;
+  stats.speedEighths = player.status().speedEighths;
+  return player::statisticsLines(stats);
 }
 
 void reportPacing(const player::PacingSummary& s, const Window& window, const PacingRun& run) {

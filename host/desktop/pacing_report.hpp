@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/player/pacing.hpp"
+#include "host/player/player.hpp"
 
 namespace desktop {
 
@@ -20,6 +22,13 @@ struct PacingRun {
   double processorAtStart = 0;      // processorSeconds() then
   std::uint64_t picturesShown = 0;  // pictures drawn in the window
 };
+
+// The statistics overlay's lines (`i`) for the window: the display's rate as SDL reports it, the
+// renderer and the video driver, the player's pacing (retraces missed, the deadline error), the
+// pictures the window presented, and the refreshes of a display faster than the show that showed
+// a picture again (R / 70 refreshes a retrace).
+std::vector<std::string> windowStatistics(const player::Player& player, const Window& window,
+                                          std::uint64_t presented);
 
 void reportPacing(const player::PacingSummary& summary, const Window& window, const PacingRun& run);
 

@@ -68,6 +68,7 @@ std::vector<KeyRow> keyRows(Edition edition) {
       row.keys += k;
     }
     row.what = b.what;
+    row.brief = b.brief;
     rows.push_back(std::move(row));
   });
   return rows;

@@ -43,6 +43,7 @@ enum class Action {
   screenshot,
   toggleHelp,
   toggleFlashing,  // reduced flashing on / off
+  toggleStats,     // the statistics overlay on / off
   slower,          // the next slower speed, down to 1/8x
   faster,          // the next faster speed, up to 4x
   normalSpeed,     // 1x
@@ -60,7 +61,8 @@ struct Binding {
   Action whilePlaying;
   Action whilePaused;
   Edition edition;
-  std::string_view what;  // as the help lists it
+  std::string_view what;   // as the help lists it
+  std::string_view brief;  // in a few words, for the help's short form on a small screen
 };
 
 // Seeks and steps move by these amounts.
@@ -68,71 +70,130 @@ inline constexpr std::int64_t kSeekRetraces = 5 * show::kRetracesPerSecond;
 inline constexpr std::int64_t kTenSecondRetraces = 10 * show::kRetracesPerSecond;
 inline constexpr std::int64_t kMinuteRetraces = 60 * show::kRetracesPerSecond;
 
-inline constexpr std::array<Binding, 27> kKeyMap = {{
-    {{"Space", "K"}, Action::togglePause, Action::togglePause, Edition::both, "pause / resume"},
-    {{"Right"}, Action::seekForward, Action::seekForward, Edition::both, "5 s on"},
-    {{"Left"}, Action::seekBack, Action::seekBack, Edition::both, "5 s back"},
-    {{"L"}, Action::tenForward, Action::tenForward, Edition::both, "10 s on"},
-    {{"J"}, Action::tenBack, Action::tenBack, Edition::both, "10 s back"},
-    {{"."}, Action::stepForward, Action::stepForward, Edition::both, "pause, one retrace on"},
-    {{","}, Action::stepBack, Action::stepBack, Edition::both, "pause, one retrace back"},
-    {{"Up"}, Action::minuteForward, Action::minuteForward, Edition::both, "1 min on"},
-    {{"Down"}, Action::minuteBack, Action::minuteBack, Edition::both, "1 min back"},
-    {{"PageDown"}, Action::nextScene, Action::nextScene, Edition::both, "next scene"},
+inline constexpr std::array<Binding, 28> kKeyMap = {{
+    {{"Space", "K"},
+     Action::togglePause,
+     Action::togglePause,
+     Edition::both,
+     "pause / resume",
+     "pause"},
+    {{"Right"}, Action::seekForward, Action::seekForward, Edition::both, "5 s on", "5 s on"},
+    {{"Left"}, Action::seekBack, Action::seekBack, Edition::both, "5 s back", "5 s back"},
+    {{"L"}, Action::tenForward, Action::tenForward, Edition::both, "10 s on", "10 s on"},
+    {{"J"}, Action::tenBack, Action::tenBack, Edition::both, "10 s back", "10 s back"},
+    {{"."},
+     Action::stepForward,
+     Action::stepForward,
+     Edition::both,
+     "pause, one retrace on",
+     "step on"},
+    {{","},
+     Action::stepBack,
+     Action::stepBack,
+     Edition::both,
+     "pause, one retrace back",
+     "step back"},
+    {{"Up"}, Action::minuteForward, Action::minuteForward, Edition::both, "1 min on", "1 min on"},
+    {{"Down"}, Action::minuteBack, Action::minuteBack, Edition::both, "1 min back", "1 min back"},
+    {{"PageDown"}, Action::nextScene, Action::nextScene, Edition::both, "next scene", "next scene"},
     {{"PageUp"},
      Action::previousScene,
      Action::previousScene,
      Edition::both,
-     "start of this scene / previous scene"},
-    {{"Home"}, Action::toStart, Action::toStart, Edition::both, "the start"},
-    {{"End"}, Action::toEnd, Action::toEnd, Edition::both, "the final picture"},
+     "start of this scene / previous scene",
+     "previous scene"},
+    {{"Home"}, Action::toStart, Action::toStart, Edition::both, "the start", "the start"},
+    {{"End"}, Action::toEnd, Action::toEnd, Edition::both, "the final picture", "the end"},
     {{"0-9"},
      Action::toTenth,
      Action::toTenth,
      Edition::both,
-     "jump to n/10 of the show's 1:08.09"},
+     "jump to n/10 of the show's 1:08.09",
+     "n tenths of the show"},
     {{"F", "F11", "Alt+Enter", "double-click"},
      Action::toggleFullscreen,
      Action::toggleFullscreen,
      Edition::both,
-     "fullscreen on / off"},
+     "fullscreen on / off",
+     "fullscreen"},
     {{"Escape"},
      Action::leaveFullscreenOrQuit,
      Action::leaveFullscreenOrQuit,
      Edition::window,
-     "leave fullscreen; windowed: quit"},
+     "leave fullscreen; windowed: quit",
+     "leave fullscreen / quit"},
     {{"Escape"},
      Action::leaveFullscreen,
      Action::leaveFullscreen,
      Edition::page,
+     "leave fullscreen",
      "leave fullscreen"},
-    {{"[", "Shift+,"}, Action::slower, Action::slower, Edition::both, "slower (down to 1/8x)"},
-    {{"]", "Shift+."}, Action::faster, Action::faster, Edition::both, "faster (up to 4x)"},
-    {{"Backspace"}, Action::normalSpeed, Action::normalSpeed, Edition::both, "normal speed"},
+    {{"[", "Shift+,"},
+     Action::slower,
+     Action::slower,
+     Edition::both,
+     "slower (down to 1/8x)",
+     "slower"},
+    {{"]", "Shift+."},
+     Action::faster,
+     Action::faster,
+     Edition::both,
+     "faster (up to 4x)",
+     "faster"},
+    {{"Backspace"},
+     Action::normalSpeed,
+     Action::normalSpeed,
+     Edition::both,
+     "normal speed",
+     "normal speed"},
     {{"Shift+Left"},
      Action::playBackwards,
      Action::playBackwards,
      Edition::both,
-     "play backwards while held"},
-    {{"A"}, Action::cycleLoop, Action::cycleLoop, Edition::both, "A-B loop: set start, end, clear"},
-    {{"Shift+A"}, Action::loopScene, Action::loopScene, Edition::both, "loop this scene / clear"},
+     "play backwards while held",
+     "backwards (hold)"},
+    {{"A"},
+     Action::cycleLoop,
+     Action::cycleLoop,
+     Edition::both,
+     "A-B loop: set start, end, clear",
+     "A-B loop"},
+    {{"Shift+A"},
+     Action::loopScene,
+     Action::loopScene,
+     Edition::both,
+     "loop this scene / clear",
+     "loop the scene"},
     {{"R"},
      Action::toggleFlashing,
      Action::toggleFlashing,
      Edition::both,
-     "reduced flashing on / off"},
-    {{"Q"}, Action::quit, Action::quit, Edition::window, "quit"},
+     "reduced flashing on / off",
+     "reduced flashing"},
+    {{"I"},
+     Action::toggleStats,
+     Action::toggleStats,
+     Edition::both,
+     "statistics on / off",
+     "statistics"},
+    {{"Q"}, Action::quit, Action::quit, Edition::window, "quit", "quit"},
     {{"F12", "S"},
      Action::screenshot,
      Action::screenshot,
      Edition::window,
-     "save the picture as PNG in the current directory"},
-    {{"S"}, Action::screenshot, Action::screenshot, Edition::page, "save the picture as PNG"},
+     "save the picture as PNG in the current directory",
+     "save PNG"},
+    {{"S"},
+     Action::screenshot,
+     Action::screenshot,
+     Edition::page,
+     "save the picture as PNG",
+     "save PNG"},
 }};
 
 // The help overlay's key, listed with the others.
-inline constexpr Binding kHelpBinding = {
-    {"H", "?", "F1"}, Action::toggleHelp, Action::toggleHelp, Edition::both, "this help"};
+inline constexpr Binding kHelpBinding = {{"H", "?", "F1"}, Action::toggleHelp, Action::toggleHelp,
+                                         Edition::both,    "this help",        "this help"};
 
 // The action of the key named `key` in `edition`, with Alt held or not, paused or not. Digits
 // come back as toTenth with their value in `digit`.
@@ -155,6 +216,7 @@ std::int64_t tenthOfTheShow(int digit);
 struct KeyRow {
   std::string keys;
   std::string what;
+  std::string brief;  // the short form's words
 };
 std::vector<KeyRow> keyRows(Edition edition);
 std::string keyHelp(Edition edition);

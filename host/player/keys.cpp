@@ -43,6 +43,8 @@ std::string_view actionName(Action action) {
       return "toggleHelp";
     case Action::toggleFlashing:
       return "toggleFlashing";
+    case Action::toggleStats:
+      return "toggleStats";
     case Action::slower:
       return "slower";
     case Action::faster:
@@ -139,6 +141,8 @@ std::string keyMapJson() {
     out += actionName(b.whilePaused);
     out += "\",\"what\":\"";
     out += b.what;
+    out += "\",\"brief\":\"";
+    out += b.brief;
     out += "\"}";
   };
   for (const Binding& b : kKeyMap) one(b);

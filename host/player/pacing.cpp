@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace player {
 
@@ -42,6 +43,29 @@ std::int64_t percentile(std::vector<std::int64_t> values, double q) {
   auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size())));
   rank = std::clamp<std::size_t>(rank, 1, values.size());
   return values[rank - 1];
+}
+
+std::vector<std::string> statisticsLines(const PresentationStats& s) {
+  char buf[96];
+  std::vector<std::string> out{"Statistics (I)"};
+  if (s.refreshHz > 0)
+    std::snprintf(buf, sizeof buf, "Display: %d Hz", s.refreshHz);
+  else
+    std::snprintf(buf, sizeof buf, "Display: rate not reported");
+  out.emplace_back(buf);
+  out.push_back("Path: " + s.path);
+  std::snprintf(buf, sizeof buf, "Presented: %llu", static_cast<unsigned long long>(s.presented));
+  out.emplace_back(buf);
+  std::snprintf(buf, sizeof buf, "Dropped: %llu  Shown twice: %llu",
+                static_cast<unsigned long long>(s.dropped),
+                static_cast<unsigned long long>(s.shownTwice));
+  out.emplace_back(buf);
+  std::snprintf(buf, sizeof buf, "Deadline error p99: %.2f ms",
+                static_cast<double>(s.deadlineP99Ns) / 1e6);
+  out.emplace_back(buf);
+  std::snprintf(buf, sizeof buf, "Speed: %gx", static_cast<double>(s.speedEighths) / 8.0);
+  out.emplace_back(buf);
+  return out;
 }
 
 }  // namespace player

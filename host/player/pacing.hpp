@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "show/timeline.hpp"
@@ -88,6 +89,28 @@ constexpr bool pictureShown(std::int64_t slot, int refreshHz) {
   if (refreshHz <= 0 || refreshHz >= kRetracesPerSecond) return true;
   return refreshesDuring(slot + 1, refreshHz) > refreshesDuring(slot, refreshHz);
 }
+
+// What the statistics overlay (`i`) shows of how the pictures meet the display.
+struct PresentationStats {
+  int refreshHz = 0;               // the display's rate as reported; 0: not reported
+  std::string path;                // how the pictures reach the screen
+  std::uint64_t presented = 0;     // pictures presented
+  std::uint64_t dropped = 0;       // retraces whose picture never reached the screen
+  std::uint64_t shownTwice = 0;    // refreshes that showed a picture again
+  std::int64_t deadlineP99Ns = 0;  // how late a picture came after its deadline, 99th percentile
+  int speedEighths = 8;            // the playing speed
+};
+
+// Refreshes of a display faster than the show that showed a picture again over `slots` retrace
+// periods played: at R Hz every slot is up for R / 70 refreshes.
+constexpr std::int64_t refreshesRepeated(std::int64_t slots, int refreshHz) {
+  if (refreshHz <= kRetracesPerSecond) return 0;
+  return refreshesDuring(slots, refreshHz) - slots;
+}
+
+// The overlay's lines, short enough for 320 pixels at the smallest glyphs (36 characters), so
+// the layout rule (present/overlay.hpp, wrapText) wraps them only on narrower areas.
+std::vector<std::string> statisticsLines(const PresentationStats& stats);
 
 static_assert(!pictureShown(6, 60) && pictureShown(0, 60) && pictureShown(7, 60));
 static_assert(refreshesDuring(show::kShowRetraces, 60) == 3624 &&

@@ -49,12 +49,15 @@ struct Canvas {
     }
   }
 
-  void text(const FontBytes& font, const std::string& line, int x, int y, int scale,
+  // Glyphs of half height (glyphRows 8) take each pair of the font's rows as one.
+  void text(const FontBytes& font, const std::string& line, int x, int y, int scale, int glyphRows,
             int opacity256) {
+    const int step = glyphRows == 8 ? 2 : 1;
     for (std::size_t i = 0; i < line.size(); ++i) {
       const auto c = static_cast<unsigned char>(line[i]);
-      for (int gy = 0; gy < 16; ++gy) {
-        const std::uint8_t bits = font[c * 16u + static_cast<unsigned>(gy)];
+      for (int gy = 0; gy < glyphRows; ++gy) {
+        std::uint8_t bits = 0;
+        for (int k = 0; k < step; ++k) bits |= font[c * 16u + static_cast<unsigned>(gy * step + k)];
         if (bits == 0) continue;
         for (int gx = 0; gx < 8; ++gx) {
           if (((bits >> (7 - gx)) & 1) == 0) continue;
@@ -77,7 +80,7 @@ struct Canvas {
 };
 
 // Greedy wrapping at spaces into lines of at most `width` characters; a word longer than that is
-// cut.
+// broken over lines.
 std::vector<std::string> wrapWords(const std::string& text, std::size_t width) {
   std::vector<std::string> out;
   std::string line;
@@ -155,50 +158,121 @@ int glyphScale(int height) {
   return std::max(1, height / 360);
 }
 
+std::vector<std::string> wrapText(const std::string& text, int columns) {
+  return wrapWords(text, static_cast<std::size_t>(std::max(columns, 1)));
+}
+
+std::vector<std::string> briefHelpLines(const std::string& title, const std::vector<HelpRow>& rows,
+                                        int columns) {
+  std::vector<HelpRow> brief;
+  for (const HelpRow& r : rows) {
+    const std::size_t comma = r.keys.find(", ");
+    brief.push_back({r.keys.substr(0, comma), r.brief.empty() ? r.what : r.brief, {}});
+  }
+  return helpLines(title, brief, columns);
+}
+
+namespace {
+
+int longest(const std::vector<std::string>& lines) {
+  std::size_t n = 1;
+  for (const std::string& l : lines) n = std::max(n, l.size());
+  return static_cast<int>(n);
+}
+
+// The box around `lines` at `x`, `y`.
+TextBox boxed(std::vector<std::string> lines, int x, int y, int scale, int glyphRows, int lineH) {
+  const int pad = 6 * scale;
+  TextBox t;
+  t.box = {x, y, longest(lines) * 8 * scale + 2 * pad,
+           static_cast<int>(lines.size()) * lineH + 2 * pad};
+  t.lines = std::move(lines);
+  t.scale = scale;
+  t.glyphRows = glyphRows;
+  t.lineH = lineH;
+  return t;
+}
+
+// Paragraphs wrapped to the columns left in a width `w` at `scale`, margins and padding taken off.
+std::vector<std::string> wrapped(const std::vector<std::string>& paragraphs, int w, int scale) {
+  const int columns = (w - 4 * 6 * scale) / (8 * scale);
+  std::vector<std::string> lines;
+  for (const std::string& p : paragraphs)
+    for (std::string& l : wrapText(p, columns)) lines.push_back(std::move(l));
+  return lines;
+}
+
+}  // namespace
+
+OverlayLayout layoutOverlay(const Overlay& overlay, int w, int h) {
+  OverlayLayout out;
+  if (w <= 0 || h <= 0) return out;
+  int y = 0;
+  if (overlay.opacity256 > 0 && !overlay.message.empty()) {
+    const int scale = glyphScale(h), pad = 6 * scale;
+    out.message = boxed(wrapped(overlay.message, w, scale), pad, pad, scale, 16, 18 * scale);
+    y = out.message.box.y + out.message.box.h;
+  }
+  if (!overlay.stats.empty()) {
+    const int scale = glyphScale(h), pad = 6 * scale;
+    out.stats = boxed(wrapped(overlay.stats, w, scale), pad, y + pad, scale, 16, 18 * scale);
+  }
+  if (overlay.opacity256 > 0 && !overlay.help.empty()) {
+    // The largest enlargement at which the help, laid out in the width, fits the height too; then
+    // its short form; then the short form in glyphs of half height.
+    auto fits = [&](const std::vector<std::string>& lines, int scale, int lineH) {
+      return static_cast<int>(lines.size()) * lineH + 12 * scale <= h;
+    };
+    std::vector<std::string> lines;
+    int scale = glyphScale(h), glyphRows = 16, lineH = 18 * scale;
+    for (; scale >= 1; --scale) {
+      lines = helpLines(overlay.helpTitle, overlay.help, w / (8 * scale) - 3);
+      lineH = 18 * scale;
+      if (fits(lines, scale, lineH)) break;
+    }
+    if (scale < 1) {
+      scale = 1;
+      out.helpBrief = true;
+      lines = briefHelpLines(overlay.helpTitle, overlay.help, w / 8 - 3);
+      lineH = 16;
+      if (!fits(lines, 1, lineH)) {
+        glyphRows = 8;
+        lineH = 8;
+      }
+    }
+    TextBox t = boxed(std::move(lines), 0, 0, scale, glyphRows, lineH);
+    t.box.x = std::max(0, (w - t.box.w) / 2);
+    t.box.y = std::max(0, (h - t.box.h) / 2);
+    out.help = std::move(t);
+    // The help, asked for last, takes the place of what it would overlap.
+    auto overlaps = [&](const TextBox& b) {
+      const Rect& a = out.help.box;
+      return !b.lines.empty() && a.x < b.box.x + b.box.w && b.box.x < a.x + a.w &&
+             a.y < b.box.y + b.box.h && b.box.y < a.y + a.h;
+    };
+    if (overlaps(out.message)) out.message = {};
+    if (overlaps(out.stats)) out.stats = {};
+  }
+  return out;
+}
+
 Scaler::Rows drawOverlay(const Overlay& overlay, const FontBytes& font, std::uint32_t* out,
                          int pitchPixels, Rect area) {
   Canvas canvas{out, pitchPixels, area};
   if (!overlay.visible() || area.w <= 0 || area.h <= 0) return {};
-  auto chars = [](const std::vector<std::string>& lines) {
-    std::size_t n = 1;
-    for (const std::string& l : lines) n = std::max(n, l.size());
-    return static_cast<int>(n);
+  const OverlayLayout layout = layoutOverlay(overlay, area.w, area.h);
+  auto draw = [&](const TextBox& t, int opacity256) {
+    if (t.lines.empty()) return;
+    const int pad = 6 * t.scale;
+    const int x = area.x + t.box.x, y = area.y + t.box.y;
+    canvas.box(x, y, t.box.w, t.box.h, opacity256);
+    for (std::size_t i = 0; i < t.lines.size(); ++i)
+      canvas.text(font, t.lines[i], x + pad, y + pad + static_cast<int>(i) * t.lineH, t.scale,
+                  t.glyphRows, opacity256);
   };
-  auto drawBox = [&](const std::vector<std::string>& lines, int scale, int lineH, bool middle) {
-    const int pad = 6 * scale;
-    const int w = chars(lines) * 8 * scale + 2 * pad;
-    const int h = static_cast<int>(lines.size()) * lineH + 2 * pad;
-    const int x = middle ? area.x + std::max(0, (area.w - w) / 2) : area.x + pad;
-    const int y = middle ? area.y + std::max(0, (area.h - h) / 2) : area.y + area.h - h - pad;
-    canvas.box(x, y, w, h, overlay.opacity256);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      canvas.text(font, lines[i], x + pad, y + pad + static_cast<int>(i) * lineH, scale,
-                  overlay.opacity256);
-  };
-  if (!overlay.message.empty()) {
-    // As large as the height asks, as long as the longest line fits the width.
-    const int longest = chars(overlay.message);
-    const int scale = std::max(1, std::min(glyphScale(area.h), area.w / ((longest + 2) * 8)));
-    drawBox(overlay.message, scale, 18 * scale, false);
-  }
-  if (!overlay.help.empty()) {
-    // The largest enlargement at which the help, laid out in the width, fits the height too; at
-    // the smallest, the lines close up, and what still does not fit is cut at the bottom.
-    int scale = glyphScale(area.h);
-    std::vector<std::string> lines;
-    int lineH = 0;
-    for (;; --scale) {
-      lines = helpLines(overlay.helpTitle, overlay.help, area.w / (8 * scale) - 3);
-      lineH = 18 * scale;
-      const int h = static_cast<int>(lines.size()) * lineH + 12 * scale;
-      if (h <= area.h) break;
-      if (scale == 1) {
-        lineH = 16;
-        break;
-      }
-    }
-    drawBox(lines, scale, lineH, true);
-  }
+  draw(layout.message, overlay.opacity256);
+  draw(layout.stats, 256);
+  draw(layout.help, overlay.opacity256);
   if (canvas.first >= canvas.last) return {};
   return {canvas.first, canvas.last};
 }

@@ -31,7 +31,10 @@
 
 #include "host/common/file_service.hpp"
 #include "host/player/keymap.hpp"
+#include "host/player/pacing.hpp"
 #include "host/present/colours.hpp"
+#include "host/present/flashing_switch.hpp"
+#include "host/present/overlay.hpp"
 #include "show/run.hpp"
 #include "show/timeline.hpp"
 #include "tests/support/child_process.hpp"
@@ -633,10 +636,10 @@ TEST_F(WindowTest, ReducedFlashingShowsTheStrobeAsASteadyGreyAndRSwitchesIt) {
   EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
 }
 
-// Pure white pixels in the lower left part of the window, where messages appear.
+// Pure white pixels in the upper left part of the window, where messages appear.
 int whiteInMessageArea(const Shot& s) {
   int white = 0;
-  for (int y = s.h * 3 / 4; y < s.h; ++y)
+  for (int y = 0; y < s.h / 4; ++y)
     for (int x = 0; x < s.w * 3 / 4; ++x) white += s.at(x, y) == 0xFFFFFFu ? 1 : 0;
   return white;
 }
@@ -669,9 +672,9 @@ TEST_F(WindowTest, PausingShowsAMessageOverThePictureAndTheTitleThatFadesAfterRe
   ASSERT_EQ(paused.h, 400);
   EXPECT_GT(whiteInMessageArea(paused), 200);
   int bad = 0;
-  for (int y = 0; y < 200; ++y)
+  for (int y = 200; y < 400; ++y)
     for (int x = 0; x < 640; ++x) bad += paused.at(x, y) != records.at(m).rgb(x / 2, y / 2) ? 1 : 0;
-  EXPECT_EQ(bad, 0) << "the upper half of the picture differs from record " << m;
+  EXPECT_EQ(bad, 0) << "the lower half of the picture differs from record " << m;
   // Paused, the message stays; playing, it fades within two seconds and a half.
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_GT(whiteInMessageArea(grab(d, w)), 200);
@@ -685,12 +688,110 @@ TEST_F(WindowTest, PausingShowsAMessageOverThePictureAndTheTitleThatFadesAfterRe
   EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
 }
 
-// The pixels of the lower left part of the window, where messages appear.
+// The pixels of the upper left part of the window, where messages appear.
 std::vector<std::uint32_t> messageArea(const Shot& s) {
   std::vector<std::uint32_t> area;
-  for (int y = s.h * 3 / 4; y < s.h; ++y)
+  for (int y = 0; y < s.h / 4; ++y)
     for (int x = 0; x < s.w * 3 / 4; ++x) area.push_back(s.at(x, y));
   return area;
+}
+
+// The pixels that `overlay`'s letters cover in a window `w` x `h` filled by the picture, drawn as
+// the window draws them (white at full opacity), from the same font.
+std::vector<bool> lettersOf(const present::Overlay& overlay, int w, int h) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w * h), 0xFF000000U);
+  std::array<std::uint8_t, 4096> font{};
+  const assets::DataFiles files = host::readDataFiles(kIntro.parent_path());
+  std::copy_n(files.font.begin(), std::min(files.font.size(), font.size()), font.begin());
+  present::drawOverlay(overlay, present::overlayFont(font), out.data(), w,
+                       present::Rect{0, 0, w, h});
+  std::vector<bool> letters;
+  for (const std::uint32_t p : out) letters.push_back((p & 0xFFFFFFu) == 0xFFFFFFu);
+  return letters;
+}
+
+std::vector<bool> whiteOf(const Shot& s) {
+  std::vector<bool> white;
+  for (const std::uint32_t p : s.rgb) white.push_back(p == 0xFFFFFFu);
+  return white;
+}
+
+// The smallest rectangle holding the window's white pixels: x0, y0, x1, y1 (inclusive).
+std::array<int, 4> whiteExtent(const Shot& s) {
+  std::array<int, 4> e{s.w, s.h, -1, -1};
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x)
+      if (s.at(x, y) == 0xFFFFFFu)
+        e = {std::min(e[0], x), std::min(e[1], y), std::max(e[2], x), std::max(e[3], y)};
+  return e;
+}
+
+// Whether the letters keep clear of the window's edges by the box's padding: none is cut there.
+bool clearOfTheEdges(const Shot& s) {
+  const std::array<int, 4> e = whiteExtent(s);
+  return e[2] >= 0 && e[0] >= 6 && e[1] >= 6 && e[2] < s.w - 6 && e[3] < s.h - 6;
+}
+
+// The rows of the window with white in them, as bands of consecutive rows: one a line of text.
+int textBands(const Shot& s) {
+  int bands = 0;
+  bool inBand = false;
+  for (int y = 0; y < s.h; ++y) {
+    bool white = false;
+    for (int x = 0; x < s.w && !white; ++x) white = s.at(x, y) == 0xFFFFFFu;
+    bands += white && !inBand ? 1 : 0;
+    inBand = white;
+  }
+  return bands;
+}
+
+TEST_F(WindowTest, AtScaleOneTheNoticeTheHelpAndTheStatisticsAreWholeInTheWindow) {
+  // The first picture has no white (see below): white pixels are the display's letters, which
+  // must be exactly those of the overlay laid out whole in 320x240.
+  auto e = env(0);
+  e["INTRO_OSD"] = "1";
+  Child intro({kIntro.string(), "--scale", "1", "--filter", "nearest"}, e);
+  ASSERT_TRUE(intro.waitFor(pausedAt(0), 15000)) << intro.out << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  present::Overlay notice;
+  notice.message = {std::string(present::flashingNoticeAtStart(false))};
+  notice.opacity256 = 256;
+  const std::vector<bool> noticeLetters = lettersOf(notice, 320, 240);
+  const Shot shown = grabUntil(
+      d, w, [&](const Shot& g) { return g.w == 320 && g.h == 240 && whiteOf(g) == noticeLetters; });
+  ASSERT_EQ(shown.w, 320);
+  ASSERT_EQ(shown.h, 240);
+  EXPECT_TRUE(whiteOf(shown) == noticeLetters) << "the notice is not the whole one laid out";
+  EXPECT_EQ(textBands(shown), 2) << "the notice wraps onto two lines at 320 pixels";
+  EXPECT_TRUE(clearOfTheEdges(shown));
+
+  // The help, in its short form, every binding on a line of its own; it stands alone.
+  press(d, w, XK_h);
+  present::Overlay help = notice;
+  help.helpTitle = "Keys";
+  for (const player::KeyRow& row : player::keyRows(player::Edition::window))
+    help.help.push_back({row.keys, row.what, row.brief});
+  const std::vector<bool> helpLetters = lettersOf(help, 320, 240);
+  const Shot helpShot = grabUntil(d, w, [&](const Shot& g) { return whiteOf(g) == helpLetters; });
+  EXPECT_TRUE(whiteOf(helpShot) == helpLetters) << "the help is not the whole one laid out";
+  EXPECT_TRUE(clearOfTheEdges(helpShot));
+  // From near the top to near the bottom: the short form's lines take the height.
+  EXPECT_LT(whiteExtent(helpShot)[1], 20);
+  EXPECT_GT(whiteExtent(helpShot)[3], 200);
+  const present::OverlayLayout layout = present::layoutOverlay(help, 320, 240);
+  EXPECT_EQ(layout.help.lines.size(), player::keyRows(player::Edition::window).size() + 1);
+  EXPECT_GE(layout.help.box.y, 0);
+  EXPECT_LE(layout.help.box.y + layout.help.box.h, 240);
+
+  // The statistics under the notice: its two lines and seven more, clear of the bottom edge.
+  press(d, w, XK_h);
+  press(d, w, XK_i);
+  const Shot stats = grabUntil(d, w, [](const Shot& g) { return textBands(g) == 9; });
+  EXPECT_EQ(textBands(stats), 9);
+  EXPECT_TRUE(clearOfTheEdges(stats));
+  press(d, w, XK_q);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
 }
 
 TEST_F(WindowTest, TheDisplaySaysTheShowFlashesBeforeTheTitleCardAndRSaysWhichModeIsOn) {

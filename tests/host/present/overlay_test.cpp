@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "host/player/keymap.hpp"
+#include "host/player/messages.hpp"
+#include "host/player/pacing.hpp"
+#include "host/present/flashing_switch.hpp"
 
 namespace present {
 namespace {
@@ -18,7 +21,7 @@ namespace {
 std::vector<HelpRow> windowRows() {
   std::vector<HelpRow> rows;
   for (const player::KeyRow& r : player::keyRows(player::Edition::window))
-    rows.push_back({r.keys, r.what});
+    rows.push_back({r.keys, r.what, r.brief});
   return rows;
 }
 
@@ -52,7 +55,8 @@ TEST(HelpLines, EveryLineFitsAndNothingIsLostAtAnyWidth) {
 }
 
 TEST(HelpLines, WhatTheKeysDoStartsInOneColumnAndWrapsUnderItself) {
-  const std::vector<HelpRow> rows{{"A", "one two three four five six seven"}, {"Long, Keys", "x"}};
+  const std::vector<HelpRow> rows{{"A", "one two three four five six seven", ""},
+                                  {"Long, Keys", "x", ""}};
   EXPECT_EQ(helpLines("Keys", rows, 41), (std::vector<std::string>{
                                              "Keys",
                                              "  A           one two three four five six",
@@ -99,6 +103,117 @@ TEST(DrawOverlay, TheKeyHelpIsDrawnWholeInsideTheAreaAtCommonWindowSizes) {
     EXPECT_LT(std::abs((minX - 10) - (10 + w - 1 - maxX)), 2);
     EXPECT_EQ(rows.first, minY);
     EXPECT_EQ(rows.last, maxY + 1);
+  }
+}
+
+TEST(WrapText, WrapsAtSpacesAndBreaksOnlyAWordLongerThanTheLine) {
+  struct Case {
+    std::string text;
+    int columns;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"This show flashes", 40, {"This show flashes"}},
+      {"This show flashes", 9, {"This show", "flashes"}},
+      {"This show flashes", 4, {"This", "show", "flas", "hes"}},
+      {"  two  spaces  ", 20, {"two spaces"}},
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"", 10, {""}},
+      {"a b", 0, {"a", "b"}},  // at least one column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " in " + std::to_string(c.columns));
+    EXPECT_EQ(wrapText(c.text, c.columns), c.lines);
+  }
+}
+
+// The texts a user meets: the notice about flashing, a paused line, the help, the statistics.
+Overlay everyText() {
+  Overlay o;
+  o.message = {std::string(flashingNoticeAtStart(false))};
+  player::Status paused;
+  paused.paused = true;
+  paused.record = 956;
+  o.message.push_back(player::messageFor(player::Event::paused, paused));
+  player::PresentationStats stats;
+  stats.refreshHz = 144;
+  stats.path = "opengl, x11";
+  stats.presented = 4766;
+  stats.deadlineP99Ns = 1'234'567;
+  o.stats = player::statisticsLines(stats);
+  o.helpTitle = "Keys";
+  o.help = windowRows();
+  o.opacity256 = 256;
+  return o;
+}
+
+bool inside(const Rect& box, int w, int h) {
+  return box.x >= 0 && box.y >= 0 && box.x + box.w <= w && box.y + box.h <= h;
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+TEST(LayoutOverlay, EveryTextFitsWholeDownTo320x240) {
+  struct Case {
+    int w, h;
+    bool brief;         // the help in its short form
+    int helpGlyphRows;  // 8: glyphs of half height
+  };
+  const Overlay all = everyText();
+  Overlay texts = all, help = all;
+  texts.help.clear();
+  help.message.clear();
+  help.stats.clear();
+  for (const Case c : {Case{320, 240, true, 8}, Case{400, 300, true, 8}, Case{640, 480, true, 16},
+                       Case{1280, 960, false, 16}, Case{1366, 768, false, 16}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const OverlayLayout l = layoutOverlay(texts, c.w, c.h);
+    const OverlayLayout h = layoutOverlay(help, c.w, c.h);
+    std::string messageWords, statsWords;
+    for (const std::string& m : all.message) messageWords += m + ' ';
+    for (const std::string& m : all.stats) statsWords += m + ' ';
+    EXPECT_EQ(words(l.message.lines), words({messageWords}));
+    EXPECT_EQ(words(l.stats.lines), words({statsWords}));
+    for (const TextBox* t : {&l.message, &l.stats, &h.help}) {
+      EXPECT_TRUE(inside(t->box, c.w, c.h))
+          << t->box.x << "," << t->box.y << " " << t->box.w << "x" << t->box.h;
+      const int pad = 6 * t->scale;
+      for (const std::string& line : t->lines)
+        EXPECT_LE(static_cast<int>(line.size()) * 8 * t->scale, t->box.w - 2 * pad) << line;
+      EXPECT_LE(static_cast<int>(t->lines.size() - 1) * t->lineH + t->glyphRows * t->scale,
+                t->box.h - 2 * pad);
+    }
+    // The message at the top left, the statistics under it, clear of each other.
+    EXPECT_LE(l.message.box.y + l.message.box.h, l.stats.box.y);
+    EXPECT_EQ(l.message.box.x, l.stats.box.x);
+    // The help: every key is in it, in the short form by its first name and short words.
+    EXPECT_EQ(h.helpBrief, c.brief);
+    EXPECT_EQ(h.help.glyphRows, c.helpGlyphRows);
+    const std::vector<std::string> wanted =
+        c.brief ? briefHelpLines("Keys", all.help, c.w / 8 - 3) : helpLines("Keys", all.help, 1000);
+    EXPECT_EQ(words(h.help.lines), words(wanted));
+    // All at once: the help where it is alone; the others where it leaves them room, else not.
+    const OverlayLayout a = layoutOverlay(all, c.w, c.h);
+    EXPECT_EQ(a.help.lines, h.help.lines);
+    EXPECT_EQ(a.message.lines,
+              overlap(l.message.box, h.help.box) ? std::vector<std::string>{} : l.message.lines);
+    EXPECT_EQ(a.stats.lines,
+              overlap(l.stats.box, h.help.box) ? std::vector<std::string>{} : l.stats.lines);
+  }
+}
+
+TEST(LayoutOverlay, TheShortHelpNamesEveryBindingOnItsOwnLine) {
+  const std::vector<HelpRow> rows = windowRows();
+  const std::vector<std::string> lines = briefHelpLines("Keys", rows, 37);
+  ASSERT_EQ(lines.size(), rows.size() + 1);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].keys);
+    EXPECT_FALSE(rows[i].brief.empty());
+    const std::string first = rows[i].keys.substr(0, rows[i].keys.find(", "));
+    EXPECT_EQ(lines[i + 1].substr(0, first.size() + 3), "  " + first + ' ');
+    EXPECT_NE(lines[i + 1].find(rows[i].brief), std::string::npos);
   }
 }
 
