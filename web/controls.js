@@ -98,9 +98,10 @@ window.introControls = (function () {
     if (!atStart) window.introFlashing.remember(reduced);
   }
 
-  // Each label gets the room from its mark to the next mark (the last, to the track's end).
+  // Each label gets the room from its mark to the next mark (the last, to the track's end); the
+  // closing delay's stretch, the bar's last, is one of them.
   function placeLabels() {
-    const marks = [...document.querySelectorAll('#marks .mark')];
+    const marks = [...document.querySelectorAll('#marks .mark, #marks #closing')];
     const width = track.clientWidth;
     if (width === 0) return;
     const lefts = marks.map((m) => m.offsetLeft);

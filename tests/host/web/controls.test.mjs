@@ -252,7 +252,7 @@ function barLayout(page) {
       const r = e.getBoundingClientRect();
       return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
     };
-    const labels = [...document.querySelectorAll('.mark span')]
+    const labels = [...document.querySelectorAll('.mark span, #closing span')]
       .filter((s) => !s.hidden && s.getBoundingClientRect().width > 0)
       .map((s) => ({ text: s.textContent, ...box(s), cut: s.scrollWidth > s.clientWidth }));
     const row = ['play-pause', 'time', 'flashing-switch', 'share', 'fullscreen']
@@ -275,7 +275,7 @@ test('the bar fits phones and a 320 px page: labels never meet, the buttons neve
     await waitForStatus(page, (s) => s.paused && s.record === 1000, 'the page paused at 1000');
     const layout = await barLayout(page);
     const where = `${c.name}: ${JSON.stringify(layout)}`;
-    assert.ok(layout.labels.length >= (c.allLabels ? 7 : 3), where);
+    assert.ok(layout.labels.length >= (c.allLabels ? 8 : 3), where);
     if (c.allLabels) assert.deepEqual(layout.labels.filter((l) => l.cut), [], where);
     const pieces = [...layout.labels, ...layout.row.filter((b) => !b.missing)];
     for (const [i, a] of pieces.entries()) {
