@@ -52,8 +52,10 @@ async function openPage(options = {}, url = kiosk(site.url)) {
 
 const errorsIn = (messages) => messages.filter((m) => m.type === 'error' || m.type === 'pageerror');
 
-test('the page starts and shows the title card within a second, without console errors', async () => {
-  const { page, context, messages, t0 } = await openPage();
+// How soon the first picture comes (the goal: within a second) is measured by bench/web/store.mjs
+// (first light), not here: a busy machine may take longer.
+test('the page starts and shows the title card, without console errors', async () => {
+  const { page, context, messages } = await openPage();
   await page.waitForFunction(() => {
     const s = window.introPage.status();
     if (s.phase !== 'playing' || s.record < 0) return false;
@@ -61,13 +63,12 @@ test('the page starts and shows the title card within a second, without console 
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     for (let i = 0; i < d.length; i += 4) if (d[i] | d[i + 1] | d[i + 2]) return true;
     return false;
-  }, null, { timeout: 1000, polling: 'raf' });
-  const elapsedMs = Date.now() - t0;
+  }, null, { timeout: 15000, polling: 'raf' });
   assert.equal(await page.isHidden('#status'), true, 'the status line shows over the running show');
   await page.keyboard.press('Space');
   const s = await waitForRecord(page, (x) => x.paused, 'the pause');
-  assert.ok(elapsedMs <= 1000, `the first picture took ${elapsedMs} ms`);
-  assert.ok(s.record < 70, `paused at record ${s.record}, past the first second`);
+  const titleCard = (await page.evaluate(() => window.introPage.timeline())).scenes[0];
+  assert.ok(s.record < titleCard.first + titleCard.length, `paused at record ${s.record}, past the title card`);
   assertSamePicture(await canvasPixels(page), records.get(s.record), s.record);
   // Paused, the line says so; before that it was hidden over the show.
   assert.match(await page.textContent('#status'), /Paused/);
