@@ -99,7 +99,7 @@ int play(const host::Options& options) {
     } closeFirst{closing};
     // INTRO_OSD=0: no on-screen display (tests that compare the window's pixels use it).
     WindowFrontEnd front(
-        window, files, environmentNumber("INTRO_OSD") != 0, [plan] { return plan.get(); },
+        window, store, files, environmentNumber("INTRO_OSD") != 0, [plan] { return plan.get(); },
         [plan] { return plan.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     const bool reduced = options.flashing == host::Flashing::reduced;
     front.flashing().set(reduced);

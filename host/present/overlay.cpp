@@ -164,24 +164,26 @@ Scaler::Rows drawOverlay(const Overlay& overlay, const FontBytes& font, std::uin
     for (const std::string& l : lines) n = std::max(n, l.size());
     return static_cast<int>(n);
   };
+  // The message stands above the bar while the bar is up.
+  const int bottom = overlay.bar.shown() ? overlay.bar.strip.y : area.h;
   auto drawBox = [&](const std::vector<std::string>& lines, int scale, int lineH, bool middle) {
     const int pad = 6 * scale;
     const int w = chars(lines) * 8 * scale + 2 * pad;
     const int h = static_cast<int>(lines.size()) * lineH + 2 * pad;
     const int x = middle ? area.x + std::max(0, (area.w - w) / 2) : area.x + pad;
-    const int y = middle ? area.y + std::max(0, (area.h - h) / 2) : area.y + area.h - h - pad;
+    const int y = middle ? area.y + std::max(0, (area.h - h) / 2) : area.y + bottom - h - pad;
     canvas.box(x, y, w, h, overlay.opacity256);
     for (std::size_t i = 0; i < lines.size(); ++i)
       canvas.text(font, lines[i], x + pad, y + pad + static_cast<int>(i) * lineH, scale,
                   overlay.opacity256);
   };
-  if (!overlay.message.empty()) {
+  if (!overlay.message.empty() && overlay.opacity256 > 0) {
     // As large as the height asks, as long as the longest line fits the width.
     const int longest = chars(overlay.message);
     const int scale = std::max(1, std::min(glyphScale(area.h), area.w / ((longest + 2) * 8)));
     drawBox(overlay.message, scale, 18 * scale, false);
   }
-  if (!overlay.help.empty()) {
+  if (!overlay.help.empty() && overlay.opacity256 > 0) {
     // The largest enlargement at which the help, laid out in the width, fits the height too; at
     // the smallest, the lines close up, and what still does not fit is cut at the bottom.
     int scale = glyphScale(area.h);
@@ -199,8 +201,35 @@ Scaler::Rows drawOverlay(const Overlay& overlay, const FontBytes& font, std::uin
     }
     drawBox(lines, scale, lineH, true);
   }
+  if (overlay.bar.shown()) {
+    const Scaler::Rows bar = drawBar(overlay.bar, font, out, pitchPixels, area);
+    if (!bar.empty()) {
+      canvas.first = std::min(canvas.first, bar.first);
+      canvas.last = std::max(canvas.last, bar.last);
+    }
+  }
   if (canvas.first >= canvas.last) return {};
   return {canvas.first, canvas.last};
+}
+
+void shadeBox(std::uint32_t* out, int pitchPixels, Rect area, Rect box, int opacity256) {
+  Canvas{out, pitchPixels, area}.box(box.x, box.y, box.w, box.h, opacity256);
+}
+
+void fillBox(std::uint32_t* out, int pitchPixels, Rect area, Rect box, std::uint32_t colour,
+             int share256) {
+  const int x0 = std::max(box.x, area.x), y0 = std::max(box.y, area.y);
+  const int x1 = std::min(box.x + box.w, area.x + area.w);
+  const int y1 = std::min(box.y + box.h, area.y + area.h);
+  for (int y = y0; y < y1; ++y) {
+    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+    for (int x = x0; x < x1; ++x) row[x] = mix(row[x], colour, share256);
+  }
+}
+
+void drawText(const FontBytes& font, const std::string& line, int x, int y, int scale,
+              int opacity256, std::uint32_t* out, int pitchPixels, Rect area) {
+  Canvas{out, pitchPixels, area}.text(font, line, x, y, scale, opacity256);
 }
 
 }  // namespace present
