@@ -55,7 +55,11 @@ BarLayout::BarLayout(int width, int height, int scale)
     time_ = {b.track.x + b.track.w + charPx, top + trackY + trackH / 2 - 8 * s, time_.text};
   else
     time_ = {margin, top + trackY + 12 * s, time_.text};
-  auto xOf = [&](double at) { return b.track.x + static_cast<int>(std::lround(at * b.track.w)); };
+  // A mark stands on the first pixel whose moment is at or past its own, so that a press on it
+  // lands in its scene (or in the closing delay).
+  auto xOf = [&](double at) {
+    return b.track.x + static_cast<int>(std::ceil(at * b.track.w - 1e-9));
+  };
   const BarStretch closing = barClosing();
   const int closingX = xOf(closing.at);
   b.closing = {closingX, b.track.y, b.track.x + b.track.w - closingX, b.track.h};
