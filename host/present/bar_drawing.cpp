@@ -47,7 +47,7 @@ Scaler::Rows drawBar(const BarDrawing& bar, const FontBytes& font, std::uint32_t
   int first = strip.y, last = strip.y + strip.h;
   if (bar.previewBox.w > 0 && bar.previewBox.h > 0) {
     const Rect box = moved(bar.previewBox, area);
-    fillBox(out, pitchPixels, area, box, 0xFF101010U, 230);
+    fillBox(out, pitchPixels, area, box, 0xFF101010U, 256);
     const Rect thumb = moved(bar.thumb, area);
     if (bar.thumbPixels.size() == static_cast<std::size_t>(thumb.w) * thumb.h) {
       const int x0 = std::max(thumb.x, area.x), x1 = std::min(thumb.x + thumb.w, area.x + area.w);
