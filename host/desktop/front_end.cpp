@@ -289,6 +289,7 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         heldKey_.clear();
         player_->setBackwards(false);
+        dragging_ = false;
       }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESIZED ||

@@ -9,10 +9,13 @@ namespace present {
 namespace {
 
 // The bar's colours, none of them pure white: the letters and the knob a shade off it, as the
-// page's are, so that what is white over the picture is the messages' alone.
+// page's are, so that what is white over the picture is the messages' alone. The knob's colour is
+// the bar's alone too: the letters are lighter (240/256 of white over a dark pixel is at least
+// 0xEF), the track, the marks and the strip darker, and no 6-bit colour of the show expands to it
+// (58 gives 0xEB).
 constexpr std::uint32_t kWhite = 0xFFFFFFFFU;
 constexpr std::uint32_t kBlack = 0xFF000000U;
-constexpr std::uint32_t kKnob = 0xFFF0F0F0U;
+constexpr std::uint32_t kKnob = 0xFFE8E8E8U;
 constexpr std::uint32_t kMark = 0xFFE0E0E0U;
 constexpr int kTextOpacity = 240;
 

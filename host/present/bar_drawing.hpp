@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,10 @@ struct BarDrawing {
   Rect knob;
   std::vector<BarText> texts;  // the labels and the time
   Rect previewBox;             // the preview's box (empty: no preview)
-  Rect thumb;                  // its picture, `thumbPixels` 0xAARRGGBB row by row
-  std::vector<std::uint32_t> thumbPixels;
+  // The preview's picture: `thumbPixels`, 0xAARRGGBB row by row, the caller's (valid while this
+  // is drawn).
+  Rect thumb;
+  std::span<const std::uint32_t> thumbPixels;
   BarText previewLabel;
 
   bool shown() const { return strip.w > 0 && strip.h > 0; }

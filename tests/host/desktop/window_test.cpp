@@ -887,10 +887,10 @@ void clickAt(Display* d, Window w, int x, int y, unsigned which = 1) {
   button(d, which, false);
 }
 
-// The bar's knob, in its own colour: 0xF0F0F0, which no 6-bit colour of the show expands to (60
-// gives 0xF3), so that with sharp scaling no picture has it.
+// The bar's knob, in its own colour: 0xE8E8E8, which no 6-bit colour of the show expands to (58
+// gives 0xEB) and no other part of the bar has, so that with sharp scaling no picture has it.
 int knobPixels(const Shot& s) {
-  return static_cast<int>(std::count(s.rgb.begin(), s.rgb.end(), 0xF0F0F0u));
+  return static_cast<int>(std::count(s.rgb.begin(), s.rgb.end(), 0xE8E8E8u));
 }
 
 // The window's bar, laid out as the program lays it out for a 640x400 picture.
@@ -918,7 +918,7 @@ TEST_F(WindowTest, TheBarShowsWhenThePointerMovesAndWhilePausedAndHidesWhenItRes
   ASSERT_TRUE(barUp(paused)) << "no bar while paused\n" << said();
   for (int y = 0; y < bar.base().strip.y; ++y)
     for (int x = 0; x < paused.w; ++x)
-      ASSERT_NE(paused.at(x, y), 0xF0F0F0u)
+      ASSERT_NE(paused.at(x, y), 0xE8E8E8u)
           << "the knob above the bar's strip at " << x << "," << y;
   // Playing with the pointer resting in the middle: it goes (after 2 s; the wait only guards a
   // hang).
