@@ -134,13 +134,15 @@ const player::BarLayout& WindowFrontEnd::layout() {
 }
 
 // The bar is up on a movement of the pointer and for kBarIdleNs after it, and all the while the
-// show holds its picture, the pointer rests on the bar or drags the knob.
+// show holds its picture, the pointer rests on the bar or drags the knob; not while the key help
+// is up.
 void WindowFrontEnd::barNow(const player::Status& status, std::int64_t nowNs) {
   const player::BarLayout& bar = layout();
   const bool onStrip = pointerIn_ && bar.onStrip(pointerX_, pointerY_);
-  const bool shown =
-      drawOsd_ && (status.paused || status.phase == player::Phase::ended || dragging_ || onStrip ||
-                   (pointerIn_ && nowNs - lastMotionNs_ < player::kBarIdleNs));
+  // The key help takes the picture for itself: the bar gives way to it.
+  const bool shown = drawOsd_ && !osd_.helpShown() &&
+                     (status.paused || status.phase == player::Phase::ended || dragging_ ||
+                      onStrip || (pointerIn_ && nowNs - lastMotionNs_ < player::kBarIdleNs));
   if (!shown) {
     overlay_.bar = {};
     barKey_ = {};

@@ -8,7 +8,8 @@
 //
 // When it is shown is the window's rule here too: on a movement of the pointer, for kBarIdleNs
 // after it, and all the while the show is paused or over, or the pointer is on the bar or drags
-// the knob (as a video player's on-screen controller does).
+// the knob (as a video player's on-screen controller does); the key help, while it is up, hides
+// it.
 #pragma once
 
 #include <cstdint>
