@@ -920,6 +920,12 @@ TEST_F(WindowTest, TheBarShowsWhenThePointerMovesAndWhilePausedAndHidesWhenItRes
     for (int x = 0; x < paused.w; ++x)
       ASSERT_NE(paused.at(x, y), 0xE8E8E8u)
           << "the knob above the bar's strip at " << x << "," << y;
+  // The key help takes the picture: the bar gives way while it is up.
+  press(d, w, XK_h);
+  EXPECT_TRUE(barDown(grabUntil(d, w, barDown, 5000))) << "the bar stayed under the help\n"
+                                                       << said();
+  press(d, w, XK_h);
+  EXPECT_TRUE(barUp(grabUntil(d, w, barUp, 5000))) << "the bar did not come back\n" << said();
   // Playing with the pointer resting in the middle: it goes (after 2 s; the wait only guards a
   // hang).
   pointerTo(d, w, 320, 150);
