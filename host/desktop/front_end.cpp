@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include "host/common/output_file.hpp"
 #include "host/desktop/pacing_report.hpp"
 #include "host/desktop/wall_clock.hpp"
+#include "host/player/bar.hpp"
 #include "host/player/keys.hpp"
 #include "host/player/messages.hpp"
 #include "show/timeline.hpp"
@@ -87,13 +89,15 @@ std::string keyName(const SDL_Keysym& k) {
 
 }  // namespace
 
-WindowFrontEnd::WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay,
+WindowFrontEnd::WindowFrontEnd(Window& window, const records::Store& store,
+                               const assets::DataFiles& files, bool onScreenDisplay,
                                present::FlashingSwitch::PlanMaker makePlan,
                                std::function<bool()> planReady)
     : window_(window),
       flashing_(pipeline_, std::move(makePlan)),
       planReady_(std::move(planReady)),
-      drawOsd_(onScreenDisplay) {
+      drawOsd_(onScreenDisplay),
+      previewCursor_(store) {
   std::copy_n(files.font.begin(), std::min(files.font.size(), fontBytes_.size()),
               fontBytes_.begin());
   font_ = &present::overlayFont(fontBytes_);
@@ -117,7 +121,67 @@ bool WindowFrontEnd::overlayNow() {
   overlay_.opacity256 = drawOsd_ ? now.opacity256 : 0;
   overlay_.stats.clear();
   if (drawOsd_ && statsShown_) overlay_.stats = windowStatistics(*player_, window_, shown_);
+  barNow(s, nowNs());
   return overlay_.visible();
+}
+
+const player::BarLayout& WindowFrontEnd::layout() {
+  const present::Rect area = window_.pictureArea();
+  if (!layout_ || area.w != layoutArea_.w || area.h != layoutArea_.h) {
+    layout_.emplace(area.w, area.h, present::glyphScale(area.h));
+    layoutArea_ = area;
+    previewRecord_ = -1;
+  }
+  layoutArea_ = area;
+  return *layout_;
+}
+
+// The bar is up on a movement of the pointer and for kBarIdleNs after it, and all the while the
+// show holds its picture, the pointer rests on the bar or drags the knob; not while the key help
+// is up.
+void WindowFrontEnd::barNow(const player::Status& status, std::int64_t nowNs) {
+  const player::BarLayout& bar = layout();
+  const bool onStrip = pointerIn_ && bar.onStrip(pointerX_, pointerY_);
+  // The key help takes the picture for itself: the bar gives way to it.
+  const bool shown = drawOsd_ && !osd_.helpShown() &&
+                     (status.paused || status.phase == player::Phase::ended || dragging_ ||
+                      onStrip || (pointerIn_ && nowNs - lastMotionNs_ < player::kBarIdleNs));
+  if (!shown) {
+    overlay_.bar = {};
+    barKey_ = {};
+    return;
+  }
+  overlay_.bar = bar.at(status.clockNs);
+  std::int64_t previewed = -1;
+  if (pointerIn_ && bar.seeks(pointerX_, pointerY_)) {
+    const std::int64_t clockNs = bar.clockAt(pointerX_);
+    const std::int64_t record = player::recordAtClock(clockNs);
+    // The preview's picture goes through the pipeline as the picture on screen does (with
+    // reduced flashing when it is on), from a cursor of its own.
+    if (record != previewRecord_ || flashing_.reduced() != previewReduced_) {
+      if (previewCursor_.moveTo(static_cast<std::uint32_t>(record))) {
+        present::thumbnail(
+            pipeline_.prepare(previewCursor_.view(), static_cast<std::uint32_t>(record)),
+            bar.thumbWidth(), bar.thumbHeight(), thumb_);
+        previewRecord_ = record;
+        previewReduced_ = flashing_.reduced();
+      } else {
+        previewRecord_ = -1;  // not in the store yet
+      }
+    }
+    if (previewRecord_ == record) {
+      bar.addPreview(overlay_.bar, pointerX_, player::previewLabel(clockNs));
+      overlay_.bar.thumbPixels = thumb_;
+      previewed = clockNs;
+    }
+  }
+  const present::BarText& time = overlay_.bar.texts.back();
+  barKey_ = {true,
+             overlay_.bar.playedX,
+             time.text,
+             overlay_.bar.previewBox.x,
+             overlay_.bar.previewBox.w,
+             previewed};
 }
 
 void WindowFrontEnd::present(const display::RetraceView& view, const player::Status& status,
@@ -127,6 +191,7 @@ void WindowFrontEnd::present(const display::RetraceView& view, const player::Sta
   if (!redrawRule_.draw(changed, flashing_.changes(status.record), overlay)) return;
   window_.present(pipeline_.prepare(view, status.record), overlay_, *font_);
   overlayOnScreen_ = overlay;
+  barOnScreen_ = barKey_;
   if (changed) ++shown_;
 }
 
@@ -168,7 +233,9 @@ void WindowFrontEnd::tick() {
   }
   if (clicks_.due(nowNs())) player_->togglePause();
   const bool wasOnScreen = overlayOnScreen_;
-  if (wasOnScreen && !overlayNow()) player_->redraw();
+  const bool overlay = overlayNow();
+  // The display went, or the bar came, went or changed (its time, its preview).
+  if ((wasOnScreen && !overlay) || barKey_ != barOnScreen_) player_->redraw();
   if (window_.fullscreen() && cursorShown_ && nowNs() - lastMotionNs_ > kCursorIdleNs) {
     window_.showCursor(false);
     cursorShown_ = false;
@@ -221,10 +288,13 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) player_->quit();
+      if (e.window.event == SDL_WINDOWEVENT_ENTER) pointerIn_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerIn_ = false;
       // A key held to play backwards is let go when the window loses the keyboard.
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         heldKey_.clear();
         player_->setBackwards(false);
+        dragging_ = false;
       }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESIZED ||
@@ -249,26 +319,74 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
         window_.showCursor(true);
         cursorShown_ = true;
       }
+      pointerAt(e.motion.x, e.motion.y);
+      if (dragging_) player_->seekToClock(layout().clockAt(pointerX_));
       break;
     case SDL_MOUSEBUTTONDOWN:
-      // A double click toggles fullscreen; a single one pauses once it cannot become one
-      // (tick()).
-      if (e.button.button == SDL_BUTTON_LEFT &&
-          clicks_.click(nowNs(), e.button.x, e.button.y) == player::ClickRule::Click::doubleClick)
-        fullscreen();
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        pointerAt(e.button.x, e.button.y);
+        pressAt(nowNs());
+      }
       break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) dragging_ = false;
+      break;
+    case SDL_MOUSEWHEEL: {
+      // Each notch is a key of the key map's ("Wheel up": on); a wheel that the system turns
+      // the other way round reports it.
+      const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+      for (int i = 0; i < std::min(std::abs(notches), 10); ++i)
+        keyNamed(notches > 0 ? "Wheel up" : "Wheel down", shift, false, false);
+      break;
+    }
     default:
       break;
   }
 }
 
+void WindowFrontEnd::pointerAt(int x, int y) {
+  // SDL gives the pointer in the window's coordinates; the picture's pixels may be more of them
+  // (a HiDPI display).
+  int w = 0, h = 0;
+  window_.size(w, h);
+  const double kx = w > 0 ? static_cast<double>(window_.outputWidth()) / w : 1;
+  const double ky = h > 0 ? static_cast<double>(window_.outputHeight()) / h : 1;
+  const present::Rect area = window_.pictureArea();
+  pointerX_ = static_cast<int>(x * kx) - area.x;
+  pointerY_ = static_cast<int>(y * ky) - area.y;
+  pointerIn_ = true;
+}
+
+// On the bar, a press seeks to the moment under it and the knob follows the pointer until the
+// button comes up; anywhere on the bar's strip it never reaches the click rule, so it never
+// pauses. Elsewhere a double click toggles fullscreen; a single one pauses once it cannot become
+// one (tick()).
+void WindowFrontEnd::pressAt(std::int64_t nowNs) {
+  const player::BarLayout& bar = layout();
+  if (!overlay_.bar.shown() || !bar.onStrip(pointerX_, pointerY_)) {
+    if (clicks_.click(nowNs, pointerX_, pointerY_) == player::ClickRule::Click::doubleClick)
+      fullscreen();
+    return;
+  }
+  lastMotionNs_ = nowNs;
+  if (!bar.seeks(pointerX_, pointerY_)) return;
+  dragging_ = true;
+  player_->seekToClock(bar.clockAt(pointerX_));
+}
+
 void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
+  keyNamed(keyName(key.keysym), (key.keysym.mod & KMOD_SHIFT) != 0,
+           (key.keysym.mod & KMOD_ALT) != 0, key.repeat != 0);
+}
+
+void WindowFrontEnd::keyNamed(const std::string& name, bool shift, bool alt, bool repeat) {
   player::KeyPress press;
-  press.name = keyName(key.keysym);
+  press.name = name;
   press.plain = press.name;
-  press.shift = (key.keysym.mod & KMOD_SHIFT) != 0;
-  press.alt = (key.keysym.mod & KMOD_ALT) != 0;
-  press.repeat = key.repeat != 0;
+  press.shift = shift;
+  press.alt = alt;
+  press.repeat = repeat;
   const player::KeyOutcome out =
       player::dispatchKey(press, player_->status().paused, player::Edition::window);
   if (!out.action) return;

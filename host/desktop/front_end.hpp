@@ -1,18 +1,23 @@
 // The window's front end to the player: an adapter between SDL and the front-end kit
 // (host/player/). The window's keys and clicks are named and handed to the kit's key dispatch and
 // click rule, the pictures go through the presentation pipeline into the window with the kit's
-// on-screen display drawn over them, the title follows the scene and the state, and the waits
-// sleep on the steady clock. R switches reduced flashing in and out of the pipeline.
+// on-screen display and the bar (host/player/bar_layout.hpp) drawn over them, the title follows the
+// scene and the state, and the waits sleep on the steady clock. R switches reduced flashing in and
+// out of the pipeline.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "assets/data_files.hpp"
 #include "host/desktop/window.hpp"
+#include "host/player/bar_layout.hpp"
 #include "host/player/clicks.hpp"
 #include "host/player/driver.hpp"
 #include "host/player/keymap.hpp"
@@ -23,6 +28,7 @@
 #include "host/present/flashing_switch.hpp"
 #include "host/present/overlay.hpp"
 #include "host/present/pipeline.hpp"
+#include "host/records/store.hpp"
 
 namespace desktop {
 
@@ -30,9 +36,11 @@ class WindowFrontEnd final : public player::FrontEnd {
  public:
   // `onScreenDisplay`: whether messages and help are drawn over the picture; `makePlan` gives
   // the plan of reduced flashing the first time it is switched on, and `planReady` says whether
-  // it can do so at once (R waits for the plan without holding the show).
-  WindowFrontEnd(Window& window, const assets::DataFiles& files, bool onScreenDisplay,
-                 present::FlashingSwitch::PlanMaker makePlan, std::function<bool()> planReady);
+  // it can do so at once (R waits for the plan without holding the show). The bar's preview reads
+  // `store` with a cursor of its own.
+  WindowFrontEnd(Window& window, const records::Store& store, const assets::DataFiles& files,
+                 bool onScreenDisplay, present::FlashingSwitch::PlanMaker makePlan,
+                 std::function<bool()> planReady);
   void attach(player::Player& p) { player_ = &p; }
   present::FlashingSwitch& flashing() { return flashing_; }
   // Says `message` on the display for `forNs` while playing (paused, it stays), then fades it.
@@ -53,6 +61,12 @@ class WindowFrontEnd final : public player::FrontEnd {
   void handle(const SDL_Event& e);
   void handleKey(const SDL_KeyboardEvent& key);
   void handleKeyUp(const SDL_KeyboardEvent& key);
+  // A key of the key map's by its name (the wheel's notches have names there too).
+  void keyNamed(const std::string& name, bool shift, bool alt, bool repeat);
+  // The pointer at (x, y) in the window's coordinates, in the picture's pixels.
+  void pointerAt(int x, int y);
+  // A press of the left button: on the bar, a seek; elsewhere, the click rule.
+  void pressAt(std::int64_t nowNs);
   void carryOut(player::Action action, int digit);
   void checkInterrupt();
   void fullscreen();
@@ -63,6 +77,10 @@ class WindowFrontEnd final : public player::FrontEnd {
   void say(const std::string& message);
   // The overlay as it is now; false when nothing is to be drawn.
   bool overlayNow();
+  // The bar as it is now (not shown: an empty drawing), with the preview under the pointer.
+  void barNow(const player::Status& status, std::int64_t nowNs);
+  // The layout for the picture's size now.
+  const player::BarLayout& layout();
   void followState(const player::Status& status);
   void tick();
 
@@ -83,6 +101,20 @@ class WindowFrontEnd final : public player::FrontEnd {
   player::HeldKey heldKey_;
   std::string title_;
   std::int64_t lastMotionNs_ = 0;
+  // The bar: its layout for the picture's size, the pointer in the picture's pixels, a drag of
+  // the knob, the preview's record and thumbnail, and what the bar on screen shows.
+  std::optional<player::BarLayout> layout_;
+  present::Rect layoutArea_;
+  int pointerX_ = -1;
+  int pointerY_ = -1;
+  bool pointerIn_ = false;
+  bool dragging_ = false;
+  records::Cursor previewCursor_;
+  std::int64_t previewRecord_ = -1;
+  bool previewReduced_ = false;
+  std::vector<std::uint32_t> thumb_;
+  std::tuple<bool, int, std::string, int, int, std::int64_t> barOnScreen_{};
+  std::tuple<bool, int, std::string, int, int, std::int64_t> barKey_{};
   bool cursorShown_ = true;
   std::uint64_t shown_ = 0;
   bool statsShown_ = false;  // the statistics overlay (I)

@@ -107,7 +107,7 @@ int play(const host::Options& options) {
     } closeFirst{closing};
     // INTRO_OSD=0: no on-screen display (tests that compare the window's pixels use it).
     WindowFrontEnd front(
-        window, files, environmentNumber("INTRO_OSD") != 0,
+        window, store, files, environmentNumber("INTRO_OSD") != 0,
         [&] {
           askForPlan();
           return plan.get();

@@ -48,6 +48,8 @@ class Window {
 
   std::string rendererName() const { return presenter_->name(); }
   int refreshHz() const { return refreshHz_; }
+  // The window's size in the window system's coordinates (the pointer's).
+  void size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
   int outputWidth() const { return presenter_->outputWidth(); }
   int outputHeight() const { return presenter_->outputHeight(); }
   present::Rect pictureArea() const { return presenter_->pictureArea(); }

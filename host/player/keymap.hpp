@@ -4,7 +4,8 @@
 // Keys are named as the table lists them ("Space", "Right", "PageUp", "F11", "K", ".", "?"); each
 // edition turns its own key events into these names (a letter is its upper case). With Shift held,
 // a front end looks up "Shift+" and the name first ("Shift+Left", "Shift+,", "Shift+A"), then the
-// name alone.
+// name alone. The mouse wheel's notches are keys of the window's: "Wheel up" (away from the user)
+// seeks on, "Wheel down" back, as in mpv.
 //
 // The keys are those that users of video players reach for: the arrows always seek 5 s (paused
 // too), J and L 10 s, K and Space pause, `,` and `.` step one retrace, as on YouTube and in mpv.
@@ -70,7 +71,7 @@ inline constexpr std::int64_t kSeekRetraces = 5 * show::kRetracesPerSecond;
 inline constexpr std::int64_t kTenSecondRetraces = 10 * show::kRetracesPerSecond;
 inline constexpr std::int64_t kMinuteRetraces = 60 * show::kRetracesPerSecond;
 
-inline constexpr std::array<Binding, 28> kKeyMap = {{
+inline constexpr std::array<Binding, 30> kKeyMap = {{
     {{"Space", "K"},
      Action::togglePause,
      Action::togglePause,
@@ -79,6 +80,8 @@ inline constexpr std::array<Binding, 28> kKeyMap = {{
      "pause"},
     {{"Right"}, Action::seekForward, Action::seekForward, Edition::both, "5 s on", "5 s on"},
     {{"Left"}, Action::seekBack, Action::seekBack, Edition::both, "5 s back", "5 s back"},
+    {{"Wheel up"}, Action::seekForward, Action::seekForward, Edition::window, "5 s on", "5 s on"},
+    {{"Wheel down"}, Action::seekBack, Action::seekBack, Edition::window, "5 s back", "5 s back"},
     {{"L"}, Action::tenForward, Action::tenForward, Edition::both, "10 s on", "10 s on"},
     {{"J"}, Action::tenBack, Action::tenBack, Edition::both, "10 s back", "10 s back"},
     {{"."},

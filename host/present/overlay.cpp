@@ -164,10 +164,15 @@ std::vector<std::string> wrapText(const std::string& text, int columns) {
 
 std::vector<std::string> briefHelpLines(const std::string& title, const std::vector<HelpRow>& rows,
                                         int columns) {
+  // Each key's first name only, and a row that does what an earlier one does (the wheel's, beside
+  // the arrows') left to that one: the short form is for the smallest windows.
   std::vector<HelpRow> brief;
   for (const HelpRow& r : rows) {
     const std::size_t comma = r.keys.find(", ");
-    brief.push_back({r.keys.substr(0, comma), r.brief.empty() ? r.what : r.brief, {}});
+    const std::string what = r.brief.empty() ? r.what : r.brief;
+    if (std::any_of(brief.begin(), brief.end(), [&](const HelpRow& b) { return b.what == what; }))
+      continue;
+    brief.push_back({r.keys.substr(0, comma), what, {}});
   }
   return helpLines(title, brief, columns);
 }
@@ -260,7 +265,9 @@ Scaler::Rows drawOverlay(const Overlay& overlay, const FontBytes& font, std::uin
                          int pitchPixels, Rect area) {
   Canvas canvas{out, pitchPixels, area};
   if (!overlay.visible() || area.w <= 0 || area.h <= 0) return {};
-  const OverlayLayout layout = layoutOverlay(overlay, area.w, area.h);
+  // The texts keep above the bar while it is up (it gives way to the help).
+  const int textH = overlay.bar.shown() ? std::clamp(overlay.bar.strip.y, 0, area.h) : area.h;
+  const OverlayLayout layout = layoutOverlay(overlay, area.w, textH);
   auto draw = [&](const TextBox& t, int opacity256) {
     if (t.lines.empty()) return;
     const int pad = 6 * t.scale;
@@ -273,8 +280,35 @@ Scaler::Rows drawOverlay(const Overlay& overlay, const FontBytes& font, std::uin
   draw(layout.message, overlay.opacity256);
   draw(layout.stats, 256);
   draw(layout.help, overlay.opacity256);
+  if (overlay.bar.shown()) {
+    const Scaler::Rows bar = drawBar(overlay.bar, font, out, pitchPixels, area);
+    if (!bar.empty()) {
+      canvas.first = std::min(canvas.first, bar.first);
+      canvas.last = std::max(canvas.last, bar.last);
+    }
+  }
   if (canvas.first >= canvas.last) return {};
   return {canvas.first, canvas.last};
+}
+
+void shadeBox(std::uint32_t* out, int pitchPixels, Rect area, Rect box, int opacity256) {
+  Canvas{out, pitchPixels, area}.box(box.x, box.y, box.w, box.h, opacity256);
+}
+
+void fillBox(std::uint32_t* out, int pitchPixels, Rect area, Rect box, std::uint32_t colour,
+             int share256) {
+  const int x0 = std::max(box.x, area.x), y0 = std::max(box.y, area.y);
+  const int x1 = std::min(box.x + box.w, area.x + area.w);
+  const int y1 = std::min(box.y + box.h, area.y + area.h);
+  for (int y = y0; y < y1; ++y) {
+    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+    for (int x = x0; x < x1; ++x) row[x] = mix(row[x], colour, share256);
+  }
+}
+
+void drawText(const FontBytes& font, const std::string& line, int x, int y, int scale,
+              int opacity256, std::uint32_t* out, int pitchPixels, Rect area) {
+  Canvas{out, pitchPixels, area}.text(font, line, x, y, scale, 16, opacity256);
 }
 
 }  // namespace present

@@ -16,12 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "host/present/bar_drawing.hpp"
 #include "host/present/scaler.hpp"
 
 namespace present {
-
-// 256 glyphs of 16 rows each, one byte a row, bit 7 the leftmost pixel.
-using FontBytes = std::array<std::uint8_t, 4096>;
 
 // `font` when it has a glyph for every printable ASCII letter and digit, else the built-in copy.
 const FontBytes& overlayFont(const FontBytes& font);
@@ -39,9 +37,10 @@ struct Overlay {
   std::string helpTitle;             // the key help in the middle, when `help` is not empty
   std::vector<HelpRow> help;
   int opacity256 = 0;  // the message's and help's; 0: they are not drawn, 256: fully drawn
+  BarDrawing bar;      // the bar, drawn whole whatever the opacity; the message stands above it
 
   bool visible() const {
-    return (opacity256 > 0 && (!message.empty() || !help.empty())) || !stats.empty();
+    return (opacity256 > 0 && (!message.empty() || !help.empty())) || !stats.empty() || bar.shown();
   }
 };
 
@@ -80,6 +79,15 @@ std::vector<std::string> briefHelpLines(const std::string& title, const std::vec
 
 // The enlargement of the 8x16 glyphs for an output `height` pixels high.
 int glyphScale(int height);
+
+// The overlay's means of drawing, for the bar: a box darkened by 3/4 of `opacity256`, a box of
+// `colour` mixed in by `share256`, a line of text in the font's glyphs enlarged `scale` times,
+// mixed towards white by `opacity256`; each within `area` of an output of 0xAARRGGBB pixels.
+void shadeBox(std::uint32_t* out, int pitchPixels, Rect area, Rect box, int opacity256);
+void fillBox(std::uint32_t* out, int pitchPixels, Rect area, Rect box, std::uint32_t colour,
+             int share256);
+void drawText(const FontBytes& font, const std::string& line, int x, int y, int scale,
+              int opacity256, std::uint32_t* out, int pitchPixels, Rect area);
 
 // Draws `overlay` over `area` of an output of 0xAARRGGBB pixels, rows `pitchPixels` apart.
 // Returns the rows of the output it drew on.

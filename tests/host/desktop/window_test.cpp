@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,7 +31,9 @@
 #include <vector>
 
 #include "host/common/file_service.hpp"
+#include "host/player/bar_layout.hpp"
 #include "host/player/keymap.hpp"
+#include "host/player/messages.hpp"
 #include "host/player/pacing.hpp"
 #include "host/present/colours.hpp"
 #include "host/present/flashing_switch.hpp"
@@ -671,10 +674,12 @@ TEST_F(WindowTest, PausingShowsAMessageOverThePictureAndTheTitleThatFadesAfterRe
   const Shot paused = grab(d, w);
   ASSERT_EQ(paused.h, 400);
   EXPECT_GT(whiteInMessageArea(paused), 200);
+  // (The message stands at the top; paused, the bar is up at the bottom: between them, rows 150
+  // to 250 are the picture's alone.)
   int bad = 0;
-  for (int y = 200; y < 400; ++y)
+  for (int y = 150; y < 250; ++y)
     for (int x = 0; x < 640; ++x) bad += paused.at(x, y) != records.at(m).rgb(x / 2, y / 2) ? 1 : 0;
-  EXPECT_EQ(bad, 0) << "the lower half of the picture differs from record " << m;
+  EXPECT_EQ(bad, 0) << "the middle of the picture differs from record " << m;
   // Paused, the message stays; playing, it fades within two seconds and a half.
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_GT(whiteInMessageArea(grab(d, w)), 200);
@@ -780,7 +785,8 @@ TEST_F(WindowTest, AtScaleOneTheNoticeTheHelpAndTheStatisticsAreWholeInTheWindow
   EXPECT_LT(whiteExtent(helpShot)[1], 20);
   EXPECT_GT(whiteExtent(helpShot)[3], 200);
   const present::OverlayLayout layout = present::layoutOverlay(help, 320, 240);
-  EXPECT_EQ(layout.help.lines.size(), player::keyRows(player::Edition::window).size() + 1);
+  // A line for each binding but the wheel's two (the arrows' lines do what they do), and the title.
+  EXPECT_EQ(layout.help.lines.size(), player::keyRows(player::Edition::window).size() - 2 + 1);
   EXPECT_GE(layout.help.box.y, 0);
   EXPECT_LE(layout.help.box.y + layout.help.box.h, 240);
 
@@ -959,6 +965,172 @@ TEST_F(WindowTest, ADoubleClickOnlyTogglesFullscreenAndAClickPausesOnceItCannotB
   EXPECT_EQ(waitForWidth(320), 320) << said();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(titleOf(d, w), paused) << "the double click resumed the show\n" << said();
+  press(d, w, XK_q);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
+// The pointer moved to (x, y) of the window, or its button `button` pressed there (1: the left, 4
+// and 5: the wheel's notches up and down).
+void pointerTo(Display* d, Window w, int x, int y) {
+  int rx = 0;
+  int ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(d, -1, rx, ry, 0);
+  XSync(d, False);
+}
+void button(Display* d, unsigned which, bool down) {
+  XTestFakeButtonEvent(d, which, down ? True : False, 0);
+  XSync(d, False);
+}
+void clickAt(Display* d, Window w, int x, int y, unsigned which = 1) {
+  pointerTo(d, w, x, y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  button(d, which, true);
+  button(d, which, false);
+}
+
+// The bar's knob, in its own colour: 0xE8E8E8, which no 6-bit colour of the show expands to (58
+// gives 0xEB) and no other part of the bar has, so that with sharp scaling no picture has it.
+int knobPixels(const Shot& s) {
+  return static_cast<int>(std::count(s.rgb.begin(), s.rgb.end(), 0xE8E8E8u));
+}
+
+// The window's bar, laid out as the program lays it out for a 640x400 picture.
+player::BarLayout barOf640x400() {
+  return player::BarLayout(640, 400, present::glyphScale(400));
+}
+
+TEST_F(WindowTest, TheBarShowsWhenThePointerMovesAndWhilePausedAndHidesWhenItRestsWhilePlaying) {
+  const std::uint32_t n = show::sceneByKey("orbit")->firstRecord + 50;
+  auto e = env(n);
+  e["INTRO_OSD"] = "1";
+  Child intro({kIntro.string(), "--scale", "2", "--filter", "nearest", "--aspect", "square"}, e);
+  ASSERT_TRUE(intro.waitFor(pausedAt(n), 15000)) << intro.out << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  const auto said = [&] {
+    intro.readSome(100);
+    return intro.out + intro.err;
+  };
+  // Paused: the bar is up without the pointer moving, in the strip at the picture's foot.
+  const player::BarLayout bar = barOf640x400();
+  const auto barUp = [](const Shot& g) { return knobPixels(g) > 40; };
+  const auto barDown = [](const Shot& g) { return g.w > 0 && knobPixels(g) == 0; };
+  const Shot paused = grabUntil(d, w, barUp);
+  ASSERT_TRUE(barUp(paused)) << "no bar while paused\n" << said();
+  for (int y = 0; y < bar.base().strip.y; ++y)
+    for (int x = 0; x < paused.w; ++x)
+      ASSERT_NE(paused.at(x, y), 0xE8E8E8u)
+          << "the knob above the bar's strip at " << x << "," << y;
+  // The key help takes the picture: the bar gives way while it is up.
+  press(d, w, XK_h);
+  EXPECT_TRUE(barDown(grabUntil(d, w, barDown, 5000))) << "the bar stayed under the help\n"
+                                                       << said();
+  press(d, w, XK_h);
+  EXPECT_TRUE(barUp(grabUntil(d, w, barUp, 5000))) << "the bar did not come back\n" << said();
+  // Playing with the pointer resting in the middle: it goes (after 2 s; the wait only guards a
+  // hang).
+  pointerTo(d, w, 320, 150);
+  press(d, w, XK_space);
+  EXPECT_TRUE(barDown(grabUntil(d, w, barDown, 15000))) << "the bar stayed while playing\n"
+                                                        << said();
+  // A movement brings it back, and it goes again once the pointer rests.
+  pointerTo(d, w, 330, 160);
+  EXPECT_TRUE(barUp(grabUntil(d, w, barUp, 5000))) << "a movement did not show the bar\n" << said();
+  EXPECT_TRUE(barDown(grabUntil(d, w, barDown, 15000))) << "the bar stayed while playing\n"
+                                                        << said();
+  pointerTo(d, w, -20, -20);
+  press(d, w, XK_q);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
+TEST_F(WindowTest, AClickOnTheBarSeeksToTheMomentUnderItWithoutPausingAndADragFollowsThePointer) {
+  auto e = env(100);
+  e["INTRO_OSD"] = "1";
+  Child intro({kIntro.string(), "--scale", "2", "--filter", "nearest", "--aspect", "square"}, e);
+  ASSERT_TRUE(intro.waitFor(pausedAt(100), 15000)) << intro.out << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  const auto said = [&] {
+    intro.readSome(100);
+    return intro.out + intro.err;
+  };
+  const player::BarLayout bar = barOf640x400();
+  const present::Rect track = bar.base().track;
+  const int y = track.y + track.h / 2;
+  // The moment under a pixel of the track, as the record it lands on.
+  const auto recordAt = [&](int x) {
+    return static_cast<std::uint32_t>(player::recordAtClock(bar.clockAt(x)));
+  };
+  // Paused, a click lands on the record under the pointer, exactly, and stays paused.
+  const int x1 = track.x + track.w * 3 / 10;
+  clickAt(d, w, x1, y);
+  ASSERT_TRUE(intro.waitFor(pausedAt(recordAt(x1)), 10000)) << said();
+  // Hovering shows the preview over the bar: the picture above the strip changes there.
+  const Shot before = grab(d, w);
+  const int x2 = track.x + track.w * 6 / 10;
+  pointerTo(d, w, x2, y);
+  const auto previewed = [&](const Shot& g) {
+    int changed = 0;
+    for (int yy = 0; yy < bar.base().strip.y; ++yy)
+      for (int xx = 0; xx < g.w; ++xx) changed += g.at(xx, yy) != before.at(xx, yy) ? 1 : 0;
+    return changed > bar.thumbWidth() * bar.thumbHeight() / 2;
+  };
+  EXPECT_TRUE(previewed(grabUntil(d, w, previewed, 5000))) << "no preview\n" << said();
+  // A drag: pressed at one moment, let go at another, it lands where it was let go.
+  const int x3 = track.x + track.w * 8 / 10;
+  pointerTo(d, w, x2, y);
+  button(d, 1, true);
+  for (int x = x2; x <= x3; x += 20) {
+    pointerTo(d, w, x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pointerTo(d, w, x3, y);
+  button(d, 1, false);
+  ASSERT_TRUE(intro.waitFor(pausedAt(recordAt(x3)), 10000)) << said();
+  // Playing, a click on the bar seeks and the show plays on: well past the double-click time it
+  // is still not paused, and it plays in the scene clicked.
+  press(d, w, XK_space);
+  const std::string dragged = "intro - " + player::stepName(recordAt(x3));
+  ASSERT_EQ(waitForTitle(d, w, dragged, 5000), dragged) << said();
+  const auto pauses = [&] {
+    const std::string out = said();
+    std::size_t count = 0;
+    for (std::size_t at = out.find("intro: paused at"); at != std::string::npos;
+         at = out.find("intro: paused at", at + 1))
+      ++count;
+    return count;
+  };
+  const std::size_t pausesBefore = pauses();
+  const auto* orbit = show::sceneByKey("orbit");
+  const double orbitAt = static_cast<double>(player::clockOf(orbit->firstRecord + 70)) /
+                         static_cast<double>(player::kClockLengthNs);
+  const int x4 = track.x + static_cast<int>(std::ceil(track.w * orbitAt));
+  clickAt(d, w, x4, y);
+  EXPECT_EQ(waitForTitle(d, w, "intro - Orbiting blocks", 5000), "intro - Orbiting blocks")
+      << said();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(titleOf(d, w), "intro - Orbiting blocks") << "the click on the bar paused\n" << said();
+  EXPECT_EQ(pauses(), pausesBefore) << "the show paused after the click on the bar\n" << said();
+  pointerTo(d, w, -20, -20);
+  press(d, w, XK_q);
+  EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
+}
+
+TEST_F(WindowTest, TheWheelSeeksFiveSecondsANotchUpOnDownBack) {
+  const std::uint32_t n = 1000;
+  Child intro({kIntro.string(), "--scale", "1"}, env(n));
+  ASSERT_TRUE(intro.waitFor(pausedAt(n), 15000)) << intro.out << intro.err;
+  const Window w = findWindow(d, "intro", 5000);
+  ASSERT_NE(w, 0u);
+  const auto five = static_cast<std::uint32_t>(player::kSeekRetraces);
+  clickAt(d, w, 160, 100, 4);  // a notch up: 5 s on
+  ASSERT_TRUE(intro.waitFor(pausedAt(n + five), 10000)) << intro.out << intro.err;
+  clickAt(d, w, 160, 100, 5);  // two down: 10 s back
+  clickAt(d, w, 160, 100, 5);
+  ASSERT_TRUE(intro.waitFor(pausedAt(n - five), 10000)) << intro.out << intro.err;
+  pointerTo(d, w, -20, -20);
   press(d, w, XK_q);
   EXPECT_EQ(intro.waitExit(5000), 0) << intro.err;
 }

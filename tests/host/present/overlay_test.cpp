@@ -204,16 +204,28 @@ TEST(LayoutOverlay, EveryTextFitsWholeDownTo320x240) {
   }
 }
 
-TEST(LayoutOverlay, TheShortHelpNamesEveryBindingOnItsOwnLine) {
+TEST(LayoutOverlay, TheShortHelpNamesEveryBindingOnItsOwnLineButOneThatRepeatsAnother) {
   const std::vector<HelpRow> rows = windowRows();
   const std::vector<std::string> lines = briefHelpLines("Keys", rows, 37);
-  ASSERT_EQ(lines.size(), rows.size() + 1);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(rows[i].keys);
-    EXPECT_FALSE(rows[i].brief.empty());
-    const std::string first = rows[i].keys.substr(0, rows[i].keys.find(", "));
+  // A row that does what an earlier one does (the wheel's, beside the arrows') is left to it.
+  std::vector<HelpRow> kept;
+  std::vector<std::string> left;
+  for (const HelpRow& r : rows) {
+    EXPECT_FALSE(r.brief.empty()) << r.keys;
+    const bool repeats =
+        std::any_of(kept.begin(), kept.end(), [&](const HelpRow& k) { return k.brief == r.brief; });
+    if (repeats)
+      left.push_back(r.keys);
+    else
+      kept.push_back(r);
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"Wheel up", "Wheel down"}));
+  ASSERT_EQ(lines.size(), kept.size() + 1);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    SCOPED_TRACE(kept[i].keys);
+    const std::string first = kept[i].keys.substr(0, kept[i].keys.find(", "));
     EXPECT_EQ(lines[i + 1].substr(0, first.size() + 3), "  " + first + ' ');
-    EXPECT_NE(lines[i + 1].find(rows[i].brief), std::string::npos);
+    EXPECT_NE(lines[i + 1].find(kept[i].brief), std::string::npos);
   }
 }
 
