@@ -186,6 +186,48 @@ Window findIn(Display* d, Window parentWindow, const char* title, int depth) {
 
 // The program's window, whose title starts with `title`. Under a window manager the program's
 // window is inside a frame, so the search goes two levels down.
+// openbox on `display` (fullscreen needs a window manager) until this goes.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display) : pid_(fork()) {
+    if (pid_ == 0) {
+      setenv("DISPLAY", display.c_str(), 1);
+      execlp("openbox", "openbox", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  // Started, and still running half a second later.
+  bool running() const {
+    int status = 0;
+    return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// The width of window `w` once it is `want`, or what it is after 5 s.
+int widthOnceItIs(Display* d, Window w, int want) {
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  XWindowAttributes a{};
+  do {
+    XSync(d, False);
+    XGetWindowAttributes(d, w, &a);
+    if (a.width == want) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (Clock::now() < end);
+  return a.width;
+}
+
 Window findWindow(Display* d, const char* title, int timeoutMs) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < end) {
@@ -859,38 +901,13 @@ TEST_F(WindowTest, TheDisplaySaysTheShowFlashesBeforeTheTitleCardAndRSaysWhichMo
 
 TEST_F(WindowTest, EscapeLeavesFullscreenWithoutQuittingThenQuitsWindowed) {
   // Fullscreen needs a window manager.
-  const pid_t wm = fork();
-  if (wm == 0) {
-    setenv("DISPLAY", server->name.c_str(), 1);
-    execlp("openbox", "openbox", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(wm, 0);
-  struct StopWm {
-    pid_t pid;
-    ~StopWm() {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  } stopWm{wm};
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  int status = 0;
-  ASSERT_EQ(waitpid(wm, &status, WNOHANG), 0) << "openbox did not start (is it installed?)";
+  const WindowManager wm(server->name);
+  ASSERT_TRUE(wm.running()) << "openbox did not start (is it installed?)";
   Child intro({kIntro.string(), "--scale", "1"}, env(100));
   ASSERT_TRUE(intro.waitFor(pausedAt(100), 15000)) << intro.err;
   const Window w = findWindow(d, "intro", 5000);
   ASSERT_NE(w, 0u);
-  auto waitForWidth = [&](int want) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    XWindowAttributes a{};
-    do {
-      XSync(d, False);
-      XGetWindowAttributes(d, w, &a);
-      if (a.width == want) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Clock::now() < end);
-    return a.width;
-  };
+  auto waitForWidth = [&](int want) { return widthOnceItIs(d, w, want); };
   ASSERT_EQ(waitForWidth(320), 320);
   press(d, w, XK_f);
   EXPECT_EQ(waitForWidth(1280), 1280);
@@ -904,23 +921,8 @@ TEST_F(WindowTest, EscapeLeavesFullscreenWithoutQuittingThenQuitsWindowed) {
 
 TEST_F(WindowTest, ADoubleClickOnlyTogglesFullscreenAndAClickPausesOnceItCannotBeOne) {
   // Fullscreen needs a window manager.
-  const pid_t wm = fork();
-  if (wm == 0) {
-    setenv("DISPLAY", server->name.c_str(), 1);
-    execlp("openbox", "openbox", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(wm, 0);
-  struct StopWm {
-    pid_t pid;
-    ~StopWm() {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  } stopWm{wm};
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  int status = 0;
-  ASSERT_EQ(waitpid(wm, &status, WNOHANG), 0) << "openbox did not start (is it installed?)";
+  const WindowManager wm(server->name);
+  ASSERT_TRUE(wm.running()) << "openbox did not start (is it installed?)";
   Child intro({kIntro.string(), "--scale", "1"}, env(100));
   ASSERT_TRUE(intro.waitFor(pausedAt(100), 15000)) << intro.err;
   const Window w = findWindow(d, "intro", 5000);
@@ -933,17 +935,7 @@ TEST_F(WindowTest, ADoubleClickOnlyTogglesFullscreenAndAClickPausesOnceItCannotB
   const std::string paused = "intro - Title card (paused)";
   const std::string playing = "intro - Title card";
   ASSERT_EQ(waitForTitle(d, w, paused, 5000), paused);
-  auto waitForWidth = [&](int want) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    XWindowAttributes a{};
-    do {
-      XSync(d, False);
-      XGetWindowAttributes(d, w, &a);
-      if (a.width == want) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Clock::now() < end);
-    return a.width;
-  };
+  auto waitForWidth = [&](int want) { return widthOnceItIs(d, w, want); };
   ASSERT_EQ(waitForWidth(320), 320);
   // The window has the focus and the pointer first: the window manager's handling of a click
   // that focuses a window can take the click after it.

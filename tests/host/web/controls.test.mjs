@@ -5,16 +5,12 @@
 // Debian's chromium driven by playwright-core against the built site served on 127.0.0.1.
 //
 //   INTRO_WEB_SITE=build-web/site INTRO_NATIVE_BUILD=build node --test tests/host/web/
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-import { launchBrowser, serveSite, status, waitForStatus } from './support.mjs';
+import { sharedSiteAndBrowser, status, waitForStatus } from './support.mjs';
 import { contrast, decodePng, luminance } from './png.mjs';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const siteDir = path.resolve(process.env.INTRO_WEB_SITE ?? path.join(repo, 'build-web/site'));
 // Making the plan of reduced flashing takes a few seconds in a busy browser: the waits are long.
 const kWaitMs = 30000;
 // A tap is told from a double tap after 300 ms; a tap that paused would have done so by then.
@@ -25,30 +21,19 @@ const kPhones = {
   narrow: { viewport: { width: 320, height: 568 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 },
 };
 
-let browser;
-let site;
-
-before(async () => {
-  site = await serveSite({ dir: siteDir });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+const shared = sharedSiteAndBrowser();
 
 // A page in a context of its own (a fresh browser profile unless `context` is given), with every
 // console message, page error and request collected.
 async function openPage(query = '?flashing=full', options = {}, context = null) {
-  const ownContext = context ?? await browser.newContext({ viewport: { width: 1280, height: 720 }, ...options });
+  const ownContext = context ?? await shared.browser.newContext({ viewport: { width: 1280, height: 720 }, ...options });
   const page = await ownContext.newPage();
   const messages = [];
   const requests = [];
   page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
   page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e) }));
   page.on('request', (r) => requests.push(r.url()));
-  await page.goto(site.url + query);
+  await page.goto(shared.site.url + query);
   return { page, context: ownContext, messages, requests };
 }
 
@@ -80,7 +65,7 @@ test('the buttons under the bar play, pause, replay at the end, switch flashing;
   }));
   assert.deepEqual(masks.map(([id]) => id).sort(), ['flashing-switch', 'fullscreen', 'play-pause', 'replay']);
   for (const [id, mask] of masks) assert.match(mask, /^url\("data:image\/svg\+xml,/, id);
-  assert.deepEqual(requests.filter((u) => !u.startsWith(site.url) && !u.startsWith('data:')), []);
+  assert.deepEqual(requests.filter((u) => !u.startsWith(shared.site.url) && !u.startsWith('data:')), []);
 
   // Pause and play by the button: one click, one change, and the click on the bar does not reach
   // the picture (which would pause or resume once more).
@@ -223,15 +208,15 @@ test('the choice of flashing is kept: a reload and the next visit play without a
   s = await running(second.page);
   assert.equal(s.flashing, 'full', 'after the switch and a reload');
   // A link's ?flashing= plays its way without changing what is kept.
-  await second.page.goto(`${site.url}?flashing=reduced`);
+  await second.page.goto(`${shared.site.url}?flashing=reduced`);
   assert.equal((await running(second.page)).flashing, 'reduced');
-  await second.page.goto(site.url);
+  await second.page.goto(shared.site.url);
   assert.equal((await running(second.page)).flashing, 'full', '?flashing= was kept');
   assert.deepEqual(errorsIn([...first.messages, ...second.messages]), []);
   await context.close();
 
   // Where the browser keeps nothing, the card asks again, and the console says why.
-  const refused = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const refused = await shared.browser.newContext({ viewport: { width: 1280, height: 720 } });
   await refused.addInitScript(() => {
     Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
   });

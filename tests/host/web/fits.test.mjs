@@ -4,36 +4,21 @@
 // hides the statistics of how the pictures meet the display.
 //
 //   INTRO_WEB_SITE=build-web/site node --test tests/host/web/fits.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-import { launchBrowser, serveSite, waitForStatus } from './support.mjs';
+import { sharedSiteAndBrowser, waitForStatus } from './support.mjs';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const siteDir = path.resolve(process.env.INTRO_WEB_SITE ?? path.join(repo, 'build-web/site'));
 
-let browser;
-let site;
-
-before(async () => {
-  site = await serveSite({ dir: siteDir });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+const shared = sharedSiteAndBrowser();
 
 async function openPausedAt(record, viewport) {
-  const context = await browser.newContext({ viewport });
+  const context = await shared.browser.newContext({ viewport });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`${site.url}?flashing=full#r=${record}`);
+  await page.goto(`${shared.site.url}?flashing=full#r=${record}`);
   await waitForStatus(page, (s) => s.paused && s.record === record && !s.seeking, `the pause at ${record}`);
   return { page, context, errors };
 }

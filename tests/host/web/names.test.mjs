@@ -16,7 +16,7 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../.
 const siteDir = path.resolve(process.env.INTRO_WEB_SITE ?? path.join(repo, 'build-web/site'));
 // Every script of the page (the service worker holds no show constant either).
 const kScripts = ['page.js', 'driver.js', 'preview.js', 'links.js', 'flashing.js', 'store.js', 'worker.js',
-  'site-cache.js'];
+  'site-cache.js', 'controls.js'];
 
 let browser;
 let site;

@@ -2,6 +2,7 @@
 // playwright-core, a server whose folder can be changed or that can be stopped, the native
 // build's records, and the comparison of a canvas with a record.
 import assert from 'node:assert/strict';
+import { before, after } from 'node:test';
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
@@ -22,6 +23,22 @@ export function launchBrowser() {
     args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run'],
   });
+}
+
+// The site under test (INTRO_WEB_SITE, or build-web/site of the repository) served on 127.0.0.1
+// and one browser, for the tests of one file: started before the first and stopped after the
+// last; `site` and `browser` are set once started.
+export function sharedSiteAndBrowser() {
+  const shared = { dir: path.resolve(process.env.INTRO_WEB_SITE ?? path.join(repo, 'build-web/site')), site: null, browser: null };
+  before(async () => {
+    shared.site = await serveSite({ dir: shared.dir });
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.site?.stop();
+  });
+  return shared;
 }
 
 export const kRecordBytes = 64000 + 768;
