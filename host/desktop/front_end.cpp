@@ -227,9 +227,21 @@ void WindowFrontEnd::notify(player::Event event, const player::Status& status) {
 // Between pictures: reduced flashing once its plan is made, a click whose double-click time has
 // passed, the fade of a message while pictures do not come, the pointer.
 void WindowFrontEnd::tick() {
-  if (reducedWanted_ && planReady_()) {
-    reducedWanted_ = false;
-    switchFlashing(true);
+  if (!planTold_ && planReady_()) {
+    // The plan is made (the store is full): taken now, so that R switches at once, or its failure
+    // told now, the flashing as made staying on.
+    planTold_ = true;
+    try {
+      flashing_.prepare();
+      std::printf("intro: reduced flashing is ready\n");
+      std::fflush(stdout);
+    } catch (const std::runtime_error& e) {
+      tellNoPlan(e);
+    }
+    if (reducedWanted_) {
+      reducedWanted_ = false;
+      switchFlashing(true);
+    }
   }
   if (clicks_.due(nowNs())) player_->togglePause();
   const bool wasOnScreen = overlayOnScreen_;
@@ -459,14 +471,26 @@ void WindowFrontEnd::toggleFlashing() {
     switchFlashing(false);
   } else if (!flashing_.reduced() && !planReady_()) {
     reducedWanted_ = true;
+    std::printf("intro: Preparing reduced flashing...\n");
+    std::fflush(stdout);
     say("Preparing reduced flashing...");
   } else {
     switchFlashing(!flashing_.reduced());
   }
 }
 
+void WindowFrontEnd::tellNoPlan(const std::runtime_error& e) {
+  std::fprintf(stderr, "intro: %s\n", e.what());
+  say("Reduced flashing could not be prepared (the flashing as made stays)");
+}
+
 void WindowFrontEnd::switchFlashing(bool reduced) {
-  flashing_.set(reduced);
+  try {
+    flashing_.set(reduced);
+  } catch (const std::runtime_error& e) {
+    tellNoPlan(e);
+    return;
+  }
   const std::string note(present::flashingNoticeSwitched(reduced));
   std::printf("intro: %s\n", note.c_str());
   std::fflush(stdout);

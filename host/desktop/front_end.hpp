@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -72,8 +73,10 @@ class WindowFrontEnd final : public player::FrontEnd {
   void fullscreen();
   void screenshot();
   void toggleFlashing();
-  // Switches reduced flashing on or off now, and says which mode is on.
+  // Switches reduced flashing on or off now, and says which mode is on (or why it cannot be on).
   void switchFlashing(bool reduced);
+  // Says that the plan of reduced flashing could not be made, and why (on stderr).
+  void tellNoPlan(const std::runtime_error& e);
   void say(const std::string& message);
   // The overlay as it is now; false when nothing is to be drawn.
   bool overlayNow();
@@ -90,6 +93,7 @@ class WindowFrontEnd final : public player::FrontEnd {
   present::FlashingSwitch flashing_;
   std::function<bool()> planReady_;
   bool reducedWanted_ = false;  // R asked for reduced flashing before its plan was made
+  bool planTold_ = false;       // the plan's being ready (or its failure) was taken in
   player::RedrawRule redrawRule_;
   present::FontBytes fontBytes_{};
   const present::FontBytes* font_ = nullptr;

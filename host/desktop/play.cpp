@@ -4,13 +4,10 @@
 // of what is shown; the player (host/player/) plays the store on the main thread through the
 // window's front end, which handles the window's events and sleeps to each record's deadline. The
 // first picture does not wait for the store to be full: a record not there yet is waited for.
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +28,7 @@
 #include "host/player/osd.hpp"
 #include "host/player/player.hpp"
 #include "host/present/flashing_switch.hpp"
+#include "host/present/store_flash_plan.hpp"
 #include "host/records/producer.hpp"
 #include "host/records/store.hpp"
 #include "show/timeline.hpp"
@@ -79,43 +77,41 @@ int play(const host::Options& options) {
     Window window(options);
     const assets::DataFiles files = host::readDataFiles(options.dataDir);
     records::Store store;
-    records::Producer producer(store, files);
-    // The plan of reduced flashing is made on a thread of its own from the record store, once
-    // the store is full, the first time it is asked for (R, or --flashing reduced at the start):
-    // no further run of the show, and no processor time for it while the show plays as made.
-    // When the window closes first, the plan stops at its next record: quitting does not wait for
-    // it.
-    std::atomic<bool> closing{false};
-    std::once_flag planAsked;
-    std::shared_future<std::shared_ptr<const present::FlashPlan>> plan;
-    auto askForPlan = [&] {
-      std::call_once(planAsked, [&] {
-        plan = std::async(std::launch::async, [&store, &producer, &closing] {
-                 while (!closing.load() && !producer.done() &&
-                        !producer.waitFor(show::kFinalRecord, std::chrono::milliseconds(20))) {
-                 }
-                 const present::PictureSource pictures = present::storePictures(store);
-                 return present::FlashPlan::of([&](const present::PictureVisitor& visit) {
-                   pictures([&](const present::Picture& p) { return !closing.load() && visit(p); });
-                 });
-               }).share();
-      });
-    };
+    // The plan of reduced flashing is made on the producer's thread as the store fills: each
+    // record counted as it is made (the flash analyser, with the record's delta in hand), and the
+    // plan made from the count's stretches and the store once the last record is counted. So R
+    // switches at once from the moment the store is full, with no further run of the show and no
+    // decode of the store for the count. When the window closes first, the plan stops at its
+    // next record: quitting does not wait for it.
+    present::StoreFlashPlanner planner(store);
+    records::Producer producer(
+        store, files,
+        [&planner](std::uint32_t record, const display::RetraceView& view,
+                   const records::RecordBytes* delta) { planner.add(record, view, delta); });
     struct Closing {
-      std::atomic<bool>& flag;
-      ~Closing() { flag.store(true); }
-    } closeFirst{closing};
+      present::StoreFlashPlanner& planner;
+      ~Closing() { planner.cancel(); }
+    } closeFirst{planner};
+    // The plan, waited for (R before it is made waits through planReady without holding the
+    // show; --flashing reduced at the start waits here). Its making ends with the fill: a fill
+    // that ended without it (it failed) is told.
+    auto makePlan = [&]() -> std::shared_ptr<const present::FlashPlan> {
+      while (!planner.waitUntilReady(std::chrono::milliseconds(20))) {
+        if (!producer.done() || planner.ready()) continue;
+        std::string why =
+            "the show's records stopped at retrace " + std::to_string(store.available());
+        try {
+          producer.finish();  // the fill's own error, if it has one
+        } catch (const std::exception& e) {
+          why = e.what();
+        }
+        throw std::runtime_error("the plan of reduced flashing could not be made: " + why);
+      }
+      return planner.plan();
+    };
     // INTRO_OSD=0: no on-screen display (tests that compare the window's pixels use it).
-    WindowFrontEnd front(
-        window, store, files, environmentNumber("INTRO_OSD") != 0,
-        [&] {
-          askForPlan();
-          return plan.get();
-        },
-        [&] {
-          askForPlan();
-          return plan.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        });
+    WindowFrontEnd front(window, store, files, environmentNumber("INTRO_OSD") != 0, makePlan,
+                         [&planner, &producer] { return planner.ready() || producer.done(); });
     const bool reduced = options.flashing == host::Flashing::reduced;
     front.flashing().set(reduced);
     const std::string notice(present::flashingNoticeAtStart(reduced));

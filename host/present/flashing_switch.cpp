@@ -2,10 +2,14 @@
 
 namespace present {
 
+void FlashingSwitch::prepare() {
+  if (!filter_) filter_ = std::make_unique<ReducedFlashing>(makePlan_());
+}
+
 void FlashingSwitch::set(bool reduced) {
   if (reduced == on_) return;
   if (reduced) {
-    if (!filter_) filter_ = std::make_unique<ReducedFlashing>(makePlan_());
+    prepare();
     pipeline_.addFilter(*filter_);
   } else {
     pipeline_.removeFilter(*filter_);

@@ -30,6 +30,10 @@ class FlashingSwitch {
   bool changes(std::uint32_t record) const { return on_ && filter_->plan().touches(record); }
   void set(bool reduced);
   void toggle() { set(!on_); }
+  // Makes the plan now, if it is not made yet, without switching (a host whose plan is ready
+  // before it is asked for: the window, once its store is full), so that set(true) is at once.
+  // What the plan's making throws goes to the caller, and the next set(true) tries again.
+  void prepare();
   // Makes the plan again, since the host's means have more of it now (the page, as its worker's
   // count goes on): at once while reduced flashing is on, else the next time it is switched on.
   void renew();

@@ -56,7 +56,7 @@ void Encoder::encodeOnly(const RecordBytes& record) {
 }
 
 std::uint32_t fillStore(Store& store, const assets::DataFiles& files,
-                        const std::function<bool()>& stop) {
+                        const std::function<bool()>& stop, const RecordObserver& observe) {
   Encoder encoder;
   std::uint32_t appended = 0;
   show::runVirtualShowWhile(files, [&](const display::RetraceView& view, bool) {
@@ -64,6 +64,7 @@ std::uint32_t fillStore(Store& store, const assets::DataFiles& files,
     const std::uint32_t record = encoder.next();
     store.append(record, encoder.encode(view));
     ++appended;
+    if (observe) observe(record, view, encoder.delta());
     return !(stop && stop());
   });
   return appended;

@@ -40,10 +40,18 @@ class Encoder {
   std::vector<std::uint8_t> out_;
 };
 
+// What a fill hands on with each record just appended, on the fill's thread: its number, the
+// record as the show made it, and its bytes XORed with those of the record before (null for
+// record 0). Valid during the call only. (The window's flash count takes each record here, with no
+// decode from the store.)
+using RecordObserver = std::function<void(std::uint32_t record, const display::RetraceView& view,
+                                          const RecordBytes* delta)>;
+
 // Runs the show on the virtual clock into `store`, from record 0: the whole show, or until `stop`
-// (asked after each record) returns true. Returns the number of records appended. The one fill of
-// the native producer, the tests, the benchmarks and the exports.
+// (asked after each record) returns true. Each record appended is handed to `observe`, if any,
+// before `stop` is asked. Returns the number of records appended. The one fill of the native
+// producer, the tests, the benchmarks and the exports.
 std::uint32_t fillStore(Store& store, const assets::DataFiles& files,
-                        const std::function<bool()>& stop = {});
+                        const std::function<bool()>& stop = {}, const RecordObserver& observe = {});
 
 }  // namespace records

@@ -1,11 +1,16 @@
 #include "host/records/producer.hpp"
 
+#include <utility>
+
 #include "host/records/encoder.hpp"
 
 namespace records {
 
-Producer::Producer(Store& store, const assets::DataFiles& files)
-    : store_(store), files_(files), thread_([this](std::stop_token stop) { fill(stop); }) {}
+Producer::Producer(Store& store, const assets::DataFiles& files, RecordObserver observe)
+    : store_(store),
+      files_(files),
+      observe_(std::move(observe)),
+      thread_([this](std::stop_token stop) { fill(stop); }) {}
 
 Producer::~Producer() {
   thread_.request_stop();
@@ -14,13 +19,16 @@ Producer::~Producer() {
 
 void Producer::fill(std::stop_token stop) {
   try {
-    fillStore(store_, files_, [&] {
-      // A reader may be waiting for the record just appended. Taking the lock once orders the
-      // append before a waiter's next look at the store, so no wake-up is lost.
-      { const std::lock_guard lock(mutex_); }
-      appended_.notify_all();
-      return stop.stop_requested();
-    });
+    fillStore(
+        store_, files_,
+        [&] {
+          // A reader may be waiting for the record just appended. Taking the lock once orders the
+          // append before a waiter's next look at the store, so no wake-up is lost.
+          { const std::lock_guard lock(mutex_); }
+          appended_.notify_all();
+          return stop.stop_requested();
+        },
+        observe_);
   } catch (...) {
     const std::lock_guard lock(mutex_);
     error_ = std::current_exception();

@@ -11,14 +11,17 @@
 #include <thread>
 
 #include "assets/data_files.hpp"
+#include "host/records/encoder.hpp"
 #include "host/records/store.hpp"
 
 namespace records {
 
 class Producer {
  public:
-  // Starts filling `store` (empty) from `files`; both must outlive the producer.
-  Producer(Store& store, const assets::DataFiles& files);
+  // Starts filling `store` (empty) from `files`; both must outlive the producer. `observe`, if
+  // any, is handed each record as it goes into the store, on the producer's thread
+  // (records::fillStore); what it throws ends the fill as a failure of the fill would.
+  Producer(Store& store, const assets::DataFiles& files, RecordObserver observe = {});
   // Stops the fill where it is and waits for the thread.
   ~Producer();
   Producer(const Producer&) = delete;
@@ -36,6 +39,7 @@ class Producer {
 
   Store& store_;
   const assets::DataFiles& files_;
+  RecordObserver observe_;
   mutable std::mutex mutex_;
   std::condition_variable appended_;
   bool done_ = false;

@@ -1,0 +1,92 @@
+#include "host/present/store_flash_plan.hpp"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "host/present/colours.hpp"
+
+namespace present {
+
+FlashPlan::PictureRange storeRange(const records::Store& store) {
+  return [&store](std::uint32_t first, std::uint32_t end, const PictureVisitor& visit) {
+    records::Cursor cursor(store);
+    Palette palette{};
+    for (std::uint32_t record = first; record < end && cursor.moveTo(record); ++record) {
+      const display::RetraceView view = cursor.view();
+      palette = paletteOf(view.dac);
+      if (!visit(Picture{view.picture.data(), &palette, nullptr})) return;
+    }
+  };
+}
+
+StoreFlashPlanner::StoreFlashPlanner(const records::Store& store)
+    : StoreFlashPlanner(store, store.capacity()) {}
+
+StoreFlashPlanner::StoreFlashPlanner(const records::Store& store, std::uint32_t records)
+    : store_(store), records_(records), count_(std::make_unique<FlashCount>(records)) {}
+
+void StoreFlashPlanner::add(std::uint32_t record, const display::RetraceView& view,
+                            const records::RecordBytes* delta) noexcept {
+  if (!count_ || cancelled_.load()) return;
+  try {
+    if (record != count_->counted())
+      throw std::logic_error("record " + std::to_string(record) + " came after " +
+                             std::to_string(count_->counted()) + " counted");
+    palette_ = paletteOf(view.dac);
+    Picture picture{view.picture.data(), &palette_, nullptr};
+    if (delta != nullptr) {
+      picture.indicesXorBefore = delta->data();
+      picture.dacXorBefore = delta->data() + display::kPictureBytes;
+    }
+    count_->add(picture);
+    counted_.store(count_->counted());
+    if (count_->counted() < records_) return;
+    // The whole count: the plan's other half, the stretches' records kept from the store (each
+    // of them is in it: the one just counted is the last).
+    const FlashPlan::Settled whole = count_->whole();
+    count_.reset();  // the analyser's state is not needed any more
+    const FlashPlan::PictureRange fromStore = storeRange(store_);
+    bool stopped = false;
+    auto plan = FlashPlan::of(
+        whole.stretches, [&](std::uint32_t first, std::uint32_t end, const PictureVisitor& visit) {
+          fromStore(first, end, [&](const Picture& p) {
+            stopped = stopped || cancelled_.load();
+            return !stopped && visit(p);
+          });
+        });
+    if (stopped) return;
+    const std::lock_guard lock(mutex_);
+    plan_ = std::move(plan);
+    ready_ = true;
+    readied_.notify_all();
+  } catch (const std::exception& e) {
+    count_.reset();
+    fail(e.what());
+  }
+}
+
+void StoreFlashPlanner::fail(const std::string& what) {
+  const std::lock_guard lock(mutex_);
+  error_ = "the plan of reduced flashing could not be made: " + what;
+  ready_ = true;
+  readied_.notify_all();
+}
+
+bool StoreFlashPlanner::ready() const {
+  const std::lock_guard lock(mutex_);
+  return ready_;
+}
+
+bool StoreFlashPlanner::waitUntilReady(std::chrono::nanoseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return readied_.wait_for(lock, timeout, [&] { return ready_; });
+}
+
+std::shared_ptr<const FlashPlan> StoreFlashPlanner::plan() const {
+  const std::lock_guard lock(mutex_);
+  if (!error_.empty()) throw std::runtime_error(error_);
+  return plan_;
+}
+
+}  // namespace present
