@@ -31,8 +31,8 @@ void StoreFlashPlanner::add(std::uint32_t record, const display::RetraceView& vi
   if (!count_ || cancelled_.load()) return;
   try {
     if (record != count_->counted())
-      throw std::logic_error("record " + std::to_string(record) + " came after " +
-                             std::to_string(count_->counted()) + " counted");
+      throw std::logic_error("record " + std::to_string(record) + " came where record " +
+                             std::to_string(count_->counted()) + " was due");
     palette_ = paletteOf(view.dac);
     Picture picture{view.picture.data(), &palette_, nullptr};
     if (delta != nullptr) {

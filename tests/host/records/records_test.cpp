@@ -230,6 +230,49 @@ TEST(RecordStore, AReaderFollowingTheProducerSeesOnlyWholeRecords) {
   EXPECT_TRUE(store.complete());
 }
 
+// What the producer hands on with each record (the window's flash count takes it there): every
+// record in order, as the store then reads it, with its XOR with the record before (none for the
+// first), on the producer's thread, before the record is waited for in vain.
+TEST(RecordStore, TheProducerHandsOnEachRecordWithItsChangesFromTheOneBefore) {
+  constexpr std::uint32_t kRecords = 3 * kKeySpacing + 5;  // keys and deltas both
+  Store store(kRecords);
+  std::vector<std::uint32_t> order;
+  std::vector<std::unique_ptr<RecordBytes>> records;
+  std::vector<std::unique_ptr<RecordBytes>> deltas;
+  std::vector<std::thread::id> threads;
+  {
+    Producer producer(
+        store, files(),
+        [&](std::uint32_t record, const display::RetraceView& view, const RecordBytes* delta) {
+          order.push_back(record);
+          threads.push_back(std::this_thread::get_id());
+          auto bytes = std::make_unique<RecordBytes>();
+          std::copy(view.picture.begin(), view.picture.end(), bytes->begin());
+          std::copy(view.dac.begin(), view.dac.end(), bytes->begin() + display::kPictureBytes);
+          records.push_back(std::move(bytes));
+          deltas.push_back(delta ? std::make_unique<RecordBytes>(*delta) : nullptr);
+        });
+    producer.finish();
+  }
+  ASSERT_EQ(order.size(), kRecords);
+  auto read = std::make_unique<RecordBytes>();
+  for (std::uint32_t k = 0; k < kRecords; ++k) {
+    ASSERT_EQ(order[k], k);
+    EXPECT_NE(threads[k], std::this_thread::get_id()) << "record " << k;
+    ASSERT_TRUE(store.read(k, *read));
+    EXPECT_TRUE(*records[k] == *read) << "record " << k << " is not the store's";
+    if (k == 0) {
+      EXPECT_EQ(deltas[k], nullptr);
+      continue;
+    }
+    ASSERT_NE(deltas[k], nullptr) << "record " << k;
+    RecordBytes expected{};
+    for (std::size_t i = 0; i < kRecordBytes; ++i)
+      expected[i] = static_cast<std::uint8_t>((*records[k])[i] ^ (*records[k - 1])[i]);
+    EXPECT_TRUE(*deltas[k] == expected) << "record " << k << (isKey(k) ? " (a key)" : "");
+  }
+}
+
 TEST(RecordStore, AProducerStoppedEarlyLeavesTheRecordsItAppendedWhole) {
   Store store;
   {
