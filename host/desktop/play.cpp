@@ -3,7 +3,9 @@
 // The show runs once on a thread of its own into the record store (records::Producer), far ahead
 // of what is shown; the player (host/player/) plays the store on the main thread through the
 // window's front end, which handles the window's events and sleeps to each record's deadline. The
-// first picture does not wait for the store to be full: a record not there yet is waited for.
+// first picture does not wait for the store to be full: a record not there yet is waited for. The
+// flash count for reduced flashing runs in the producer's loop too, so that the plan is ready when
+// the store is full (present::StoreFlashPlanner).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Switching reduced flashing on and off while the show plays (the R key of the window and of the
 // page): the reduced-flashing filter joins or leaves a host's presentation pipeline. The plan it
-// works from (reduced_flashing.hpp) is made the first time it is needed, by the host's own means
-// (the window on a thread of its own, from its record store; the page from the stretches its
-// worker's count has settled, made again as more are settled: renew()).
+// works from (reduced_flashing.hpp) is made by the host's own means (the window beside its record
+// store's fill, taken as soon as it is ready: prepare(); the page from the stretches its worker's
+// count has settled, made again as more are settled: renew()).
 #pragma once
 
 #include <cstdint>

@@ -232,7 +232,7 @@ TEST(RecordStore, AReaderFollowingTheProducerSeesOnlyWholeRecords) {
 
 // What the producer hands on with each record (the window's flash count takes it there): every
 // record in order, as the store then reads it, with its XOR with the record before (none for the
-// first), on the producer's thread, before the record is waited for in vain.
+// first), on the producer's thread.
 TEST(RecordStore, TheProducerHandsOnEachRecordWithItsChangesFromTheOneBefore) {
   constexpr std::uint32_t kRecords = 3 * kKeySpacing + 5;  // keys and deltas both
   Store store(kRecords);
