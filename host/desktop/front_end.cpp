@@ -91,11 +91,10 @@ std::string keyName(const SDL_Keysym& k) {
 
 WindowFrontEnd::WindowFrontEnd(Window& window, const records::Store& store,
                                const assets::DataFiles& files, bool onScreenDisplay,
-                               present::FlashingSwitch::PlanMaker makePlan,
-                               std::function<bool()> planReady)
+                               FlashPlanSource plans)
     : window_(window),
-      flashing_(pipeline_, std::move(makePlan)),
-      planReady_(std::move(planReady)),
+      flashing_(pipeline_, plans.make),
+      plans_(std::move(plans)),
       drawOsd_(onScreenDisplay),
       previewCursor_(store) {
   std::copy_n(files.font.begin(), std::min(files.font.size(), fontBytes_.size()),
@@ -227,22 +226,7 @@ void WindowFrontEnd::notify(player::Event event, const player::Status& status) {
 // Between pictures: reduced flashing once its plan is made, a click whose double-click time has
 // passed, the fade of a message while pictures do not come, the pointer.
 void WindowFrontEnd::tick() {
-  if (!planTold_ && planReady_()) {
-    // The plan is made (the store is full): taken now, so that R switches at once, or its failure
-    // told now, the flashing as made staying on.
-    planTold_ = true;
-    try {
-      flashing_.prepare();
-      std::printf("intro: reduced flashing is ready\n");
-      std::fflush(stdout);
-    } catch (const std::runtime_error& e) {
-      tellNoPlan(e);
-    }
-    if (reducedWanted_) {
-      reducedWanted_ = false;
-      switchFlashing(true);
-    }
-  }
+  followTheCount();
   if (clicks_.due(nowNs())) player_->togglePause();
   const bool wasOnScreen = overlayOnScreen_;
   const bool overlay = overlayNow();
@@ -465,28 +449,70 @@ void WindowFrontEnd::fullscreen() {
 }
 
 void WindowFrontEnd::toggleFlashing() {
-  if (reducedWanted_) {
-    // Asked for again before the plan was made: the flashing as made stays.
-    reducedWanted_ = false;
-    switchFlashing(false);
-  } else if (!flashing_.reduced() && !planReady_()) {
-    reducedWanted_ = true;
-    std::printf("intro: Preparing reduced flashing...\n");
-    std::fflush(stdout);
-    say("Preparing reduced flashing...");
-  } else {
-    switchFlashing(!flashing_.reduced());
-  }
+  switchFlashing(!flashing_.reduced());
 }
 
 void WindowFrontEnd::tellNoPlan(const std::runtime_error& e) {
   std::fprintf(stderr, "intro: %s\n", e.what());
-  say("Reduced flashing could not be prepared (the flashing as made stays)");
+  say("Reduced flashing could not be prepared");
+}
+
+void WindowFrontEnd::reducedOn() {
+  // The stretches settled before the plan is made: the plan has these at least, so every record
+  // before their end shows as the whole plan shows it.
+  const present::FlashPlan::Settled settled = plans_.settled();
+  // A plan made before from fewer stretches (reduced flashing on, then off) is made again.
+  if (flashing_.plan() != nullptr &&
+      flashing_.plan()->stretches().size() != settled.stretches.stretches.size())
+    flashing_.renew();
+  flashing_.set(true);
+  player_->setReadableEnd(settled.end);
+}
+
+void WindowFrontEnd::startReduced() {
+  reducedOn();
+}
+
+void WindowFrontEnd::followTheCount() {
+  if (!planTold_ && plans_.whole()) {
+    // The count is over: the whole plan taken now (so that R switches at once from now on, and
+    // while reduced flashing is on it replaces the plan of the stretches settled before), or its
+    // failure told, whichever mode is on staying on.
+    planTold_ = true;
+    try {
+      flashing_.renew();
+      flashing_.prepare();
+      if (flashing_.reduced()) player_->setReadableEnd(plans_.settled().end);
+      std::printf("intro: reduced flashing is ready\n");
+      std::fflush(stdout);
+    } catch (const std::runtime_error& e) {
+      tellNoPlan(e);
+    }
+    return;
+  }
+  if (planTold_ || !flashing_.reduced()) return;
+  const present::FlashPlan::Settled settled = plans_.settled();
+  try {
+    if (flashing_.plan() != nullptr &&
+        settled.stretches.stretches.size() != flashing_.plan()->stretches().size()) {
+      flashing_.renew();
+      player_->redraw();
+    }
+    player_->setReadableEnd(settled.end);
+  } catch (const std::runtime_error& e) {
+    // The player stays at the records settled before (R: the flashing as made).
+    tellNoPlan(e);
+  }
 }
 
 void WindowFrontEnd::switchFlashing(bool reduced) {
   try {
-    flashing_.set(reduced);
+    if (reduced) {
+      reducedOn();
+    } else {
+      flashing_.set(false);
+      player_->setReadableEnd(show::kShowRecords);
+    }
   } catch (const std::runtime_error& e) {
     tellNoPlan(e);
     return;

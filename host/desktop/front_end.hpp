@@ -35,13 +35,24 @@ namespace desktop {
 
 class WindowFrontEnd final : public player::FrontEnd {
  public:
-  // `onScreenDisplay`: whether messages and help are drawn over the picture; `makePlan` gives
-  // the plan of reduced flashing the first time it is switched on, and `planReady` says whether
-  // it can do so at once (R waits for the plan without holding the show). The bar's preview reads
-  // `store` with a cursor of its own.
+  // The plan of reduced flashing as the count made beside the store's fill goes on
+  // (present::StoreFlashPlanner): `make` gives the plan of the stretches settled so far (the whole
+  // plan once it is made; it throws when the plan cannot be made), `settled` those stretches and
+  // the end of the records settled, `whole` whether the count is over (the plan made, or its
+  // making failed).
+  struct FlashPlanSource {
+    present::FlashingSwitch::PlanMaker make;
+    std::function<present::FlashPlan::Settled()> settled;
+    std::function<bool()> whole;
+  };
+  // `onScreenDisplay`: whether messages and help are drawn over the picture. With reduced flashing
+  // on before the count is over, the player waits at the records not settled yet, as at records
+  // not in the store yet. The bar's preview reads `store` with a cursor of its own.
   WindowFrontEnd(Window& window, const records::Store& store, const assets::DataFiles& files,
-                 bool onScreenDisplay, present::FlashingSwitch::PlanMaker makePlan,
-                 std::function<bool()> planReady);
+                 bool onScreenDisplay, FlashPlanSource plans);
+  // Reduced flashing on from the first picture (--flashing reduced), once the player is attached;
+  // what the plan's making throws goes to the caller.
+  void startReduced();
   void attach(player::Player& p) { player_ = &p; }
   present::FlashingSwitch& flashing() { return flashing_; }
   // Says `message` on the display for `forNs` while playing (paused, it stays), then fades it.
@@ -75,6 +86,12 @@ class WindowFrontEnd final : public player::FrontEnd {
   void toggleFlashing();
   // Switches reduced flashing on or off now, and says which mode is on (or why it cannot be on).
   void switchFlashing(bool reduced);
+  // Reduced flashing on, from the plan settled so far, the player let on to the records settled;
+  // throws what the plan's making throws.
+  void reducedOn();
+  // While the count goes on with reduced flashing on: the plan made again when more stretches are
+  // settled, the player let on to the records settled; once the count is over, the whole plan.
+  void followTheCount();
   // Says that the plan of reduced flashing could not be made, and why (on stderr).
   void tellNoPlan(const std::runtime_error& e);
   void say(const std::string& message);
@@ -91,9 +108,8 @@ class WindowFrontEnd final : public player::FrontEnd {
   player::Player* player_ = nullptr;
   present::Pipeline pipeline_;
   present::FlashingSwitch flashing_;
-  std::function<bool()> planReady_;
-  bool reducedWanted_ = false;  // R asked for reduced flashing before its plan was made
-  bool planTold_ = false;       // the plan's being ready (or its failure) was taken in
+  FlashPlanSource plans_;
+  bool planTold_ = false;  // the count's being over (the plan made, or its failure) was taken in
   player::RedrawRule redrawRule_;
   present::FontBytes fontBytes_{};
   const present::FontBytes* font_ = nullptr;

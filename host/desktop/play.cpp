@@ -94,12 +94,11 @@ int play(const host::Options& options) {
       present::StoreFlashPlanner& planner;
       ~Closing() { planner.cancel(); }
     } closeFirst{planner};
-    // The plan, waited for (R before it is made waits through planReady without holding the
-    // show; --flashing reduced at the start waits here). Its making ends with the fill: a fill
-    // that ended without it (it failed) is told.
-    auto makePlan = [&]() -> std::shared_ptr<const present::FlashPlan> {
-      while (!planner.waitUntilReady(std::chrono::milliseconds(20))) {
-        if (!producer.done() || planner.ready()) continue;
+    // The plan as the count goes on: that of the stretches settled so far, the whole one once
+    // the last record is counted. A fill that ended without it (it failed) is told.
+    WindowFrontEnd::FlashPlanSource plans;
+    plans.make = [&]() -> std::shared_ptr<const present::FlashPlan> {
+      if (producer.done() && !planner.ready()) {
         std::string why =
             "the show's records stopped at retrace " + std::to_string(store.available());
         try {
@@ -109,13 +108,14 @@ int play(const host::Options& options) {
         }
         throw std::runtime_error("the plan of reduced flashing could not be made: " + why);
       }
-      return planner.plan();
+      return planner.planSoFar();
     };
+    plans.settled = [&planner] { return planner.settled(); };
+    plans.whole = [&planner, &producer] { return planner.ready() || producer.done(); };
     // INTRO_OSD=0: no on-screen display (tests that compare the window's pixels use it).
-    WindowFrontEnd front(window, store, files, environmentNumber("INTRO_OSD") != 0, makePlan,
-                         [&planner, &producer] { return planner.ready() || producer.done(); });
+    WindowFrontEnd front(window, store, files, environmentNumber("INTRO_OSD") != 0,
+                         std::move(plans));
     const bool reduced = options.flashing == host::Flashing::reduced;
-    front.flashing().set(reduced);
     const std::string notice(present::flashingNoticeAtStart(reduced));
     std::printf("intro: %s\n", notice.c_str());
     std::fflush(stdout);
@@ -130,6 +130,9 @@ int play(const host::Options& options) {
     }
     player::Player player(store, start, window.refreshHz());
     front.attach(player);
+    // With --flashing reduced, from the first picture: the player waits at records the count has
+    // not settled yet.
+    if (reduced) front.startReduced();
     // The display says it too while the title card's flashing is still to come.
     if (player::flashingNoticeShows(start.record)) front.say(notice, player::kFlashingNoticeNs);
     player::drive(player, front);

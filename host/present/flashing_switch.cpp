@@ -18,10 +18,13 @@ void FlashingSwitch::set(bool reduced) {
 }
 
 void FlashingSwitch::renew() {
-  if (on_) pipeline_.removeFilter(*filter_);
-  filter_.reset();
-  if (!on_) return;
-  filter_ = std::make_unique<ReducedFlashing>(makePlan_());
+  if (!on_) {
+    filter_.reset();
+    return;
+  }
+  auto next = std::make_unique<ReducedFlashing>(makePlan_());
+  pipeline_.removeFilter(*filter_);
+  filter_ = std::move(next);
   pipeline_.addFilter(*filter_);
 }
 

@@ -34,9 +34,12 @@ class FlashingSwitch {
   // before it is asked for: the window, once its store is full), so that set(true) is at once.
   // What the plan's making throws goes to the caller, and the next set(true) tries again.
   void prepare();
-  // Makes the plan again, since the host's means have more of it now (the page, as its worker's
-  // count goes on): at once while reduced flashing is on, else the next time it is switched on.
+  // Makes the plan again, since the host's means have more of it now (the page and the window, as
+  // the count goes on): at once while reduced flashing is on, else the next time it is switched
+  // on. What the plan's making throws goes to the caller, the plan before staying on.
   void renew();
+  // The plan in use or prepared; null before the first.
+  const FlashPlan* plan() const { return filter_ ? &filter_->plan() : nullptr; }
 
  private:
   Pipeline& pipeline_;

@@ -24,7 +24,9 @@ StoreFlashPlanner::StoreFlashPlanner(const records::Store& store)
     : StoreFlashPlanner(store, store.capacity()) {}
 
 StoreFlashPlanner::StoreFlashPlanner(const records::Store& store, std::uint32_t records)
-    : store_(store), records_(records), count_(std::make_unique<FlashCount>(records)) {}
+    : store_(store), records_(records), count_(std::make_unique<FlashCount>(records)) {
+  settled_.stretches.records = records;
+}
 
 void StoreFlashPlanner::add(std::uint32_t record, const display::RetraceView& view,
                             const records::RecordBytes* delta) noexcept {
@@ -41,7 +43,13 @@ void StoreFlashPlanner::add(std::uint32_t record, const display::RetraceView& vi
     }
     count_->add(picture);
     counted_.store(count_->counted());
-    if (count_->counted() < records_) return;
+    if (count_->counted() < records_) {
+      if (count_->counted() % kSettledEvery != 0) return;
+      FlashPlan::Settled settled = count_->settled();
+      const std::lock_guard lock(mutex_);
+      if (settled.end > settled_.end) settled_ = std::move(settled);
+      return;
+    }
     // The whole count: the plan's other half, the stretches' records kept from the store (each
     // of them is in it: the one just counted is the last).
     const FlashPlan::Settled whole = count_->whole();
@@ -58,6 +66,7 @@ void StoreFlashPlanner::add(std::uint32_t record, const display::RetraceView& vi
     if (stopped) return;
     const std::lock_guard lock(mutex_);
     plan_ = std::move(plan);
+    settled_ = whole;
     ready_ = true;
     readied_.notify_all();
   } catch (const std::exception& e) {
@@ -87,6 +96,16 @@ std::shared_ptr<const FlashPlan> StoreFlashPlanner::plan() const {
   const std::lock_guard lock(mutex_);
   if (!error_.empty()) throw std::runtime_error(error_);
   return plan_;
+}
+
+FlashPlan::Settled StoreFlashPlanner::settled() const {
+  const std::lock_guard lock(mutex_);
+  return settled_;
+}
+
+std::shared_ptr<const FlashPlan> StoreFlashPlanner::planSoFar() const {
+  if (auto whole = plan()) return whole;
+  return FlashPlan::of(settled().stretches, storeRange(store_));
 }
 
 }  // namespace present

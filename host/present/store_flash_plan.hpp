@@ -50,6 +50,16 @@ class StoreFlashPlanner {
   // The plan, once made (else null); throws std::runtime_error saying what went wrong if its
   // making failed.
   std::shared_ptr<const FlashPlan> plan() const;
+  // Before the plan is made: the stretches the count has settled so far (FlashPlan::settledOf,
+  // looked at every kSettledEvery records counted), every record before `end` in one of them or
+  // in none of the whole sequence's; their records are in the store. Once the plan is made, all
+  // of its stretches, `end` the sequence's records.
+  FlashPlan::Settled settled() const;
+  // The plan of the stretches settled so far, its records kept from the store (the whole plan
+  // once it is made); throws as plan() does.
+  std::shared_ptr<const FlashPlan> planSoFar() const;
+
+  static constexpr std::uint32_t kSettledEvery = 32;
   // The records counted so far.
   std::uint32_t counted() const { return counted_.load(); }
 
@@ -65,6 +75,7 @@ class StoreFlashPlanner {
   mutable std::mutex mutex_;
   mutable std::condition_variable readied_;
   std::shared_ptr<const FlashPlan> plan_;
+  FlashPlan::Settled settled_;
   std::string error_;
   bool ready_ = false;
 };

@@ -10,7 +10,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "host/present/flash_analyser.hpp"
 #include "host/present/reduced_flashing.hpp"
 #include "host/records/encoder.hpp"
 #include "host/records/store.hpp"
@@ -58,6 +60,63 @@ TEST(StoreFlashPlanner, ThePlanMadeBesideTheFillIsThePlanOfTheFullStore) {
       full->reduce(k, fromFull);
       EXPECT_TRUE(fromCount == fromFull) << "record " << k;
     }
+  }
+}
+
+// As the count goes on, what it has settled is the whole plan's: each stretch settled is the whole
+// plan's, every stretch of the whole plan that begins before the end of what is settled is there,
+// and the plan of what is settled then reduces those records as the whole plan does. The title
+// card's stretch is settled long before the count is over.
+TEST(StoreFlashPlanner, WhatIsSettledAsTheCountGoesOnIsTheWholePlans) {
+  records::Store store;
+  StoreFlashPlanner planner(store);
+  struct Seen {
+    std::uint32_t counted = 0;
+    FlashPlan::Settled settled;
+  };
+  std::vector<Seen> seen;
+  const std::uint32_t midway = show::sceneByKey("title")->endRecord() + 3 * kFlashWindowPictures;
+  std::shared_ptr<const FlashPlan> soFar;
+  fillCounting(store, planner, [&](std::uint32_t record) {
+    // Looked at before each record is counted, so that the planner's view after record - 1 is
+    // seen (the last one is made the whole plan).
+    seen.push_back({record, planner.settled()});
+    if (record == midway) soFar = planner.planSoFar();
+    return true;
+  });
+  const std::shared_ptr<const FlashPlan> whole = planner.plan();
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(soFar, nullptr);
+  ASSERT_FALSE(whole->stretches().empty());
+  std::uint32_t endBefore = 0;
+  std::uint32_t titleSettledAt = 0;
+  for (const Seen& s : seen) {
+    const FlashPlan::Settled& t = s.settled;
+    ASSERT_EQ(t.stretches.records, show::kShowRecords);
+    ASSERT_GE(t.end, endBefore) << s.counted << " counted";
+    ASSERT_LE(t.end, s.counted) << s.counted << " counted";
+    endBefore = t.end;
+    std::size_t expected = 0;
+    for (const FlashPlan::Stretch& w : whole->stretches()) expected += w.first < t.end ? 1 : 0;
+    ASSERT_EQ(t.stretches.stretches.size(), expected) << s.counted << " counted, end " << t.end;
+    for (std::size_t i = 0; i < expected; ++i) {
+      ASSERT_EQ(t.stretches.stretches[i].first, whole->stretches()[i].first) << s.counted;
+      ASSERT_EQ(t.stretches.stretches[i].end, whole->stretches()[i].end) << s.counted;
+    }
+    if (titleSettledAt == 0 && expected > 0) titleSettledAt = s.counted;
+  }
+  EXPECT_GT(titleSettledAt, 0u);
+  EXPECT_LT(titleSettledAt, midway);
+  EXPECT_EQ(planner.settled().end, show::kShowRecords);
+
+  ASSERT_EQ(soFar->stretches().size(), whole->stretches().size());
+  const FlashPlan::Stretch st = whole->stretches().front();
+  for (const std::uint32_t k : {st.first, (st.first + st.end) / 2, st.end - 1}) {
+    RgbPicture a{};
+    RgbPicture b{};
+    soFar->reduce(k, a);
+    whole->reduce(k, b);
+    EXPECT_TRUE(a == b) << "record " << k;
   }
 }
 
