@@ -223,8 +223,9 @@ void WindowFrontEnd::notify(player::Event event, const player::Status& status) {
   say(player::messageFor(event, status));
 }
 
-// Between pictures: reduced flashing once its plan is made, a click whose double-click time has
-// passed, the fade of a message while pictures do not come, the pointer.
+// Between pictures: the count of the flashes followed (the plan, the records settled), a click
+// whose double-click time has passed, the fade of a message while pictures do not come, the
+// pointer.
 void WindowFrontEnd::tick() {
   followTheCount();
   if (clicks_.due(nowNs())) player_->togglePause();
