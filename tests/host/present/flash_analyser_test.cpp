@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/present/light.hpp"
+#include "host/present/reduced_flashing.hpp"
+#include "host/records/encoder.hpp"
+#include "host/records/store.hpp"
+#include "show/timeline.hpp"
+#include "tests/support/show_run.hpp"
 
 namespace present {
 namespace {
@@ -264,6 +271,65 @@ TEST(FlashAnalyser, RgbAndIndexedPicturesOfTheSameColoursCountAlike) {
     ASSERT_EQ(a.redTransitions, b.redTransitions) << k;
     ASSERT_EQ(a.pixelsInTransition, b.pixelsInTransition) << k;
   }
+}
+
+// Every count of every picture of the show, read from the record store as the window and the page
+// read it (each picture with its changes from the one before, which the analyser uses to skip
+// what did not change), folded into digests (FNV-1a over every field, the shares by their bits)
+// at a few pictures along the way, and the counts' totals. The values were made by the analyser
+// before its loop over the cells of a picture was made faster, and must never change: a
+// difference in any field of any picture changes the digests from the stretch it is in onwards.
+TEST(FlashAnalyser, TheWholeShowFromTheStoreCountsAsItAlwaysHas) {
+  records::Store store;
+  records::fillStore(store, testing_support::repoDataFiles());
+  struct Totals {
+    std::uint64_t general = 0, red = 0, inTransition = 0, turningBack = 0;
+    double generalShare = 0, redShare = 0;
+  } totals;
+  std::uint64_t digest = 0xcbf29ce484222325ULL;
+  auto mix = [&digest](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      digest ^= (v >> (8 * i)) & 0xFF;
+      digest *= 0x100000001b3ULL;
+    }
+  };
+  std::vector<std::uint64_t> digests;  // after pictures 500, 1000, ... and after the last
+  FlashAnalyser analyser;
+  storePictures(store)([&](const Picture& p) {
+    const FlashCounts c = analyser.add(p);
+    mix(static_cast<std::uint64_t>(c.generalTransitions));
+    mix(static_cast<std::uint64_t>(c.redTransitions));
+    mix(std::bit_cast<std::uint64_t>(c.generalShare));
+    mix(std::bit_cast<std::uint64_t>(c.redShare));
+    mix(c.pixelsInTransition);
+    mix(c.pixelsTurningBack);
+    totals.general += static_cast<std::uint64_t>(c.generalTransitions);
+    totals.red += static_cast<std::uint64_t>(c.redTransitions);
+    totals.generalShare += c.generalShare;
+    totals.redShare += c.redShare;
+    totals.inTransition += c.pixelsInTransition;
+    totals.turningBack += c.pixelsTurningBack;
+    if (analyser.pictures() % 500 == 0 || analyser.pictures() == show::kShowRecords)
+      digests.push_back(digest);
+    return true;
+  });
+  ASSERT_EQ(analyser.pictures(), show::kShowRecords);
+  std::string made;
+  for (const std::uint64_t d : digests) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%016llx ", static_cast<unsigned long long>(d));
+    made += hex;
+  }
+  EXPECT_EQ(made,
+            "6dd526e8880095ad 8c1e641d9c7c7c32 9e9647f8b40ab150 813494c41d5f2048 fbe055b142c7874e "
+            "c3b3936459c82ece ab235ecfab3148ac a8a191d0315a85f7 897b71b2401d7bb3 ");
+  EXPECT_EQ(totals.general, 29541U);
+  EXPECT_EQ(totals.red, 140U);
+  EXPECT_EQ(totals.inTransition, 31957916U);
+  EXPECT_EQ(totals.turningBack, 36847260U);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(totals.generalShare), 4648522422130116194U)
+      << totals.generalShare;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(totals.redShare), 4635514177027712227U) << totals.redShare;
 }
 
 TEST(Light, TheTablesFollowTheSrgbCurve) {
