@@ -7,6 +7,14 @@
 
 #include "host/present/light.hpp"
 
+#if defined(__GNUC__) || defined(__clang__)
+#define INTRO_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define INTRO_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define INTRO_ALWAYS_INLINE inline
+#define INTRO_ALWAYS_INLINE_LAMBDA
+#endif
+
 namespace present {
 namespace {
 
@@ -69,7 +77,7 @@ bool start(Leg& l, std::uint32_t value, bool red) {
 // stays otherwise. The show's light flickers, so that going on and turning are about as likely
 // as each other: the choice is made without branches.
 template <typename Rule>
-bool follow(Leg& l, std::uint32_t value, bool red) {
+INTRO_ALWAYS_INLINE bool follow(Leg& l, std::uint32_t value, bool red) {
   if (l.direction == 0) [[unlikely]]
     return start<Rule>(l, value, red);
   // How far the plot went its leg's way from the extreme (values are below 2^26).
@@ -90,20 +98,11 @@ bool follow(Leg& l, std::uint32_t value, bool red) {
   return now;
 }
 
-// The cells with a transition at one picture, by direction (0 falling, 1 rising).
+// The cells with a transition at one picture, as cell * 2 + 1 when rising and cell * 2 when
+// falling, in the order found.
 struct Transitions {
-  std::array<std::vector<std::uint16_t>, 2> cells;
-  std::array<std::uint32_t, 2> size{};
-
-  void reset(std::uint32_t count) {
-    for (auto& c : cells) c.assign(count, 0);
-    size.fill(0);
-  }
-  // Adds cell c when `transition`, without a branch (the slot is written either way).
-  void add(std::uint32_t c, bool transition, bool rising) {
-    cells[rising][size[rising]] = static_cast<std::uint16_t>(c);
-    size[rising] += transition ? 1 : 0;
-  }
+  std::vector<std::uint32_t> cells;  // room for every cell
+  std::uint32_t size = 0;
 };
 
 // The transitions of the last second, and how many transitions that count each cell went
@@ -156,7 +155,11 @@ struct Window {
     for (int d = 0; d < 2; ++d) {
       if (slot.counts[d]) count(slot.cells[d], -1, pixelsIn);
       slot.counts[d] = false;
-      slot.cells[d].assign(now.cells[d].begin(), now.cells[d].begin() + now.size[d]);
+      slot.cells[d].clear();
+    }
+    for (std::uint32_t i = 0; i < now.size; ++i)
+      slot.cells[now.cells[i] & 1].push_back(static_cast<std::uint16_t>(now.cells[i] >> 1));
+    for (int d = 0; d < 2; ++d) {
       std::vector<std::uint32_t>& latest = last[d];
       for (const std::uint16_t c : slot.cells[d]) {
         const std::uint32_t previous = latest[c];
@@ -206,6 +209,130 @@ constexpr std::uint64_t kYrHalf = yrOf(2, 2);
 constexpr std::uint64_t kYrMeanMask = yrOf(0x3FFFFFFF, 0x3FFFFFFF);
 static_assert(4 * (kLightOne + 2) + 2 < (1U << 30), "four lights of a cell fit 30 bits");
 
+// Cell c's light at the first picture: where its plots start.
+struct Start {
+  std::uint64_t& lastYr;
+  std::uint32_t& lastGb;
+  Leg& general;
+  Leg& red;
+  void operator()(std::uint32_t y, std::uint32_t r, std::uint32_t gb) const {
+    lastYr = yrOf(y, r);
+    lastGb = gb;
+    const std::uint32_t amount = r > gb ? r - gb : 0;
+    const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
+    general = Leg{y, y, 0, false, false, false};
+    red = Leg{amount, amount, 0, false, saturated, saturated};
+  }
+};
+
+// One picture after the first, followed cell by cell: the analyser's state as plain arrays and
+// the picture's tallies, kept at hand (in registers) by the loops over the cells.
+struct Pass {
+  std::uint64_t* lastYr;   // each cell's light at the last picture: luminance and red (yrOf)
+  std::uint32_t* lastGb;   // and green and blue
+  std::uint32_t* changed;  // each cell's last change of luminance (State::changed)
+  Leg* general;
+  Leg* red;
+  std::uint32_t* generalNow;  // the transitions found (Transitions)
+  std::uint32_t* redNow;
+  std::uint32_t generalSize = 0, redSize = 0;
+  std::uint32_t changedNow = 0;     // a change at this picture, as State::changed has it, a fall
+  std::uint32_t changedBefore = 0;  // a change at the picture before, a fall
+  std::uint32_t inTransition = 0;
+  std::uint32_t turningBack = 0;
+
+  // Follows cell c (of `pixels` pixels) to its light at this picture: its luminance and red
+  // (yrOf), and its green and blue.
+  INTRO_ALWAYS_INLINE void track(std::uint32_t c, std::uint64_t yr, std::uint32_t gb,
+                                 std::uint32_t pixels) {
+    // A plot that stays where it was does not move its legs.
+    const std::uint64_t yrBefore = lastYr[c];
+    if (yr == yrBefore && gb == lastGb[c]) return;
+    lastYr[c] = yr;
+    lastGb[c] = gb;
+    const auto y = static_cast<std::uint32_t>(yr);
+    const auto r = static_cast<std::uint32_t>(yr >> 32);
+    const auto yBefore = static_cast<std::uint32_t>(yrBefore);
+    if (y != yBefore) {
+      // A cell left as it was changes nothing, measured or skipped: its last change stays. Its
+      // light turns back where it changed at the picture before the other way.
+      const std::uint32_t up = y > yBefore ? 1 : 0;
+      turningBack += changed[c] == (changedBefore | (up ^ 1)) ? pixels : 0;
+      changed[c] = changedNow | up;
+    }
+    const std::uint32_t amount = r > gb ? r - gb : 0;
+    const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
+    const bool g = follow<GeneralRule>(general[c], y, false);
+    const bool rd = follow<RedRule>(red[c], amount, saturated);
+    // Written either way, kept when found.
+    generalNow[generalSize] = c << 1 | (general[c].direction > 0 ? 1 : 0);
+    generalSize += g ? 1 : 0;
+    redNow[redSize] = c << 1 | (red[c].direction > 0 ? 1 : 0);
+    redSize += rd ? 1 : 0;
+    inTransition += g || rd ? pixels : 0;
+  }
+};
+
+// How the 2x2 loop finds the cells to measure: every cell; or, with the picture's changes from
+// the one before, the cells whose pixels changed index, four cells at a time (a cell measured
+// without need is found as it was); or those and the cells with a pixel whose colour changed.
+enum class Measure { every, moved, movedOrRecoloured };
+
+// The usual cells of 2x2 pixels of an indexed picture after the first, in a plainer loop: each
+// palette entry's light made once into the words that sum.
+template <Measure kMeasure>
+void cellsOf2x2(Pass& pass, const Picture& p, const std::array<std::uint8_t, 256>& recoloured) {
+  constexpr std::size_t kW = display::kWidth;
+  static_assert(kW % 8 == 0 && display::kHeight % 2 == 0);
+  std::array<std::uint64_t, 256> yrs;
+  std::array<std::uint32_t, 256> gbs;
+  for (std::size_t e = 0; e < 256; ++e) {
+    const Light l = lightOf((*p.palette)[e]);
+    yrs[e] = yrOf(l.y, l.r);
+    gbs[e] = l.gb;
+  }
+  Pass s = pass;  // a copy of its own, that the loop may keep in registers
+  for (std::size_t cy = 0; cy < display::kHeight / 2; ++cy) {
+    const std::uint8_t* i0 = p.indices + 2 * cy * kW;
+    const std::uint8_t* i1 = i0 + kW;
+    const auto c0 = static_cast<std::uint32_t>(cy * kW / 2);
+    auto cell = [&](std::size_t x) INTRO_ALWAYS_INLINE_LAMBDA {
+      const std::uint64_t yr =
+          ((yrs[i0[x]] + yrs[i0[x + 1]] + yrs[i1[x]] + yrs[i1[x + 1]] + kYrHalf) >> 2) &
+          kYrMeanMask;
+      const std::uint32_t gb = (gbs[i0[x]] + gbs[i0[x + 1]] + gbs[i1[x]] + gbs[i1[x + 1]] + 2) >> 2;
+      s.track(c0 + static_cast<std::uint32_t>(x / 2), yr, gb, 4);
+    };
+    if constexpr (kMeasure == Measure::every) {
+      for (std::size_t x = 0; x < kW; x += 2) cell(x);
+    } else {
+      const std::uint8_t* x0 = p.indicesXorBefore + 2 * cy * kW;
+      const std::uint8_t* x1 = x0 + kW;
+      for (std::size_t x = 0; x < kW; x += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, x0 + x, 8);
+        std::memcpy(&b, x1 + x, 8);
+        bool measure = (a | b) != 0;
+        if constexpr (kMeasure == Measure::movedOrRecoloured)
+          measure =
+              measure || (recoloured[i0[x]] | recoloured[i0[x + 1]] | recoloured[i0[x + 2]] |
+                          recoloured[i0[x + 3]] | recoloured[i0[x + 4]] | recoloured[i0[x + 5]] |
+                          recoloured[i0[x + 6]] | recoloured[i0[x + 7]] | recoloured[i1[x]] |
+                          recoloured[i1[x + 1]] | recoloured[i1[x + 2]] | recoloured[i1[x + 3]] |
+                          recoloured[i1[x + 4]] | recoloured[i1[x + 5]] | recoloured[i1[x + 6]] |
+                          recoloured[i1[x + 7]]) != 0;
+        if (measure) {
+          cell(x);
+          cell(x + 2);
+          cell(x + 4);
+          cell(x + 6);
+        }
+      }
+    }
+  }
+  pass = s;
+}
+
 }  // namespace
 
 struct FlashAnalyser::State {
@@ -217,16 +344,12 @@ struct FlashAnalyser::State {
   std::vector<std::uint64_t> lastYr;
   std::vector<std::uint32_t> lastGb;
   // Each cell's last change of relative luminance: the picture it came at, times 2, plus 1 when
-  // it was a rise (~0U before the first).
+  // it was a rise (~0U before the first; pictures are counted below 2^31, a year at 70 a second).
   std::vector<std::uint32_t> changed;
   std::uint32_t together = 1;
   Transitions generalNow, redNow;
   Window generalWindow, redWindow;
   int shift = -1;  // log2 of the pixels of every cell, when they are all the same power of two
-  // Of the picture being added.
-  std::uint32_t picture = 0;
-  std::uint32_t inTransition = 0;
-  std::uint32_t turningBack = 0;
 
   // The mean of a cell's sum, rounded to nearest.
   std::uint32_t mean(std::uint64_t sum, std::uint32_t cell) const {
@@ -235,43 +358,17 @@ struct FlashAnalyser::State {
     return static_cast<std::uint32_t>((sum + n / 2) / n);
   }
 
-  // Cell c's light at the first picture: where its plots start.
-  void begin(std::uint32_t c, std::uint32_t y, std::uint32_t r, std::uint32_t gb) {
-    lastYr[c] = yrOf(y, r);
-    lastGb[c] = gb;
-    const std::uint32_t amount = r > gb ? r - gb : 0;
-    const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
-    general[c] = Leg{y, y, 0, false, false, false};
-    red[c] = Leg{amount, amount, 0, false, saturated, saturated};
+  Pass pass(std::uint32_t picture) {
+    Pass p{lastYr.data(), lastGb.data(),           changed.data(),     general.data(),
+           red.data(),    generalNow.cells.data(), redNow.cells.data()};
+    p.changedNow = picture << 1;
+    p.changedBefore = (picture - 1) << 1;
+    return p;
   }
 
-  // Follows cell c's plots to its light at a later picture (yr: its luminance and red, yrOf).
-  void track(std::uint32_t c, std::uint64_t yr, std::uint32_t gb) {
-    // A plot that stays where it was does not move its legs.
-    if (yr == lastYr[c] && gb == lastGb[c]) return;
-    const auto y = static_cast<std::uint32_t>(yr);
-    const auto r = static_cast<std::uint32_t>(yr >> 32);
-    const auto yBefore = static_cast<std::uint32_t>(lastYr[c]);
-    lastYr[c] = yr;
-    lastGb[c] = gb;
-    if (y != yBefore) {
-      // A cell left as it was changes nothing, measured or skipped: its last change stays.
-      const std::uint32_t up = y > yBefore ? 1 : 0;
-      const std::uint32_t was = changed[c];
-      turningBack += (was >> 1) + 1 == picture && (was & 1) != up ? pixelsIn[c] : 0;
-      changed[c] = picture << 1 | up;
-    }
-    const std::uint32_t amount = r > gb ? r - gb : 0;
-    const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
-    const bool g = follow<GeneralRule>(general[c], y, false);
-    const bool rd = follow<RedRule>(red[c], amount, saturated);
-    generalNow.add(c, g, general[c].direction > 0);
-    redNow.add(c, rd, red[c].direction > 0);
-    inTransition += g || rd ? pixelsIn[c] : 0;
-  }
-
-  void measure(const Picture& picture, bool first, bool hinted, bool anyEntryChanged);
-  void measureCellsOf2x2(const Picture& picture, bool first, bool skip);
+  // Any picture, cells of any size: the light of each cell measured (or found as before, from
+  // the picture's changes), the first picture's as where the plots start.
+  void measure(const Picture& picture, Pass* pass, bool hinted, bool anyEntryChanged);
 };
 
 FlashAnalyser::FlashAnalyser(int cellWidth, int cellHeight, int together)
@@ -296,68 +393,15 @@ FlashAnalyser::FlashAnalyser(int cellWidth, int cellHeight, int together)
   s.lastYr.assign(s.cells, 0);
   s.lastGb.assign(s.cells, 0);
   s.changed.assign(s.cells, ~0U);
-  s.generalNow.reset(s.cells);
-  s.redNow.reset(s.cells);
+  s.generalNow.cells.assign(s.cells, 0);
+  s.redNow.cells.assign(s.cells, 0);
   s.generalWindow.reset(s.cells);
   s.redWindow.reset(s.cells);
 }
 FlashAnalyser::~FlashAnalyser() = default;
 
-// The usual cells of 2x2 pixels of an indexed picture, in a plainer loop: each palette entry's
-// light made once into the words that sum. With `skip` (the picture's changes from the one
-// before are known and no colour changed), four cells whose pixels are all as before are passed
-// over at once: their light is as it was, and measuring it would find it equal.
-void FlashAnalyser::State::measureCellsOf2x2(const Picture& p, bool first, bool skip) {
-  constexpr std::size_t kW = display::kWidth;
-  static_assert(kW % 8 == 0 && display::kHeight % 2 == 0);
-  std::array<std::uint64_t, 256> yrs;
-  std::array<std::uint32_t, 256> gbs;
-  for (std::size_t e = 0; e < 256; ++e) {
-    const Light l = lightOf((*p.palette)[e]);
-    yrs[e] = yrOf(l.y, l.r);
-    gbs[e] = l.gb;
-  }
-  for (std::size_t cy = 0; cy < static_cast<std::size_t>(rows); ++cy) {
-    const std::size_t top = 2 * cy * kW;
-    const std::uint8_t* i0 = p.indices + top;
-    const std::uint8_t* i1 = i0 + kW;
-    const auto c0 = static_cast<std::uint32_t>(cy * kW / 2);
-    auto cell = [&](std::size_t x) {
-      const std::uint64_t yr =
-          ((yrs[i0[x]] + yrs[i0[x + 1]] + yrs[i1[x]] + yrs[i1[x + 1]] + kYrHalf) >> 2) &
-          kYrMeanMask;
-      const std::uint32_t gb = (gbs[i0[x]] + gbs[i0[x + 1]] + gbs[i1[x]] + gbs[i1[x + 1]] + 2) >> 2;
-      const auto c = c0 + static_cast<std::uint32_t>(x / 2);
-      if (first)
-        begin(c, static_cast<std::uint32_t>(yr), static_cast<std::uint32_t>(yr >> 32), gb);
-      else
-        track(c, yr, gb);
-    };
-    if (!skip) {
-      for (std::size_t x = 0; x < kW; x += 2) cell(x);
-      continue;
-    }
-    const std::uint8_t* x0 = p.indicesXorBefore + top;
-    const std::uint8_t* x1 = x0 + kW;
-    for (std::size_t x = 0; x < kW; x += 8) {
-      std::uint64_t a, b;
-      std::memcpy(&a, x0 + x, 8);
-      std::memcpy(&b, x1 + x, 8);
-      if ((a | b) == 0) continue;
-      cell(x);
-      cell(x + 2);
-      cell(x + 4);
-      cell(x + 6);
-    }
-  }
-}
-
-void FlashAnalyser::State::measure(const Picture& p, bool first, bool hinted,
+void FlashAnalyser::State::measure(const Picture& p, Pass* pass, bool hinted,
                                    bool anyEntryChanged) {
-  if (p.indexed() && cellWidth == 2 && cellHeight == 2) {
-    measureCellsOf2x2(p, first, hinted && !anyEntryChanged);
-    return;
-  }
   std::array<Light, 256> entries;
   if (p.indexed())
     for (std::size_t e = 0; e < 256; ++e) entries[e] = lightOf((*p.palette)[e]);
@@ -410,10 +454,10 @@ void FlashAnalyser::State::measure(const Picture& p, bool first, bool hinted,
         }
       }
       const std::uint32_t y = mean(sumY, c), r = mean(sumR, c), gb = mean(sumGB, c);
-      if (first)
-        begin(c, y, r, gb);
+      if (pass == nullptr)
+        Start{lastYr[c], lastGb[c], general[c], red[c]}(y, r, gb);
       else
-        track(c, yrOf(y, r), gb);
+        pass->track(c, yrOf(y, r), gb, pixelsIn[c]);
     }
   }
 }
@@ -429,12 +473,22 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
   const bool anyEntryChanged =
       hinted && std::any_of(picture.dacXorBefore, picture.dacXorBefore + 768,
                             [](std::uint8_t b) { return b != 0; });
-  s.picture = pictures_;
-  s.inTransition = 0;
-  s.turningBack = 0;
-  s.generalNow.size.fill(0);
-  s.redNow.size.fill(0);
-  s.measure(picture, first, hinted, anyEntryChanged);
+  Pass pass = s.pass(pictures_);
+  std::array<std::uint8_t, 256> recoloured{};
+  if (anyEntryChanged)
+    for (std::size_t e = 0; e < 256; ++e)
+      recoloured[e] = picture.dacXorBefore[3 * e] | picture.dacXorBefore[3 * e + 1] |
+                      picture.dacXorBefore[3 * e + 2];
+  if (first || !picture.indexed() || s.cellWidth != 2 || s.cellHeight != 2)
+    s.measure(picture, first ? nullptr : &pass, hinted, anyEntryChanged);
+  else if (!hinted)
+    cellsOf2x2<Measure::every>(pass, picture, recoloured);
+  else if (!anyEntryChanged)
+    cellsOf2x2<Measure::moved>(pass, picture, recoloured);
+  else
+    cellsOf2x2<Measure::movedOrRecoloured>(pass, picture, recoloured);
+  s.generalNow.size = pass.generalSize;
+  s.redNow.size = pass.redSize;
   s.generalWindow.add(pictures_, s.generalNow, s.together, kQuarter, s.pixelsIn);
   s.redWindow.add(pictures_, s.redNow, s.together, kQuarter, s.pixelsIn);
   ++pictures_;
@@ -442,8 +496,8 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
   FlashCounts counts;
   std::tie(counts.generalTransitions, counts.generalShare) = s.generalWindow.quarterMost(kQuarter);
   std::tie(counts.redTransitions, counts.redShare) = s.redWindow.quarterMost(kQuarter);
-  counts.pixelsInTransition = s.inTransition;
-  counts.pixelsTurningBack = s.turningBack;
+  counts.pixelsInTransition = pass.inTransition;
+  counts.pixelsTurningBack = pass.turningBack;
   return counts;
 }
 
