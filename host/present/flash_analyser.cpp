@@ -209,13 +209,17 @@ constexpr std::uint64_t kYrHalf = yrOf(2, 2);
 constexpr std::uint64_t kYrMeanMask = yrOf(0x3FFFFFFF, 0x3FFFFFFF);
 static_assert(4 * (kLightOne + 2) + 2 < (1U << 30), "four lights of a cell fit 30 bits");
 
-// Cell c's light at the first picture: where its plots start.
-struct Start {
-  std::uint64_t& lastYr;
-  std::uint32_t& lastGb;
-  Leg& general;
-  Leg& red;
-  void operator()(std::uint32_t y, std::uint32_t r, std::uint32_t gb) const {
+// All that is followed of one cell, side by side.
+struct Cell {
+  std::uint64_t lastYr = 0;  // the light at the last picture: luminance and red (yrOf)
+  std::uint32_t lastGb = 0;  // and green and blue
+  // The last change of relative luminance: the picture it came at, times 2, plus 1 when it was a
+  // rise (~0U before the first; pictures are counted below 2^31, a year at 70 a second).
+  std::uint32_t changed = ~0U;
+  Leg general, red;
+
+  // The light at the first picture: where the plots start.
+  void begin(std::uint32_t y, std::uint32_t r, std::uint32_t gb) {
     lastYr = yrOf(y, r);
     lastGb = gb;
     const std::uint32_t amount = r > gb ? r - gb : 0;
@@ -228,11 +232,7 @@ struct Start {
 // One picture after the first, followed cell by cell: the analyser's state as plain arrays and
 // the picture's tallies, kept at hand (in registers) by the loops over the cells.
 struct Pass {
-  std::uint64_t* lastYr;   // each cell's light at the last picture: luminance and red (yrOf)
-  std::uint32_t* lastGb;   // and green and blue
-  std::uint32_t* changed;  // each cell's last change of luminance (State::changed)
-  Leg* general;
-  Leg* red;
+  Cell* cells;
   std::uint32_t* generalNow;  // the transitions found (Transitions)
   std::uint32_t* redNow;
   std::uint32_t generalSize = 0, redSize = 0;
@@ -246,10 +246,11 @@ struct Pass {
   INTRO_ALWAYS_INLINE void track(std::uint32_t c, std::uint64_t yr, std::uint32_t gb,
                                  std::uint32_t pixels) {
     // A plot that stays where it was does not move its legs.
-    const std::uint64_t yrBefore = lastYr[c];
-    if (yr == yrBefore && gb == lastGb[c]) return;
-    lastYr[c] = yr;
-    lastGb[c] = gb;
+    Cell& cell = cells[c];
+    const std::uint64_t yrBefore = cell.lastYr;
+    if (yr == yrBefore && gb == cell.lastGb) return;
+    cell.lastYr = yr;
+    cell.lastGb = gb;
     const auto y = static_cast<std::uint32_t>(yr);
     const auto r = static_cast<std::uint32_t>(yr >> 32);
     const auto yBefore = static_cast<std::uint32_t>(yrBefore);
@@ -257,17 +258,17 @@ struct Pass {
       // A cell left as it was changes nothing, measured or skipped: its last change stays. Its
       // light turns back where it changed at the picture before the other way.
       const std::uint32_t up = y > yBefore ? 1 : 0;
-      turningBack += changed[c] == (changedBefore | (up ^ 1)) ? pixels : 0;
-      changed[c] = changedNow | up;
+      turningBack += cell.changed == (changedBefore | (up ^ 1)) ? pixels : 0;
+      cell.changed = changedNow | up;
     }
     const std::uint32_t amount = r > gb ? r - gb : 0;
     const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
-    const bool g = follow<GeneralRule>(general[c], y, false);
-    const bool rd = follow<RedRule>(red[c], amount, saturated);
+    const bool g = follow<GeneralRule>(cell.general, y, false);
+    const bool rd = follow<RedRule>(cell.red, amount, saturated);
     // Written either way, kept when found.
-    generalNow[generalSize] = c << 1 | (general[c].direction > 0 ? 1 : 0);
+    generalNow[generalSize] = c << 1 | (cell.general.direction > 0 ? 1 : 0);
     generalSize += g ? 1 : 0;
-    redNow[redSize] = c << 1 | (red[c].direction > 0 ? 1 : 0);
+    redNow[redSize] = c << 1 | (cell.red.direction > 0 ? 1 : 0);
     redSize += rd ? 1 : 0;
     inTransition += g || rd ? pixels : 0;
   }
@@ -339,13 +340,7 @@ struct FlashAnalyser::State {
   int cellWidth = 2, cellHeight = 2, columns = 0, rows = 0;
   std::uint32_t cells = 0;
   std::vector<std::uint32_t> pixelsIn;
-  std::vector<Leg> general, red;
-  // Each cell's light at the last picture: luminance and red (yrOf), and green and blue.
-  std::vector<std::uint64_t> lastYr;
-  std::vector<std::uint32_t> lastGb;
-  // Each cell's last change of relative luminance: the picture it came at, times 2, plus 1 when
-  // it was a rise (~0U before the first; pictures are counted below 2^31, a year at 70 a second).
-  std::vector<std::uint32_t> changed;
+  std::vector<Cell> cellStates;
   std::uint32_t together = 1;
   Transitions generalNow, redNow;
   Window generalWindow, redWindow;
@@ -359,8 +354,7 @@ struct FlashAnalyser::State {
   }
 
   Pass pass(std::uint32_t picture) {
-    Pass p{lastYr.data(), lastGb.data(),           changed.data(),     general.data(),
-           red.data(),    generalNow.cells.data(), redNow.cells.data()};
+    Pass p{cellStates.data(), generalNow.cells.data(), redNow.cells.data()};
     p.changedNow = picture << 1;
     p.changedBefore = (picture - 1) << 1;
     return p;
@@ -388,11 +382,7 @@ FlashAnalyser::FlashAnalyser(int cellWidth, int cellHeight, int together)
   if (std::all_of(s.pixelsIn.begin(), s.pixelsIn.end(), [&](std::uint32_t k) { return k == n; }) &&
       std::has_single_bit(n))
     s.shift = std::countr_zero(n);
-  s.general.resize(s.cells);
-  s.red.resize(s.cells);
-  s.lastYr.assign(s.cells, 0);
-  s.lastGb.assign(s.cells, 0);
-  s.changed.assign(s.cells, ~0U);
+  s.cellStates.assign(s.cells, Cell{});
   s.generalNow.cells.assign(s.cells, 0);
   s.redNow.cells.assign(s.cells, 0);
   s.generalWindow.reset(s.cells);
@@ -455,7 +445,7 @@ void FlashAnalyser::State::measure(const Picture& p, Pass* pass, bool hinted,
       }
       const std::uint32_t y = mean(sumY, c), r = mean(sumR, c), gb = mean(sumGB, c);
       if (pass == nullptr)
-        Start{lastYr[c], lastGb[c], general[c], red[c]}(y, r, gb);
+        cellStates[c].begin(y, r, gb);
       else
         pass->track(c, yrOf(y, r), gb, pixelsIn[c]);
     }
