@@ -264,7 +264,9 @@ struct Pass {
     const std::uint32_t amount = r > gb ? r - gb : 0;
     const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
     const bool g = follow<GeneralRule>(cell.general, y, false);
-    const bool rd = follow<RedRule>(cell.red, amount, saturated);
+    // A plot with no red that rests at none (not yet moved, or falling to none) stays as it is.
+    const bool rd = ((amount | cell.red.extreme) != 0 || cell.red.direction == 1) &&
+                    follow<RedRule>(cell.red, amount, saturated);
     // Written either way, kept when found.
     generalNow[generalSize] = c << 1 | (cell.general.direction > 0 ? 1 : 0);
     generalSize += g ? 1 : 0;
