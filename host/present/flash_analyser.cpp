@@ -74,8 +74,9 @@ bool start(Leg& l, std::uint32_t value, bool red) {
 // Follows the plot to `value` (a state that is saturated red or not); true when a transition
 // counts at this picture. A leg goes on where the plot goes further its way, turns where it comes
 // back by the threshold or more (the extreme becomes the pivot of a new leg the other way), and
-// stays otherwise. The show's light flickers, so that going on and turning are about as likely
-// as each other: the choice is made without branches.
+// stays otherwise. The show's light flickers (over the whole show a leg turns at about two
+// changes of a cell's light in five), so the choice is made with selections rather than
+// branches.
 template <typename Rule>
 INTRO_ALWAYS_INLINE bool follow(Leg& l, std::uint32_t value, bool red) {
   if (l.direction == 0) [[unlikely]]
@@ -264,7 +265,9 @@ struct Pass {
     const std::uint32_t amount = r > gb ? r - gb : 0;
     const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
     const bool g = follow<GeneralRule>(cell.general, y, false);
-    // A plot with no red that rests at none (not yet moved, or falling to none) stays as it is.
+    // A plot with no red that rests at none (not yet moved, or falling to none) stays as it is:
+    // following it there would change nothing (a state with no red is not a saturated red, and
+    // a leg that counts has been counted). Most of the show's cells have no red.
     const bool rd = ((amount | cell.red.extreme) != 0 || cell.red.direction == 1) &&
                     follow<RedRule>(cell.red, amount, saturated);
     // Written either way, kept when found.
