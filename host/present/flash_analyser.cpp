@@ -74,9 +74,8 @@ bool start(Leg& l, std::uint32_t value, bool red) {
 // Follows the plot to `value` (a state that is saturated red or not); true when a transition
 // counts at this picture. A leg goes on where the plot goes further its way, turns where it comes
 // back by the threshold or more (the extreme becomes the pivot of a new leg the other way), and
-// stays otherwise. The show's light flickers (over the whole show a leg turns at about two
-// changes of a cell's light in five), so the choice is made with selections rather than
-// branches.
+// stays otherwise. The show's light flickers (over the whole show, about two changes of a cell's
+// light in five make a transition), so the choice is made with selections rather than branches.
 template <typename Rule>
 INTRO_ALWAYS_INLINE bool follow(Leg& l, std::uint32_t value, bool red) {
   if (l.direction == 0) [[unlikely]]
