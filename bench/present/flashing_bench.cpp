@@ -54,6 +54,21 @@ const records::Store& filledStore() {
   return *store;
 }
 
+// The store's pictures alone, decoded in order and handed on with their changes, nothing counted:
+// what AnalyseTheWholeStore pays for LZ4 and the cursor; the rest of its time is the analyser's.
+void BM_DecodeTheWholeStore(benchmark::State& state) {
+  filledStore();
+  for (auto _ : state) {
+    std::uint32_t changed = 0;
+    present::storePictures(filledStore())([&](const present::Picture& p) {
+      if (p.indicesXorBefore != nullptr) changed += p.indicesXorBefore[display::kPictureBytes / 2];
+      return true;
+    });
+    benchmark::DoNotOptimize(changed);
+  }
+}
+BENCHMARK(BM_DecodeTheWholeStore)->Unit(benchmark::kMillisecond);
+
 void BM_AnalyseTheWholeStore(benchmark::State& state) {
   filledStore();
   for (auto _ : state) {

@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <deque>
+#include <cstring>
 
 #include "host/present/light.hpp"
+
+#if defined(__GNUC__) || defined(__clang__)
+#define INTRO_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define INTRO_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define INTRO_ALWAYS_INLINE inline
+#define INTRO_ALWAYS_INLINE_LAMBDA
+#endif
 
 namespace present {
 namespace {
@@ -26,69 +34,75 @@ struct Leg {
   bool extremeRed = false;
 };
 
-// The two rules: how far a plot must move to turn, and whether a leg is a transition.
+// The two rules: how far a plot must move to turn (`turn` or more), and whether a leg is a
+// transition.
 struct GeneralRule {
-  static bool moved(std::uint32_t by) { return by >= kGeneralChange; }
+  static constexpr std::uint32_t turn = kGeneralChange;
   static bool counts(const Leg& l) { return std::min(l.pivot, l.extreme) < kDarkerBelow; }
 };
 struct RedRule {
-  static bool moved(std::uint32_t by) { return by > kRedChange; }
+  static constexpr std::uint32_t turn = kRedChange + 1;  // more than kRedChange
   static bool counts(const Leg& l) { return l.pivotRed || l.extremeRed; }
 };
 
-// Follows the plot to `value` (a state that is saturated red or not); true when a transition
+// Follows a plot that has not yet moved by the threshold to `value`; true when a transition
 // counts at this picture.
 template <typename Rule>
-bool follow(Leg& l, std::uint32_t value, bool red) {
-  switch (l.direction) {
-    case 0:
-      if (value < l.pivot) {
-        l.pivot = value;
-        l.pivotRed = red;
-      }
-      if (value > l.extreme) {
-        l.extreme = value;
-        l.extremeRed = red;
-      }
-      if (!Rule::moved(l.extreme - l.pivot)) return false;
-      // The spread grew on the side `value` is on: a rise from the lowest, or a fall from the
-      // highest.
-      if (value == l.extreme) {
-        l.direction = 1;
-      } else {
-        std::swap(l.pivot, l.extreme);
-        std::swap(l.pivotRed, l.extremeRed);
-        l.direction = -1;
-      }
-      break;
-    case 1:
-      if (value >= l.extreme) {
-        l.extreme = value;
-        l.extremeRed = red;
-      } else if (Rule::moved(l.extreme - value)) {
-        l = Leg{l.extreme, value, -1, false, l.extremeRed, red};
-      }
-      break;
-    default:
-      if (value <= l.extreme) {
-        l.extreme = value;
-        l.extremeRed = red;
-      } else if (Rule::moved(value - l.extreme)) {
-        l = Leg{l.extreme, value, 1, false, l.extremeRed, red};
-      }
-      break;
+bool start(Leg& l, std::uint32_t value, bool red) {
+  if (value < l.pivot) {
+    l.pivot = value;
+    l.pivotRed = red;
   }
-  if (l.direction == 0 || l.counted || !Rule::counts(l)) return false;
+  if (value > l.extreme) {
+    l.extreme = value;
+    l.extremeRed = red;
+  }
+  if (l.extreme - l.pivot < Rule::turn) return false;
+  // The spread grew on the side `value` is on: a rise from the lowest, or a fall from the highest.
+  if (value == l.extreme) {
+    l.direction = 1;
+  } else {
+    std::swap(l.pivot, l.extreme);
+    std::swap(l.pivotRed, l.extremeRed);
+    l.direction = -1;
+  }
+  if (!Rule::counts(l)) return false;
   l.counted = true;
   return true;
 }
 
-// A cell's transition at one picture, and whether it has been found to happen together with
-// enough others to count.
-struct Transition {
-  std::uint16_t cell = 0;
-  bool rising = false;
-  bool counts = false;
+// Follows the plot to `value` (a state that is saturated red or not); true when a transition
+// counts at this picture. A leg goes on where the plot goes further its way, turns where it comes
+// back by the threshold or more (the extreme becomes the pivot of a new leg the other way), and
+// stays otherwise. The show's light flickers (over the whole show, about two changes of a cell's
+// light in five make a transition), so the choice is made with selections rather than branches.
+template <typename Rule>
+INTRO_ALWAYS_INLINE bool follow(Leg& l, std::uint32_t value, bool red) {
+  if (l.direction == 0) [[unlikely]]
+    return start<Rule>(l, value, red);
+  // How far the plot went its leg's way from the extreme (values are below 2^26).
+  const std::int32_t further =
+      (static_cast<std::int32_t>(value) - static_cast<std::int32_t>(l.extreme)) * l.direction;
+  const bool on = further >= 0;
+  const bool turns = further <= -static_cast<std::int32_t>(Rule::turn);
+  const std::uint32_t extreme = l.extreme;
+  const bool extremeRed = l.extremeRed;
+  l.pivot = turns ? extreme : l.pivot;
+  l.pivotRed = turns ? extremeRed : l.pivotRed;
+  l.extreme = on || turns ? value : extreme;
+  l.extremeRed = on || turns ? red : extremeRed;
+  l.direction = static_cast<std::int8_t>(turns ? -l.direction : l.direction);
+  const bool counted = l.counted && !turns;
+  const bool now = !counted && Rule::counts(l);
+  l.counted = counted || now;
+  return now;
+}
+
+// The cells with a transition at one picture, as cell * 2 + 1 when rising and cell * 2 when
+// falling, in the order found.
+struct Transitions {
+  std::vector<std::uint32_t> cells;  // room for every cell
+  std::uint32_t size = 0;
 };
 
 // The transitions of the last second, and how many transitions that count each cell went
@@ -96,13 +110,18 @@ struct Transition {
 struct Window {
   std::vector<std::uint8_t> perCell;
   std::array<std::uint32_t, kFlashWindowPictures + 1> pixelsWith{};  // pixels in cells with k
-  std::array<std::vector<Transition>, kFlashWindowPictures> ring;    // by picture
-  // By direction (0 falling, 1 rising): each cell's latest transition (its picture), the pixels of
-  // the cells whose latest lies within the last `together` pictures, and those of their
-  // transitions that do not count yet (picture, place in the ring's slot), oldest first.
+  // By picture, then direction: the cells with a transition, and whether they count. A picture's
+  // transitions of one direction all come to count at once (or never): when the cells that went
+  // that way within the last `together` pictures first cover a quarter of the picture.
+  struct Slot {
+    std::array<std::vector<std::uint16_t>, 2> cells;
+    std::array<bool, 2> counts{};
+  };
+  std::array<Slot, kFlashWindowPictures> ring;
+  // By direction: each cell's latest transition (its picture), and the pixels of the cells whose
+  // latest lies within the last `together` pictures.
   std::array<std::vector<std::uint32_t>, 2> last;
   std::array<std::uint32_t, 2> area{};
-  std::array<std::deque<std::pair<std::uint32_t, std::uint32_t>>, 2> waiting;
 
   void reset(std::uint32_t cells) {
     perCell.assign(cells, 0);
@@ -111,46 +130,51 @@ struct Window {
     pixelsWith[0] = kPixels;
   }
 
-  void count(std::uint16_t c, int by, const std::vector<std::uint32_t>& pixelsIn) {
-    pixelsWith[perCell[c]] -= pixelsIn[c];
-    perCell[c] = static_cast<std::uint8_t>(perCell[c] + by);
-    pixelsWith[perCell[c]] += pixelsIn[c];
+  void count(const std::vector<std::uint16_t>& cells, int by,
+             const std::vector<std::uint32_t>& pixelsIn) {
+    for (const std::uint16_t c : cells) {
+      pixelsWith[perCell[c]] -= pixelsIn[c];
+      perCell[c] = static_cast<std::uint8_t>(perCell[c] + by);
+      pixelsWith[perCell[c]] += pixelsIn[c];
+    }
   }
 
   // Picture `t` brings `now`. A transition counts once the cells that went the same way within
-  // the last `together` pictures cover a quarter of the picture or more.
-  void add(std::uint32_t t, std::vector<Transition>& now, std::uint32_t together,
-           std::uint32_t quarter, const std::vector<std::uint32_t>& pixelsIn) {
+  // the last `together` pictures (at most a second) cover a quarter of the picture or more.
+  void add(std::uint32_t t, const Transitions& now, std::uint32_t together, std::uint32_t quarter,
+           const std::vector<std::uint32_t>& pixelsIn) {
     // The picture `together` back leaves the pictures that go together.
     if (t >= together) {
       const std::uint32_t gone = t - together;
-      for (const Transition& n : ring[gone % kFlashWindowPictures])
-        if (last[n.rising][n.cell] == gone) area[n.rising] -= pixelsIn[n.cell];
-      for (auto& w : waiting)
-        while (!w.empty() && w.front().first == gone) w.pop_front();
+      const Slot& g = ring[gone % kFlashWindowPictures];
+      for (int d = 0; d < 2; ++d)
+        for (const std::uint16_t c : g.cells[d]) area[d] -= last[d][c] == gone ? pixelsIn[c] : 0;
     }
     // The picture a second back leaves the second.
-    std::vector<Transition>& slot = ring[t % kFlashWindowPictures];
-    for (const Transition& old : slot)
-      if (old.counts) count(old.cell, -1, pixelsIn);
-    slot.swap(now);
-    now.clear();
-    for (std::uint32_t i = 0; i < slot.size(); ++i) {
-      const Transition& n = slot[i];
-      std::uint32_t& previous = last[n.rising][n.cell];
-      if (previous != ~0U && previous + together > t) area[n.rising] -= pixelsIn[n.cell];
-      previous = t;
-      area[n.rising] += pixelsIn[n.cell];
-      waiting[n.rising].emplace_back(t, i);
+    Slot& slot = ring[t % kFlashWindowPictures];
+    for (int d = 0; d < 2; ++d) {
+      if (slot.counts[d]) count(slot.cells[d], -1, pixelsIn);
+      slot.counts[d] = false;
+      slot.cells[d].clear();
+    }
+    for (std::uint32_t i = 0; i < now.size; ++i)
+      slot.cells[now.cells[i] & 1].push_back(static_cast<std::uint16_t>(now.cells[i] >> 1));
+    for (int d = 0; d < 2; ++d) {
+      std::vector<std::uint32_t>& latest = last[d];
+      for (const std::uint16_t c : slot.cells[d]) {
+        const std::uint32_t previous = latest[c];
+        area[d] += previous != ~0U && previous + together > t ? 0 : pixelsIn[c];
+        latest[c] = t;
+      }
     }
     for (int d = 0; d < 2; ++d) {
       if (area[d] < quarter) continue;
-      for (const auto& [picture, i] : waiting[d]) {
-        Transition& n = ring[picture % kFlashWindowPictures][i];
-        n.counts = true;
-        count(n.cell, 1, pixelsIn);
+      for (std::uint32_t p = t + 1 - std::min(together, t + 1); p <= t; ++p) {
+        Slot& waiting = ring[p % kFlashWindowPictures];
+        if (waiting.counts[d]) continue;
+        waiting.counts[d] = true;
+        count(waiting.cells[d], 1, pixelsIn);
       }
-      waiting[d].clear();
     }
   }
 
@@ -165,8 +189,6 @@ struct Window {
   }
 };
 
-}  // namespace
-
 // What the rules need of a colour: its relative luminance, and the linear light of its red and
 // of its green and blue together.
 struct Light {
@@ -178,17 +200,153 @@ Light lightOf(std::uint32_t c) {
           kLinearLight[greenOf(c)] + kLinearLight[blueOf(c)]};
 }
 
+// A cell's luminance and red in one word, y | r << 32: the sums of four such words are the sums
+// of their parts (each below 2^27), and their means are taken in one step.
+constexpr std::uint64_t yrOf(std::uint32_t y, std::uint32_t r) {
+  return y | std::uint64_t{r} << 32;
+}
+constexpr std::uint64_t kYrHalf = yrOf(2, 2);
+constexpr std::uint64_t kYrMeanMask = yrOf(0x3FFFFFFF, 0x3FFFFFFF);
+static_assert(4 * (kLightOne + 2) + 2 < (1U << 30), "four lights of a cell fit 30 bits");
+
+// All that is followed of one cell, side by side.
+struct Cell {
+  std::uint64_t lastYr = 0;  // the light at the last picture: luminance and red (yrOf)
+  std::uint32_t lastGb = 0;  // and green and blue
+  // The last change of relative luminance: the picture it came at, times 2, plus 1 when it was a
+  // rise (~0U before the first; pictures are counted below 2^31, a year at 70 a second).
+  std::uint32_t changed = ~0U;
+  Leg general, red;
+
+  // The light at the first picture: where the plots start.
+  void begin(std::uint32_t y, std::uint32_t r, std::uint32_t gb) {
+    lastYr = yrOf(y, r);
+    lastGb = gb;
+    const std::uint32_t amount = r > gb ? r - gb : 0;
+    const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
+    general = Leg{y, y, 0, false, false, false};
+    red = Leg{amount, amount, 0, false, saturated, saturated};
+  }
+};
+
+// One picture after the first, followed cell by cell: the analyser's state as plain arrays and
+// the picture's tallies, kept at hand (in registers) by the loops over the cells.
+struct Pass {
+  Cell* cells;
+  std::uint32_t* generalNow;  // the transitions found (Transitions)
+  std::uint32_t* redNow;
+  std::uint32_t generalSize = 0, redSize = 0;
+  std::uint32_t changedNow = 0;     // a change at this picture, as State::changed has it, a fall
+  std::uint32_t changedBefore = 0;  // a change at the picture before, a fall
+  std::uint32_t inTransition = 0;
+  std::uint32_t turningBack = 0;
+
+  // Follows cell c (of `pixels` pixels) to its light at this picture: its luminance and red
+  // (yrOf), and its green and blue.
+  INTRO_ALWAYS_INLINE void track(std::uint32_t c, std::uint64_t yr, std::uint32_t gb,
+                                 std::uint32_t pixels) {
+    // A plot that stays where it was does not move its legs.
+    Cell& cell = cells[c];
+    const std::uint64_t yrBefore = cell.lastYr;
+    if (yr == yrBefore && gb == cell.lastGb) return;
+    cell.lastYr = yr;
+    cell.lastGb = gb;
+    const auto y = static_cast<std::uint32_t>(yr);
+    const auto r = static_cast<std::uint32_t>(yr >> 32);
+    const auto yBefore = static_cast<std::uint32_t>(yrBefore);
+    if (y != yBefore) {
+      // A cell left as it was changes nothing, measured or skipped: its last change stays. Its
+      // light turns back where it changed at the picture before the other way.
+      const std::uint32_t up = y > yBefore ? 1 : 0;
+      turningBack += cell.changed == (changedBefore | (up ^ 1)) ? pixels : 0;
+      cell.changed = changedNow | up;
+    }
+    const std::uint32_t amount = r > gb ? r - gb : 0;
+    const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
+    const bool g = follow<GeneralRule>(cell.general, y, false);
+    // A plot with no red that rests at none (not yet moved, or falling to none) stays as it is:
+    // following it there would change nothing (a state with no red is not a saturated red, and
+    // a leg that counts has been counted). Most of the show's cells have no red.
+    const bool rd = ((amount | cell.red.extreme) != 0 || cell.red.direction == 1) &&
+                    follow<RedRule>(cell.red, amount, saturated);
+    // Written either way, kept when found.
+    generalNow[generalSize] = c << 1 | (cell.general.direction > 0 ? 1 : 0);
+    generalSize += g ? 1 : 0;
+    redNow[redSize] = c << 1 | (cell.red.direction > 0 ? 1 : 0);
+    redSize += rd ? 1 : 0;
+    inTransition += g || rd ? pixels : 0;
+  }
+};
+
+// How the 2x2 loop finds the cells to measure: every cell; or, with the picture's changes from
+// the one before, the cells whose pixels changed index, four cells at a time (a cell measured
+// without need is found as it was); or those and the cells with a pixel whose colour changed.
+enum class Measure { every, moved, movedOrRecoloured };
+
+// The usual cells of 2x2 pixels of an indexed picture after the first, in a plainer loop: each
+// palette entry's light made once into the words that sum.
+template <Measure kMeasure>
+void cellsOf2x2(Pass& pass, const Picture& p, const std::array<std::uint8_t, 256>& recoloured) {
+  constexpr std::size_t kW = display::kWidth;
+  static_assert(kW % 8 == 0 && display::kHeight % 2 == 0);
+  std::array<std::uint64_t, 256> yrs;
+  std::array<std::uint32_t, 256> gbs;
+  for (std::size_t e = 0; e < 256; ++e) {
+    const Light l = lightOf((*p.palette)[e]);
+    yrs[e] = yrOf(l.y, l.r);
+    gbs[e] = l.gb;
+  }
+  Pass s = pass;  // a copy of its own, that the loop may keep in registers
+  for (std::size_t cy = 0; cy < display::kHeight / 2; ++cy) {
+    const std::uint8_t* i0 = p.indices + 2 * cy * kW;
+    const std::uint8_t* i1 = i0 + kW;
+    const auto c0 = static_cast<std::uint32_t>(cy * kW / 2);
+    auto cell = [&](std::size_t x) INTRO_ALWAYS_INLINE_LAMBDA {
+      const std::uint64_t yr =
+          ((yrs[i0[x]] + yrs[i0[x + 1]] + yrs[i1[x]] + yrs[i1[x + 1]] + kYrHalf) >> 2) &
+          kYrMeanMask;
+      const std::uint32_t gb = (gbs[i0[x]] + gbs[i0[x + 1]] + gbs[i1[x]] + gbs[i1[x + 1]] + 2) >> 2;
+      s.track(c0 + static_cast<std::uint32_t>(x / 2), yr, gb, 4);
+    };
+    if constexpr (kMeasure == Measure::every) {
+      for (std::size_t x = 0; x < kW; x += 2) cell(x);
+    } else {
+      const std::uint8_t* x0 = p.indicesXorBefore + 2 * cy * kW;
+      const std::uint8_t* x1 = x0 + kW;
+      for (std::size_t x = 0; x < kW; x += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, x0 + x, 8);
+        std::memcpy(&b, x1 + x, 8);
+        bool measure = (a | b) != 0;
+        if constexpr (kMeasure == Measure::movedOrRecoloured)
+          measure =
+              measure || (recoloured[i0[x]] | recoloured[i0[x + 1]] | recoloured[i0[x + 2]] |
+                          recoloured[i0[x + 3]] | recoloured[i0[x + 4]] | recoloured[i0[x + 5]] |
+                          recoloured[i0[x + 6]] | recoloured[i0[x + 7]] | recoloured[i1[x]] |
+                          recoloured[i1[x + 1]] | recoloured[i1[x + 2]] | recoloured[i1[x + 3]] |
+                          recoloured[i1[x + 4]] | recoloured[i1[x + 5]] | recoloured[i1[x + 6]] |
+                          recoloured[i1[x + 7]]) != 0;
+        if (measure) {
+          cell(x);
+          cell(x + 2);
+          cell(x + 4);
+          cell(x + 6);
+        }
+      }
+    }
+  }
+  pass = s;
+}
+
+}  // namespace
+
 struct FlashAnalyser::State {
   int cellWidth = 2, cellHeight = 2, columns = 0, rows = 0;
   std::uint32_t cells = 0;
   std::vector<std::uint32_t> pixelsIn;
-  std::vector<Leg> general, red;
-  std::vector<Light> previous;  // each cell's light at the last picture
-  // Each cell's last change of relative luminance: the picture it came at and its direction.
-  std::vector<std::uint32_t> changedAt;
-  std::vector<std::int8_t> changedUp;
+  std::vector<Cell> cellStates;
   std::uint32_t together = 1;
-  std::vector<Transition> generalNow, redNow;
+  Transitions generalNow, redNow;
   Window generalWindow, redWindow;
   int shift = -1;  // log2 of the pixels of every cell, when they are all the same power of two
 
@@ -198,12 +356,23 @@ struct FlashAnalyser::State {
     const std::uint64_t n = pixelsIn[cell];
     return static_cast<std::uint32_t>((sum + n / 2) / n);
   }
+
+  Pass pass(std::uint32_t picture) {
+    Pass p{cellStates.data(), generalNow.cells.data(), redNow.cells.data()};
+    p.changedNow = picture << 1;
+    p.changedBefore = (picture - 1) << 1;
+    return p;
+  }
+
+  // Any picture, cells of any size: the light of each cell measured (or found as before, from
+  // the picture's changes), the first picture's as where the plots start.
+  void measure(const Picture& picture, Pass* pass, bool hinted, bool anyEntryChanged);
 };
 
 FlashAnalyser::FlashAnalyser(int cellWidth, int cellHeight, int together)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
-  s.together = static_cast<std::uint32_t>(together);
+  s.together = static_cast<std::uint32_t>(std::clamp(together, 1, int{kFlashWindowPictures}));
   s.cellWidth = cellWidth;
   s.cellHeight = cellHeight;
   s.columns = (display::kWidth + cellWidth - 1) / cellWidth;
@@ -217,147 +386,103 @@ FlashAnalyser::FlashAnalyser(int cellWidth, int cellHeight, int together)
   if (std::all_of(s.pixelsIn.begin(), s.pixelsIn.end(), [&](std::uint32_t k) { return k == n; }) &&
       std::has_single_bit(n))
     s.shift = std::countr_zero(n);
-  s.general.resize(s.cells);
-  s.red.resize(s.cells);
-  s.previous.resize(s.cells);
-  s.changedAt.assign(s.cells, ~0U);
-  s.changedUp.assign(s.cells, 0);
+  s.cellStates.assign(s.cells, Cell{});
+  s.generalNow.cells.assign(s.cells, 0);
+  s.redNow.cells.assign(s.cells, 0);
   s.generalWindow.reset(s.cells);
   s.redWindow.reset(s.cells);
 }
 FlashAnalyser::~FlashAnalyser() = default;
 
+void FlashAnalyser::State::measure(const Picture& p, Pass* pass, bool hinted,
+                                   bool anyEntryChanged) {
+  std::array<Light, 256> entries;
+  if (p.indexed())
+    for (std::size_t e = 0; e < 256; ++e) entries[e] = lightOf((*p.palette)[e]);
+  std::array<bool, 256> entryChanged{};
+  if (hinted)
+    for (std::size_t e = 0; e < 256; ++e)
+      entryChanged[e] =
+          (p.dacXorBefore[3 * e] | p.dacXorBefore[3 * e + 1] | p.dacXorBefore[3 * e + 2]) != 0;
+  // A whole row of cells as before, where the colours stayed: nothing of it to measure.
+  auto rowsUnchanged = [&](int y0, int y1) {
+    if (!hinted || anyEntryChanged) return false;
+    const std::uint8_t* rows = p.indicesXorBefore + static_cast<std::size_t>(y0) * display::kWidth;
+    const std::size_t bytes = static_cast<std::size_t>(y1 - y0) * display::kWidth;
+    return std::all_of(rows, rows + bytes, [](std::uint8_t b) { return b == 0; });
+  };
+  std::uint32_t c = 0;
+  for (int cy = 0; cy < rows; ++cy) {
+    const int y0 = cy * cellHeight;
+    const int y1 = std::min(display::kHeight, y0 + cellHeight);
+    if (rowsUnchanged(y0, y1)) {
+      c += static_cast<std::uint32_t>(columns);
+      continue;
+    }
+    for (int cx = 0; cx < columns; ++cx, ++c) {
+      const int x0 = cx * cellWidth;
+      const int x1 = std::min(display::kWidth, x0 + cellWidth);
+      if (hinted) {
+        bool same = true;
+        for (int y = y0; y < y1 && same; ++y) {
+          const std::size_t row = static_cast<std::size_t>(y) * display::kWidth;
+          for (int x = x0; x < x1; ++x) {
+            const std::size_t i = row + static_cast<std::size_t>(x);
+            if (p.indicesXorBefore[i] != 0 || (anyEntryChanged && entryChanged[p.indices[i]])) {
+              same = false;
+              break;
+            }
+          }
+        }
+        if (same) continue;
+      }
+      std::uint64_t sumY = 0, sumR = 0, sumGB = 0;
+      for (int y = y0; y < y1; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * display::kWidth;
+        for (int x = x0; x < x1; ++x) {
+          const std::size_t i = row + static_cast<std::size_t>(x);
+          const Light l = p.indexed() ? entries[p.indices[i]] : lightOf((*p.rgb)[i]);
+          sumY += l.y;
+          sumR += l.r;
+          sumGB += l.gb;
+        }
+      }
+      const std::uint32_t y = mean(sumY, c), r = mean(sumR, c), gb = mean(sumGB, c);
+      if (pass == nullptr)
+        cellStates[c].begin(y, r, gb);
+      else
+        pass->track(c, yrOf(y, r), gb, pixelsIn[c]);
+    }
+  }
+}
+
 FlashCounts FlashAnalyser::add(const Picture& picture) {
   State& s = *state_;
-  std::array<Light, 256> entries;
-  if (picture.indexed())
-    for (std::size_t e = 0; e < 256; ++e) entries[e] = lightOf((*picture.palette)[e]);
   const bool first = pictures_ == 0;
   // With the changes from the picture before (a sequence read from the record store), a cell
   // whose pixels and whose pixels' colours are all as before has the light it had: the plot
   // stays, exactly as when its light is measured again and found equal.
   const bool hinted = !first && picture.indexed() && picture.indicesXorBefore != nullptr &&
                       picture.dacXorBefore != nullptr;
-  std::array<bool, 256> entryChanged{};
-  if (hinted)
-    for (std::size_t e = 0; e < 256; ++e)
-      entryChanged[e] = (picture.dacXorBefore[3 * e] | picture.dacXorBefore[3 * e + 1] |
-                         picture.dacXorBefore[3 * e + 2]) != 0;
   const bool anyEntryChanged =
-      std::find(entryChanged.begin(), entryChanged.end(), true) != entryChanged.end();
-  std::uint32_t inTransition = 0;
-  std::uint32_t turningBack = 0;
-  // Follows cell c's plots to its light at this picture.
-  auto track = [&](std::uint32_t c, std::uint32_t y, std::uint32_t r, std::uint32_t gb) {
-    // A plot that stays where it was does not move its legs.
-    Light& before = s.previous[c];
-    if (!first && y == before.y && r == before.r && gb == before.gb) return;
-    if (!first && y != before.y) {
-      // A cell left as it was changes nothing, measured or skipped: its last change stays.
-      const bool up = y > before.y;
-      if (s.changedAt[c] + 1 == pictures_ && (s.changedUp[c] != 0) != up)
-        turningBack += s.pixelsIn[c];
-      s.changedAt[c] = pictures_;
-      s.changedUp[c] = up ? 1 : 0;
-    }
-    before = Light{y, r, gb};
-    const std::uint32_t amount = r > gb ? r - gb : 0;
-    const bool saturated = r > 0 && r >= 4 * std::uint64_t{gb};
-    if (first) {
-      s.general[c] = Leg{y, y, 0, false, false, false};
-      s.red[c] = Leg{amount, amount, 0, false, saturated, saturated};
-      return;
-    }
-    const bool g = follow<GeneralRule>(s.general[c], y, false);
-    const bool red = follow<RedRule>(s.red[c], amount, saturated);
-    if (g) s.generalNow.push_back({static_cast<std::uint16_t>(c), s.general[c].direction > 0});
-    if (red) s.redNow.push_back({static_cast<std::uint16_t>(c), s.red[c].direction > 0});
-    if (g || red) inTransition += s.pixelsIn[c];
-  };
-  // A whole row of cells as before, where the colours stayed: nothing of it to measure.
-  auto rowsUnchanged = [&](int y0, int y1) {
-    if (!hinted || anyEntryChanged) return false;
-    const std::uint8_t* rows =
-        picture.indicesXorBefore + static_cast<std::size_t>(y0) * display::kWidth;
-    const std::size_t bytes = static_cast<std::size_t>(y1 - y0) * display::kWidth;
-    return std::all_of(rows, rows + bytes, [](std::uint8_t b) { return b == 0; });
-  };
-  std::uint32_t c = 0;
-  if (picture.indexed() && s.cellWidth == 2 && s.cellHeight == 2 && display::kWidth % 2 == 0 &&
-      display::kHeight % 2 == 0) {
-    // The usual cells of 2x2 pixels of an indexed picture, the same rules in a plainer loop.
-    constexpr std::size_t kW = display::kWidth;
-    for (int cy = 0; cy < s.rows; ++cy) {
-      const std::size_t top = static_cast<std::size_t>(2 * cy) * kW;
-      if (rowsUnchanged(2 * cy, 2 * cy + 2)) {
-        c += static_cast<std::uint32_t>(s.columns);
-        continue;
-      }
-      const std::uint8_t* i0 = picture.indices + top;
-      const std::uint8_t* i1 = i0 + kW;
-      for (std::size_t x = 0; x < kW; x += 2, ++c) {
-        if (hinted) {
-          const std::uint8_t* x0 = picture.indicesXorBefore + top + x;
-          const bool moved = (x0[0] | x0[1] | x0[kW] | x0[kW + 1]) != 0;
-          const bool recoloured =
-              anyEntryChanged && (entryChanged[i0[x]] || entryChanged[i0[x + 1]] ||
-                                  entryChanged[i1[x]] || entryChanged[i1[x + 1]]);
-          if (!moved && !recoloured) continue;
-        }
-        const Light& a = entries[i0[x]];
-        const Light& b = entries[i0[x + 1]];
-        const Light& d = entries[i1[x]];
-        const Light& e = entries[i1[x + 1]];
-        const std::uint64_t sumY = std::uint64_t{a.y} + b.y + d.y + e.y;
-        const std::uint64_t sumR = std::uint64_t{a.r} + b.r + d.r + e.r;
-        const std::uint64_t sumGB = std::uint64_t{a.gb} + b.gb + d.gb + e.gb;
-        track(c, static_cast<std::uint32_t>((sumY + 2) >> 2),
-              static_cast<std::uint32_t>((sumR + 2) >> 2),
-              static_cast<std::uint32_t>((sumGB + 2) >> 2));
-      }
-    }
-  } else {
-    for (int cy = 0; cy < s.rows; ++cy) {
-      const int y0 = cy * s.cellHeight;
-      const int y1 = std::min(display::kHeight, y0 + s.cellHeight);
-      if (rowsUnchanged(y0, y1)) {
-        c += static_cast<std::uint32_t>(s.columns);
-        continue;
-      }
-      for (int cx = 0; cx < s.columns; ++cx, ++c) {
-        const int x0 = cx * s.cellWidth;
-        const int x1 = std::min(display::kWidth, x0 + s.cellWidth);
-        if (hinted) {
-          bool same = true;
-          for (int y = y0; y < y1 && same; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * display::kWidth;
-            for (int x = x0; x < x1; ++x) {
-              const std::size_t p = row + static_cast<std::size_t>(x);
-              if (picture.indicesXorBefore[p] != 0 ||
-                  (anyEntryChanged && entryChanged[picture.indices[p]])) {
-                same = false;
-                break;
-              }
-            }
-          }
-          if (same) continue;
-        }
-        std::uint64_t sumY = 0, sumR = 0, sumGB = 0;
-        for (int y = y0; y < y1; ++y) {
-          const std::size_t row = static_cast<std::size_t>(y) * display::kWidth;
-          for (int x = x0; x < x1; ++x) {
-            const std::size_t p = row + static_cast<std::size_t>(x);
-            const Light l =
-                picture.indexed() ? entries[picture.indices[p]] : lightOf((*picture.rgb)[p]);
-            sumY += l.y;
-            sumR += l.r;
-            sumGB += l.gb;
-          }
-        }
-        track(c, s.mean(sumY, c), s.mean(sumR, c), s.mean(sumGB, c));
-      }
-    }
-  }
+      hinted && std::any_of(picture.dacXorBefore, picture.dacXorBefore + 768,
+                            [](std::uint8_t b) { return b != 0; });
+  Pass pass = s.pass(pictures_);
+  std::array<std::uint8_t, 256> recoloured{};
+  if (anyEntryChanged)
+    for (std::size_t e = 0; e < 256; ++e)
+      recoloured[e] = picture.dacXorBefore[3 * e] | picture.dacXorBefore[3 * e + 1] |
+                      picture.dacXorBefore[3 * e + 2];
+  if (first || !picture.indexed() || s.cellWidth != 2 || s.cellHeight != 2)
+    s.measure(picture, first ? nullptr : &pass, hinted, anyEntryChanged);
+  else if (!hinted)
+    cellsOf2x2<Measure::every>(pass, picture, recoloured);
+  else if (!anyEntryChanged)
+    cellsOf2x2<Measure::moved>(pass, picture, recoloured);
+  else
+    cellsOf2x2<Measure::movedOrRecoloured>(pass, picture, recoloured);
+  s.generalNow.size = pass.generalSize;
+  s.redNow.size = pass.redSize;
   s.generalWindow.add(pictures_, s.generalNow, s.together, kQuarter, s.pixelsIn);
   s.redWindow.add(pictures_, s.redNow, s.together, kQuarter, s.pixelsIn);
   ++pictures_;
@@ -365,8 +490,8 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
   FlashCounts counts;
   std::tie(counts.generalTransitions, counts.generalShare) = s.generalWindow.quarterMost(kQuarter);
   std::tie(counts.redTransitions, counts.redShare) = s.redWindow.quarterMost(kQuarter);
-  counts.pixelsInTransition = inTransition;
-  counts.pixelsTurningBack = turningBack;
+  counts.pixelsInTransition = pass.inTransition;
+  counts.pixelsTurningBack = pass.turningBack;
   return counts;
 }
 

@@ -74,8 +74,8 @@ std::vector<FlashSecond> flashSeconds(const std::vector<FlashCounts>& counts);
 
 class FlashAnalyser {
  public:
-  // Cells of cellWidth x cellHeight pixels; transitions within `together` pictures count as one
-  // flash of their combined area.
+  // Cells of cellWidth x cellHeight pixels; transitions within `together` pictures (1 to 70, a
+  // value outside taken as the nearest) count as one flash of their combined area.
   explicit FlashAnalyser(int cellWidth = 2, int cellHeight = 2, int together = 3);
   ~FlashAnalyser();
   FlashAnalyser(const FlashAnalyser&) = delete;

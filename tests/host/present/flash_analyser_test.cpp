@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/present/light.hpp"
+#include "host/present/reduced_flashing.hpp"
+#include "host/records/encoder.hpp"
+#include "host/records/store.hpp"
+#include "show/timeline.hpp"
+#include "tests/support/show_run.hpp"
 
 namespace present {
 namespace {
@@ -118,6 +125,8 @@ TEST(FlashAnalyser, CountsTheKnownAnswersOfMadeUpSequences) {
       {"light grey and white", {100, 140, alternate(grey(240), kWhite)}, 0, 0, false},
       // A flicker smaller than 0.1 (grey 80 is luminance 0.08).
       {"black and dark grey", {100, 140, alternate(kBlack, grey(80))}, 0, 0, false},
+      // A change of exactly 0.1 counts: this violet is luminance 0.1 to the unit.
+      {"black and luminance 0.1", {100, 140, alternate(kBlack, rgb(130, 45, 182))}, 70, 0, true},
       // Just over 0.1 (grey 95 is luminance 0.114).
       {"black and grey 95", {100, 140, alternate(kBlack, grey(95))}, 70, 0, true},
       // The area rule: a tenth of the picture flashing does not count; a third does.
@@ -263,6 +272,211 @@ TEST(FlashAnalyser, RgbAndIndexedPicturesOfTheSameColoursCountAlike) {
     ASSERT_EQ(a.generalTransitions, b.generalTransitions) << k;
     ASSERT_EQ(a.redTransitions, b.redTransitions) << k;
     ASSERT_EQ(a.pixelsInTransition, b.pixelsInTransition) << k;
+  }
+}
+
+// Every count of every picture of the show, read from the record store as the window and the page
+// read it (each picture with its changes from the one before, which the analyser uses to skip
+// what did not change), folded into digests (FNV-1a over every field, the shares by their bits)
+// at a few pictures along the way, and the counts' totals. The values were made by the analyser
+// before its loop over the cells of a picture was made faster, and must never change: a
+// difference in any field of any picture changes the digests from the stretch it is in onwards.
+TEST(FlashAnalyser, TheWholeShowFromTheStoreCountsAsItAlwaysHas) {
+  records::Store store;
+  records::fillStore(store, testing_support::repoDataFiles());
+  struct Totals {
+    std::uint64_t general = 0, red = 0, inTransition = 0, turningBack = 0;
+    double generalShare = 0, redShare = 0;
+  } totals;
+  std::uint64_t digest = 0xcbf29ce484222325ULL;
+  auto mix = [&digest](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      digest ^= (v >> (8 * i)) & 0xFF;
+      digest *= 0x100000001b3ULL;
+    }
+  };
+  std::vector<std::uint64_t> digests;  // after pictures 500, 1000, ... and after the last
+  FlashAnalyser analyser;
+  storePictures(store)([&](const Picture& p) {
+    const FlashCounts c = analyser.add(p);
+    mix(static_cast<std::uint64_t>(c.generalTransitions));
+    mix(static_cast<std::uint64_t>(c.redTransitions));
+    mix(std::bit_cast<std::uint64_t>(c.generalShare));
+    mix(std::bit_cast<std::uint64_t>(c.redShare));
+    mix(c.pixelsInTransition);
+    mix(c.pixelsTurningBack);
+    totals.general += static_cast<std::uint64_t>(c.generalTransitions);
+    totals.red += static_cast<std::uint64_t>(c.redTransitions);
+    totals.generalShare += c.generalShare;
+    totals.redShare += c.redShare;
+    totals.inTransition += c.pixelsInTransition;
+    totals.turningBack += c.pixelsTurningBack;
+    if (analyser.pictures() % 500 == 0 || analyser.pictures() == show::kShowRecords)
+      digests.push_back(digest);
+    return true;
+  });
+  ASSERT_EQ(analyser.pictures(), show::kShowRecords);
+  std::string made;
+  for (const std::uint64_t d : digests) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%016llx ", static_cast<unsigned long long>(d));
+    made += hex;
+  }
+  EXPECT_EQ(made,
+            "6dd526e8880095ad 8c1e641d9c7c7c32 9e9647f8b40ab150 813494c41d5f2048 fbe055b142c7874e "
+            "c3b3936459c82ece ab235ecfab3148ac a8a191d0315a85f7 897b71b2401d7bb3 ");
+  EXPECT_EQ(totals.general, 29541U);
+  EXPECT_EQ(totals.red, 140U);
+  EXPECT_EQ(totals.inTransition, 31957916U);
+  EXPECT_EQ(totals.turningBack, 36847260U);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(totals.generalShare), 4648522422130116194U)
+      << totals.generalShare;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(totals.redShare), 4635514177027712227U) << totals.redShare;
+}
+
+// A sequence of indexed pictures as the record store hands them on: colour indices and the 6-bit
+// colour table (0..63 a component) of picture k.
+struct Frames {
+  std::string name;
+  int pictures;
+  std::function<void(int k, std::vector<std::uint8_t>& indices,
+                     std::array<std::uint8_t, display::kDacBytes>& dac)>
+      make;
+};
+
+bool sameCounts(const FlashCounts& a, const FlashCounts& b) {
+  return a.generalTransitions == b.generalTransitions && a.redTransitions == b.redTransitions &&
+         std::bit_cast<std::uint64_t>(a.generalShare) ==
+             std::bit_cast<std::uint64_t>(b.generalShare) &&
+         std::bit_cast<std::uint64_t>(a.redShare) == std::bit_cast<std::uint64_t>(b.redShare) &&
+         a.pixelsInTransition == b.pixelsInTransition && a.pixelsTurningBack == b.pixelsTurningBack;
+}
+
+// The counts of every picture three ways: with each picture's changes from the one before (which
+// let the analyser pass over cells as they were), without them, and as pixels of RGB colours
+// (every cell measured, a pixel at a time); all three must agree in every field.
+std::vector<FlashCounts> countedThreeWays(const Frames& f) {
+  FlashAnalyser hinted, plain, direct;
+  std::vector<std::uint8_t> indices(display::kPictureBytes, 0), before(display::kPictureBytes, 0);
+  std::array<std::uint8_t, display::kDacBytes> dac{}, dacBefore{};
+  std::vector<std::uint8_t> indicesXor(display::kPictureBytes);
+  std::array<std::uint8_t, display::kDacBytes> dacXor{};
+  std::vector<FlashCounts> counts;
+  for (int k = 0; k < f.pictures; ++k) {
+    f.make(k, indices, dac);
+    const Palette palette = paletteOf(dac);
+    Picture p{indices.data(), &palette, nullptr};
+    const FlashCounts b = plain.add(p);
+    RgbPicture rgbPicture{};
+    writeRgb(p, rgbPicture);
+    const FlashCounts c = direct.add(Picture{nullptr, nullptr, &rgbPicture});
+    if (k > 0) {
+      for (std::size_t i = 0; i < indices.size(); ++i) indicesXor[i] = indices[i] ^ before[i];
+      for (std::size_t i = 0; i < dac.size(); ++i) dacXor[i] = dac[i] ^ dacBefore[i];
+      p.indicesXorBefore = indicesXor.data();
+      p.dacXorBefore = dacXor.data();
+    }
+    const FlashCounts a = hinted.add(p);
+    EXPECT_TRUE(sameCounts(a, b) && sameCounts(a, c))
+        << f.name << ", picture " << k << ": general " << a.generalTransitions << "/"
+        << b.generalTransitions << "/" << c.generalTransitions << ", red " << a.redTransitions
+        << "/" << b.redTransitions << "/" << c.redTransitions << ", in transition "
+        << a.pixelsInTransition << "/" << b.pixelsInTransition << "/" << c.pixelsInTransition
+        << ", turning back " << a.pixelsTurningBack << "/" << b.pixelsTurningBack << "/"
+        << c.pixelsTurningBack << " (with changes, without, RGB)";
+    counts.push_back(a);
+    before = indices;
+    dacBefore = dac;
+  }
+  return counts;
+}
+
+void setDac(std::array<std::uint8_t, display::kDacBytes>& dac, int e, int r, int g, int b) {
+  dac[std::size_t(3 * e)] = std::uint8_t(r);
+  dac[std::size_t(3 * e + 1)] = std::uint8_t(g);
+  dac[std::size_t(3 * e + 2)] = std::uint8_t(b);
+}
+
+// The cells on the edge of where the analyser passes over cells as they were, or measures four
+// at a time, or follows a plot without branches: the counts are those of every cell measured.
+TEST(FlashAnalyser, PassingOverCellsAsTheyWereCountsAsMeasuringThemAll) {
+  const Frames frames[] = {
+      // The red quantity 0 at one end (black, then grey: no red) and a saturated red at the other.
+      {"red and black, red and grey", 140,
+       [](int k, auto& indices, auto& dac) {
+         for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i < 32000 ? 1 : 2;
+         setDac(dac, 1, k % 2 ? 63 : 0, 0, 0);
+         setDac(dac, 2, k % 2 ? 63 : 40, k % 2 ? 0 : 40, k % 2 ? 0 : 40);
+       }},
+      // Colours that change with no index changing, some of them to the same light.
+      {"a colour table cycling", 140,
+       [](int k, auto& indices, auto& dac) {
+         for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = std::uint8_t(i / 320 % 8);
+         for (int e = 0; e < 8; ++e) {
+           const int v = (e + k) % 8 < 4 ? 63 : 0;
+           setDac(dac, e, v, e == 3 ? 63 : v, v);
+         }
+       }},
+      // Indices that change with no colour changing: two entries of the same colour swapped.
+      {"same colours, other indices", 100,
+       [](int k, auto& indices, auto& dac) {
+         for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = (i + k) % 2 ? 5 : 6;
+         setDac(dac, 5, 63, 63, 63);
+         setDac(dac, 6, 63, 63, 63);
+       }},
+      // Single pixels of the lower rows of cells change, a few groups of four cells apart, and
+      // change back: the cells measured with them are as they were, and the groups between them
+      // are passed over.
+      {"single pixels", 140,
+       [](int k, auto& indices, auto& dac) {
+         std::fill(indices.begin(), indices.end(), 0);
+         setDac(dac, 1, 63, 63, 63);
+         for (int y = 1; y < display::kHeight; y += 2)
+           for (int x = (2 * k + y) % 24; x < display::kWidth; x += 24)
+             indices[std::size_t(y * display::kWidth + x)] = k % 3 ? 1 : 0;
+       }},
+      // The whole picture turning at the first pictures, then a quarter of it at the 70th and
+      // the 71st, as the second leaves the first transitions.
+      {"the first pictures and a second's edge", 150,
+       [](int k, auto& indices, auto& dac) {
+         for (std::size_t i = 0; i < indices.size(); ++i)
+           indices[i] = k >= 70 && k < 72 && i < 16000 ? 2 : 1;
+         setDac(dac, 1, k < 3 && k % 2 ? 63 : 0, k < 3 && k % 2 ? 63 : 0, k < 3 && k % 2 ? 63 : 0);
+         setDac(dac, 2, 63, 63, 63);
+       }},
+      // Fades up and down by small steps that turn only after 0.1, with a flicker on top.
+      {"fades with a flicker", 280,
+       [](int k, auto& indices, auto& dac) {
+         for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = std::uint8_t(i % 7);
+         for (int e = 0; e < 7; ++e) {
+           const int v = std::abs((k * (e + 1)) % 126 - 63);
+           setDac(dac, e, v, std::max(0, v - 2 * e), k % 5 == 0 ? 63 - v : v / 2);
+         }
+       }},
+  };
+  for (const Frames& f : frames) countedThreeWays(f);
+}
+
+// Transitions count together when their cells cover a quarter of the picture within 3 pictures:
+// two areas of a sixth each, the second going the same way 2 pictures after the first, count;
+// 3 pictures after, they do not.
+TEST(FlashAnalyser, TransitionsThreePicturesApartDoNotCountTogether) {
+  for (const int apart : {0, 1, 2, 3, 4}) {
+    const Frames f{"two sixths " + std::to_string(apart) + " pictures apart", 140,
+                   [apart](int k, auto& indices, auto& dac) {
+                     for (std::size_t i = 0; i < indices.size(); ++i)
+                       indices[i] = i < 10680 ? 1 : i < 21360 ? 2 : 0;
+                     // Each area white for 10 pictures out of 20, the second `apart` later.
+                     const int a = (k % 20) < 10 ? 63 : 0;
+                     const int b = ((k + 20 - apart) % 20) < 10 ? 63 : 0;
+                     setDac(dac, 1, a, a, a);
+                     setDac(dac, 2, b, b, b);
+                   }};
+    const std::vector<FlashCounts> counts = countedThreeWays(f);
+    int most = 0;
+    for (const FlashCounts& c : counts) most = std::max(most, c.generalTransitions);
+    // Together: 7 transitions a second (a switch every 10 pictures); apart: none count.
+    EXPECT_EQ(most, apart < 3 ? 7 : 0) << f.name;
   }
 }
 
