@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +20,13 @@
 
 namespace present {
 namespace {
+
+// A double's bits (the web build's standard library has no std::bit_cast).
+std::uint64_t bitsOf(double d) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
 
 constexpr std::uint32_t kBlack = 0xFF000000U;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFU;
@@ -301,8 +308,8 @@ TEST(FlashAnalyser, TheWholeShowFromTheStoreCountsAsItAlwaysHas) {
     const FlashCounts c = analyser.add(p);
     mix(static_cast<std::uint64_t>(c.generalTransitions));
     mix(static_cast<std::uint64_t>(c.redTransitions));
-    mix(std::bit_cast<std::uint64_t>(c.generalShare));
-    mix(std::bit_cast<std::uint64_t>(c.redShare));
+    mix(bitsOf(c.generalShare));
+    mix(bitsOf(c.redShare));
     mix(c.pixelsInTransition);
     mix(c.pixelsTurningBack);
     totals.general += static_cast<std::uint64_t>(c.generalTransitions);
@@ -329,9 +336,8 @@ TEST(FlashAnalyser, TheWholeShowFromTheStoreCountsAsItAlwaysHas) {
   EXPECT_EQ(totals.red, 140U);
   EXPECT_EQ(totals.inTransition, 31957916U);
   EXPECT_EQ(totals.turningBack, 36847260U);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(totals.generalShare), 4648522422130116194U)
-      << totals.generalShare;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(totals.redShare), 4635514177027712227U) << totals.redShare;
+  EXPECT_EQ(bitsOf(totals.generalShare), 4648522422130116194U) << totals.generalShare;
+  EXPECT_EQ(bitsOf(totals.redShare), 4635514177027712227U) << totals.redShare;
 }
 
 // A sequence of indexed pictures as the record store hands them on: colour indices and the 6-bit
@@ -346,10 +352,9 @@ struct Frames {
 
 bool sameCounts(const FlashCounts& a, const FlashCounts& b) {
   return a.generalTransitions == b.generalTransitions && a.redTransitions == b.redTransitions &&
-         std::bit_cast<std::uint64_t>(a.generalShare) ==
-             std::bit_cast<std::uint64_t>(b.generalShare) &&
-         std::bit_cast<std::uint64_t>(a.redShare) == std::bit_cast<std::uint64_t>(b.redShare) &&
-         a.pixelsInTransition == b.pixelsInTransition && a.pixelsTurningBack == b.pixelsTurningBack;
+         bitsOf(a.generalShare) == bitsOf(b.generalShare) &&
+         bitsOf(a.redShare) == bitsOf(b.redShare) && a.pixelsInTransition == b.pixelsInTransition &&
+         a.pixelsTurningBack == b.pixelsTurningBack;
 }
 
 // The counts of every picture three ways: with each picture's changes from the one before (which
