@@ -272,6 +272,24 @@ TEST(CompressedVideo, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
   }
 }
 
+// --for video-site is the upload recipe by name: the same file as --fps 60 --scale 9, 2880x2160
+// at 60 frames a second.
+TEST(CompressedVideo, ForAVideoSiteIsTheUploadRecipe) {
+  ScratchDir dir;
+  for (const char* args : {"--record named.mp4 --for video-site --to 0.5",
+                           "--record given.mp4 --fps 60 --scale 9 --to 0.5"}) {
+    const RunResult r = runIntro(args, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << args << ": " << r.err;
+  }
+  auto info = probe(dir / "named.mp4", {"-count_packets"});
+  EXPECT_EQ(info["width"], "2880");
+  EXPECT_EQ(info["height"], "2160");
+  EXPECT_EQ(info["r_frame_rate"], "60/1");
+  EXPECT_EQ(info["nb_read_packets"], "30");
+  EXPECT_TRUE(readText(dir / "named.mp4") == readText(dir / "given.mp4"))
+      << "--for video-site made another file than --fps 60 --scale 9";
+}
+
 TEST(AnimatedPng, ShowsEachPictureForItsTimeInSeventiethsOfASecond) {
   const Capture capture = captureShow({});
   ScratchDir dir;
@@ -321,6 +339,9 @@ TEST(Export, RefusesWhatItCannotWriteBeforeAnyWork) {
       {"--record show.gif --fps 60", "plays at most 50 frames a second"},
       {"--record show.mp4 --raw", "--raw is for the animated PNG (.png) and the GIF (.gif)"},
       {"--record show.png --raw --scale 2", "--raw is always 320x200 (leave out --scale)"},
+      {"--record show.gif --for video-site",
+       "--for video-site is for the .mp4 or .webm a video site takes, not the GIF (.gif)"},
+      {"--record show.mkv --for video-site", "not the lossless FFV1 video (.mkv)"},
       {"--screenshot r5 shot.jpg", "must end in .png"},
       {"--screenshot r5 missing/shot.png", "missing"},
       {"--screenshot r5 shot.png --raw --scale 2", "leave out --scale"},
