@@ -228,7 +228,8 @@ BENCHMARK(UploadFfmpegCommandLine)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// Filling the planes of one picture at the default size, from a table of its 256 colours.
+// Filling the planes of one picture at the upload's size, the default size and 640x480, from a
+// table of its 256 colours.
 void Yuv420PlanesOfOnePicture(benchmark::State& state) {
   std::vector<std::uint8_t> picture(64000), dac(768);
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = std::uint8_t(i * 7 + i / 320);
@@ -248,7 +249,7 @@ void Yuv420PlanesOfOnePicture(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(Yuv420PlanesOfOnePicture)->Arg(5)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Yuv420PlanesOfOnePicture)->Arg(9)->Arg(5)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

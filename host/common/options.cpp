@@ -220,6 +220,13 @@ const Choices<Filter> kFilters = {
     {"sharp", Filter::sharp}, {"nearest", Filter::nearest}, {"linear", Filter::linear}};
 const Choices<Flashing> kFlashings = {{"full", Flashing::full}, {"reduced", Flashing::reduced}};
 const Choices<int> kFrameRates = {{"70", 70}, {"60", 60}, {"50", 50}};
+const Choices<Purpose> kPurposes = {{"video-site", Purpose::videoSite}};
+
+// What --for video-site chooses: the rate of a 60 Hz display, and the largest picture whose
+// 2160 lines (240 each of the show's 4:3 lines at scale 9) fit a 2160-line upload, as sharp as
+// the window's.
+constexpr int kVideoSiteFramesPerSecond = 60;
+constexpr int kVideoSiteScale = 9;
 
 template <typename T>
 std::string choiceList(const Choices<T>& choices) {
@@ -310,6 +317,9 @@ void declareOptions(CLI::App& app, std::function<std::string()> versionText) {
   value("--fps", choiceList(kFrameRates), kVideoGroup,
         "Frames a second: 70 (every retrace, the default), or 60 or 50, the pictures a 60 Hz or "
         "50 Hz display shows (a .gif: at most 50, its default)");
+  value("--for", choiceList(kPurposes), kVideoGroup,
+        "Settings made for a use: video-site, 2880x2160 at 60 frames a second (the same as "
+        "--fps 60 --scale 9), the largest size the show stays sharp at in a 2160-line upload");
   value("--threads", "N", kVideoGroup,
         "Encode on at most N threads (the default: one for each processor core)");
   value("--data", "DIR", kOtherGroup,
@@ -355,12 +365,24 @@ void readMode(const Given& given, Options& o) {
 // A part of the show, its frame rate and the encoding threads, which only a video takes (and the
 // chapter list, but the threads).
 void readPart(const Given& given, Options& o) {
-  for (const std::string option : {"--fps", "--from", "--to", "--scene", "--threads"})
+  for (const std::string option : {"--fps", "--from", "--to", "--scene", "--for", "--threads"})
     if (given(option) && o.mode != Mode::record &&
         (o.mode != Mode::chapters || option == "--threads"))
       throw BadOption{option + " only goes with --record" +
                       (option == "--threads" ? "" : " or --chapters")};
   if (given("--fps")) o.framesPerSecond = oneOf<int>("--fps", given.text("--fps"), kFrameRates);
+  if (given("--for")) {
+    o.purpose = oneOf<Purpose>("--for", given.text("--for"), kPurposes);
+    // What it chooses is not half overridden: one of the two given as well is refused.
+    for (const char* option : {"--fps", "--scale"})
+      if (given(option))
+        throw BadOption{"--for video-site chooses --fps " +
+                        std::to_string(kVideoSiteFramesPerSecond) + " and --scale " +
+                        std::to_string(kVideoSiteScale) + ": leave out " + option +
+                        ", or leave out --for and give both yourself"};
+    o.framesPerSecond = kVideoSiteFramesPerSecond;
+    if (o.mode == Mode::record) o.scale = kVideoSiteScale;  // the chapter list has no picture
+  }
   if (given("--threads"))
     o.threads = static_cast<int>(wholeNumber(given.text("--threads"), 1, 1024, "--threads:"));
   if (given("--scene")) {

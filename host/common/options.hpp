@@ -22,6 +22,8 @@ using Aspect = present::Aspect;
 using Filter = present::Filter;
 // The title card's flashing as made, or reduced (host/present/reduced_flashing.hpp).
 enum class Flashing { full, reduced };
+// A use the video's settings are chosen for (--for): a video site, --fps 60 at --scale 9.
+enum class Purpose { videoSite };
 
 struct Options {
   Mode mode = Mode::play;
@@ -37,6 +39,7 @@ struct Options {
   Clip clip;                           // record: the part of the show
   std::optional<int> framesPerSecond;  // record: 70, 60 or 50
   std::optional<int> threads;          // record: at most this many threads encode
+  std::optional<Purpose> purpose;      // record: the use --fps and --scale were chosen for
   // Set by the program itself when it chose `output`: a file that has the name at the end is
   // kept, and the output takes the next free name (NAME-2.EXT, ...).
   bool keepExisting = false;

@@ -48,6 +48,26 @@ bool hasX264Avx512() {
 #endif
 }
 
+// The pictures' size, format, frame rate, sample aspect and colour tags, as the plan has them.
+void describePictures(const VideoPlan& plan, AVCodecContext& c) {
+  const VideoFormat& format = *plan.format;
+  c.width = plan.width;
+  c.height = plan.height;
+  c.pix_fmt = format.pixelFormat;
+  c.time_base = plan.framePeriod();
+  c.framerate = plan.frameRate();
+  // The 320x200 pictures have pixels 5 wide and 6 high; the 4:3 ones have square pixels.
+  c.sample_aspect_ratio = plan.scale ? AVRational{1, 1} : format.rawSampleAspect;
+  if (format.layout == PictureLayout::yuv420) {
+    c.color_primaries = AVCOL_PRI_BT709;
+    c.color_trc = AVCOL_TRC_BT709;
+    c.colorspace = AVCOL_SPC_BT709;
+    c.color_range = AVCOL_RANGE_MPEG;
+    // Each chroma sample is the mean of the 2x2 output pixels under it: sited at their centre.
+    c.chroma_sample_location = AVCHROMA_LOC_CENTER;
+  }
+}
+
 }  // namespace
 
 void encoderFailed(const std::string& path, const std::string& what, int rc) {
@@ -71,25 +91,11 @@ CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int thr
                           " encoder");
   CodecContext encoder(avcodec_alloc_context3(codec));
   if (!encoder) fail(path, "cannot set up the encoder", AVERROR(ENOMEM));
-  encoder->width = plan.width;
-  encoder->height = plan.height;
-  encoder->pix_fmt = format.pixelFormat;
-  encoder->time_base = plan.framePeriod();
-  encoder->framerate = plan.frameRate();
+  describePictures(plan, *encoder);
   int threadCount = threads;
   if (format.maxThreads > 0 && (threadCount == 0 || threadCount > format.maxThreads))
     threadCount = format.maxThreads;
   encoder->thread_count = threadCount;
-  // The 320x200 pictures have pixels 5 wide and 6 high; the 4:3 ones have square pixels.
-  encoder->sample_aspect_ratio = plan.scale ? AVRational{1, 1} : format.rawSampleAspect;
-  if (format.layout == PictureLayout::yuv420) {
-    encoder->color_primaries = AVCOL_PRI_BT709;
-    encoder->color_trc = AVCOL_TRC_BT709;
-    encoder->colorspace = AVCOL_SPC_BT709;
-    encoder->color_range = AVCOL_RANGE_MPEG;
-    // Each chroma sample is the mean of the 2x2 output pixels under it: sited at their centre.
-    encoder->chroma_sample_location = AVCHROMA_LOC_CENTER;
-  }
   if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   Dictionary options;
   for (const FfmpegOption& o : format.encoderOptions) options.set(o.key, o.value);
@@ -128,6 +134,13 @@ Frame makeFrame(const std::string& path, const AVCodecContext& encoder) {
   const int rc = av_frame_get_buffer(frame.get(), 0);
   if (rc < 0) encoderFailed(path, "out of memory", rc);
   return frame;
+}
+
+Frame makeFrame(const std::string& path, const VideoPlan& plan) {
+  CodecContext described(avcodec_alloc_context3(nullptr));
+  if (!described) encoderFailed(path, "out of memory", AVERROR(ENOMEM));
+  describePictures(plan, *described);
+  return makeFrame(path, *described);
 }
 
 void makeWritable(const std::string& path, AVFrame& frame) {

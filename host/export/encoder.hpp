@@ -33,6 +33,9 @@ CodecContext openEncoder(const std::string& path, const VideoPlan& plan, int thr
 // A picture buffer in the encoder's format, size and colour tags. Throws host::UserError.
 Frame makeFrame(const std::string& path, const AVCodecContext& encoder);
 
+// The same, for the plan's pictures before any encoder is open.
+Frame makeFrame(const std::string& path, const VideoPlan& plan);
+
 // Makes `frame` safe to write into while the encoder may still hold the previous picture.
 void makeWritable(const std::string& path, AVFrame& frame);
 

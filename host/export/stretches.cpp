@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -67,69 +69,248 @@ bool stopping(const std::stop_token& stop) {
   return stop.stop_requested() || host::interruptRequested();
 }
 
-// One worker's stretches, each with an encoder of its own, their pictures read from the record
-// store (the show run once for all of them): a worker's cursor goes on from one record of its
-// stretch to the next, and to the first of the next stretch it takes.
-void encodeStretches(const std::stop_token& stop, StretchJob& job) {
-  const std::string& path = job.path;
-  Stretch* stretch = job.take();
-  if (stretch == nullptr) return;
-  CodecContext encoder;  // open from a stretch's first frame to its last
-  Frame frame;
-  const Packet packet = allocatePacket(path);
-  PictureFiller filler(job.plan);
-  PlanPipeline pipeline(job.plan);
-  records::Cursor cursor(job.store);
-  auto keep = [&](AVPacket& p) {
-    Packet kept(av_packet_alloc());
-    if (!kept) fail(path, "out of memory", AVERROR(ENOMEM));
-    av_packet_move_ref(kept.get(), &p);
-    stretch->packets.push_back(std::move(kept));
-  };
-  auto openStretch = [&] {
-    encoder = openEncoder(path, job.plan, job.threads.threadsEach, job.threads.lookaheadThreads,
-                          job.globalHeader, job.threads.sliced);
-    if (std::size_t(encoder->extradata_size) != job.headers.size() ||
-        !std::equal(job.headers.begin(), job.headers.end(), encoder->extradata))
-      throw host::UserError("cannot record to " + path +
-                            ": the encoder gave different stream headers to parts of the show, "
-                            "which then cannot be joined");
-    if (!frame) frame = makeFrame(path, *encoder);
-  };
-  while (stretch != nullptr) {
-    std::uint32_t f = stretch->first;
-    for (std::uint32_t number = job.plan.schedule.recordOf(f); f < stretch->end; ++number) {
-      if (stopping(stop)) return;
+// The pictures of a worker's stretches, read from the record store (the show run once for all
+// of them): the cursor goes on from one record of a stretch to the next, and to the first of the
+// next stretch the worker takes.
+class StretchPictures {
+ public:
+  explicit StretchPictures(const StretchJob& job)
+      : job_(job), filler_(job.plan), pipeline_(job.plan), cursor_(job.store) {}
+
+  // Each picture of `stretch` in turn, in a buffer from `bufferFor()` (nullptr: stop), handed to
+  // `show(buffer, first, end)` with the frames [first, end) of the stretch that show it. Returns
+  // false when stopped before the stretch's last picture.
+  template <typename BufferFor, typename Show>
+  bool make(const std::stop_token& stop, const Stretch& stretch, BufferFor&& bufferFor,
+            Show&& show) {
+    const std::string& path = job_.path;
+    std::uint32_t f = stretch.first;
+    for (std::uint32_t number = job_.plan.schedule.recordOf(f); f < stretch.end; ++number) {
+      if (stopping(stop)) return false;
       if (number > show::kFinalRecord)
         throw host::UserError("cannot record to " + path + ": the show ended before frame " +
                               std::to_string(f));
-      const FrameRange frames = job.plan.schedule.framesOf(number);
+      const FrameRange frames = job_.plan.schedule.framesOf(number);
       if (frames.empty() || frames.end <= f) continue;  // not shown at this rate, or before
-      if (!cursor.moveTo(number))
+      if (!cursor_.moveTo(number))
         throw host::UserError("cannot record to " + path + ": the show ended before record " +
                               std::to_string(number));
-      const present::Picture& picture = pipeline.prepare(cursor.view(), number);
-      if (!encoder) openStretch();
-      makeWritable(path, *frame);
-      filler.fill(picture, *frame);
-      const std::uint32_t end = std::min(frames.end, stretch->end);
-      for (f = std::max(f, frames.first); f < end; ++f) {
-        if (f > frames.first) makeWritable(path, *frame);
-        frame->pts = f;  // each encoder opens its stretch with a key frame
-        encodeFrame(path, *encoder, frame.get(), *packet, keep);
-        stretch->done.store(f + 1 - stretch->first);
-      }
+      const present::Picture& picture = pipeline_.prepare(cursor_.view(), number);
+      AVFrame* buffer = bufferFor();
+      if (buffer == nullptr) return false;
+      makeWritable(path, *buffer);
+      filler_.fill(picture, *buffer);
+      const std::uint32_t first = std::max(f, frames.first);
+      f = std::min(frames.end, stretch.end);
+      show(*buffer, first, f);
     }
-    encodeFrame(path, *encoder, nullptr, *packet, keep);
-    encoder.reset();
-    stretch->finished.store(true);
-    stretch = job.take();
+    return true;
+  }
+
+ private:
+  const StretchJob& job_;
+  PictureFiller filler_;
+  PlanPipeline pipeline_;
+  records::Cursor cursor_;
+};
+
+// One encoder after another, each for a stretch, opened at its first picture and drained and
+// closed after its last.
+class StretchEncoder {
+ public:
+  explicit StretchEncoder(StretchJob& job) : job_(job), packet_(allocatePacket(job.path)) {}
+
+  // Frames [first, end) of `stretch`, all showing `picture`.
+  void encode(Stretch& stretch, AVFrame& picture, std::uint32_t first, std::uint32_t end) {
+    const std::string& path = job_.path;
+    if (!encoder_) open();
+    for (std::uint32_t f = first; f < end; ++f) {
+      if (f > first) makeWritable(path, picture);
+      picture.pts = f;  // each encoder opens its stretch with a key frame
+      encodeFrame(path, *encoder_, &picture, *packet_, [&](AVPacket& p) { keep(stretch, p); });
+      stretch.done.store(f + 1 - stretch.first);
+    }
+  }
+
+  // The stretch has had all its pictures.
+  void finish(Stretch& stretch) {
+    if (encoder_)
+      encodeFrame(job_.path, *encoder_, nullptr, *packet_, [&](AVPacket& p) { keep(stretch, p); });
+    encoder_.reset();
+    stretch.finished.store(true);
+  }
+
+ private:
+  void open() {
+    const std::string& path = job_.path;
+    encoder_ = openEncoder(path, job_.plan, job_.threads.threadsEach, job_.threads.lookaheadThreads,
+                           job_.globalHeader, job_.threads.sliced);
+    if (std::size_t(encoder_->extradata_size) != job_.headers.size() ||
+        !std::equal(job_.headers.begin(), job_.headers.end(), encoder_->extradata))
+      throw host::UserError("cannot record to " + path +
+                            ": the encoder gave different stream headers to parts of the show, "
+                            "which then cannot be joined");
+  }
+
+  void keep(Stretch& stretch, AVPacket& p) {
+    Packet kept(av_packet_alloc());
+    if (!kept) fail(job_.path, "out of memory", AVERROR(ENOMEM));
+    av_packet_move_ref(kept.get(), &p);
+    stretch.packets.push_back(std::move(kept));
+  }
+
+  StretchJob& job_;
+  CodecContext encoder_;
+  const Packet packet_;
+};
+
+// One worker's stretches, made into pictures and encoded on the worker's thread, one picture
+// buffer for all.
+void encodeStretches(const std::stop_token& stop, StretchJob& job) {
+  StretchPictures pictures(job);
+  StretchEncoder encoder(job);
+  Frame buffer;
+  for (Stretch* stretch = job.take(); stretch != nullptr; stretch = job.take()) {
+    const bool complete = pictures.make(
+        stop, *stretch,
+        [&] {
+          if (!buffer) buffer = makeFrame(job.path, job.plan);
+          return buffer.get();
+        },
+        [&](AVFrame& picture, std::uint32_t first, std::uint32_t end) {
+          encoder.encode(*stretch, picture, first, end);
+        });
+    if (!complete) return;
+    encoder.finish(*stretch);
+  }
+}
+
+// What goes from the thread that makes a worker's pictures to the one that encodes them: the
+// pictures made, in order, and the buffers free to fill.
+struct PictureHandoff {
+  // Frames [first, end) of `stretch` show `picture`; with no picture, the stretch has had all of
+  // them; with no stretch, there are no more.
+  struct Item {
+    Stretch* stretch = nullptr;
+    AVFrame* picture = nullptr;
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+  };
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<Item> made;
+  std::vector<AVFrame*> free;
+  bool abandoned = false;  // the encoding side has stopped and takes no more
+
+  // Waits until `ready()` or a stop; returns whether it is ready. The wait wakes now and then to
+  // see an interrupt, which does not notify.
+  template <typename Ready>
+  bool waitFor(std::unique_lock<std::mutex>& held, const std::stop_token& stop, Ready&& ready) {
+    while (!ready()) {
+      if (stopping(stop)) return false;
+      changed.wait_for(held, std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  void put(const Item& item) {
+    {
+      const std::lock_guard held(lock);
+      made.push_back(item);
+    }
+    changed.notify_all();
+  }
+};
+
+// The pictures the encoding side can have waiting, made ahead, beside the one it encodes.
+constexpr int kPicturesAhead = 2;
+
+// One worker's stretches with the pictures made on a thread of their own, ahead of the encoder,
+// so that the encoder's thread does only the encoder's work (for an encoder whose own threads
+// wait on that work).
+void encodeStretchesWithPicturesAhead(const std::stop_token& stop, StretchJob& job) {
+  std::vector<Frame> buffers;
+  PictureHandoff handoff;
+  for (int i = 0; i < kPicturesAhead + 1; ++i) {
+    buffers.push_back(makeFrame(job.path, job.plan));
+    handoff.free.push_back(buffers.back().get());
+  }
+  auto makeAll = [&] {
+    try {
+      StretchPictures pictures(job);
+      for (Stretch* stretch = job.take(); stretch != nullptr; stretch = job.take()) {
+        const bool complete = pictures.make(
+            stop, *stretch,
+            [&]() -> AVFrame* {
+              std::unique_lock held(handoff.lock);
+              if (!handoff.waitFor(held, stop,
+                                   [&] { return handoff.abandoned || !handoff.free.empty(); }) ||
+                  handoff.abandoned)
+                return nullptr;
+              AVFrame* buffer = handoff.free.back();
+              handoff.free.pop_back();
+              return buffer;
+            },
+            [&](AVFrame& picture, std::uint32_t first, std::uint32_t end) {
+              handoff.put({stretch, &picture, first, end});
+            });
+        if (!complete) break;
+        handoff.put({stretch, nullptr});
+      }
+    } catch (const std::exception& e) {
+      job.failed(e.what());
+    }
+    handoff.put({});
+  };
+  // Whatever way the encoding side leaves, the making side is told to stop and is joined.
+  struct Abandon {
+    PictureHandoff& handoff;
+    ~Abandon() {
+      {
+        const std::lock_guard held(handoff.lock);
+        handoff.abandoned = true;
+      }
+      handoff.changed.notify_all();
+    }
+  };
+  StretchEncoder encoder(job);
+  std::jthread maker;
+  try {
+    maker = std::jthread(makeAll);
+  } catch (const std::system_error&) {
+    // No thread to make the pictures on: this one makes them too.
+    encodeStretches(stop, job);
+    return;
+  }
+  const Abandon abandon{handoff};
+  for (;;) {
+    PictureHandoff::Item item;
+    {
+      std::unique_lock held(handoff.lock);
+      if (!handoff.waitFor(held, stop, [&] { return !handoff.made.empty(); })) return;
+      item = handoff.made.front();
+      handoff.made.pop_front();
+    }
+    if (item.stretch == nullptr) return;
+    if (item.picture == nullptr) {
+      encoder.finish(*item.stretch);
+      continue;
+    }
+    encoder.encode(*item.stretch, *item.picture, item.first, item.end);
+    {
+      const std::lock_guard held(handoff.lock);
+      handoff.free.push_back(item.picture);
+    }
+    handoff.changed.notify_all();
   }
 }
 
 void stretchWorker(const std::stop_token& stop, StretchJob& job) {
   try {
-    encodeStretches(stop, job);
+    if (job.threads.picturesAhead)
+      encodeStretchesWithPicturesAhead(stop, job);
+    else
+      encodeStretches(stop, job);
   } catch (const std::exception& e) {
     job.failed(e.what());
   }
@@ -168,7 +349,8 @@ StretchThreads planFor(const VideoPlan& plan, int threads) {
     return {.encoders = encoders,
             .threadsEach = std::min(std::max(1, threads / encoders), kMaxSlices),
             .lookaheadThreads = 0,
-            .sliced = true};
+            .sliced = true,
+            .picturesAhead = true};
   }
   // What the encoders may hold at once; for a format that cannot share a picture among its
   // threads, where one encoder of four threads needs more (the largest pictures take four times as

@@ -22,8 +22,11 @@ struct StretchThreads {
   int encoders = 1;
   int threadsEach = 1;
   int lookaheadThreads = 0;
-  bool sliced =
-      false;  // the threads each take a slice of every picture (VideoFormat::slicedThreads)
+  // The threads each take a slice of every picture (VideoFormat::slicedThreads).
+  bool sliced = false;
+  // Each encoder's pictures are made on a thread of their own, a few ahead of it: for an encoder
+  // on slices, whose threads all wait while the thread that hands it the pictures makes them.
+  bool picturesAhead = false;
 };
 
 // The threads the encoders' own settings are chosen for when --threads is not given, on every

@@ -97,6 +97,13 @@ VideoPlan planVideo(const host::Options& options) {
   }
   const std::string what =
       std::string("the ") + format->description + " (" + format->extensions[0] + ")";
+  if (options.purpose == host::Purpose::videoSite && format->layout != PictureLayout::yuv420) {
+    std::string names;
+    for (const VideoFormat& f : kVideoFormats)
+      if (f.layout == PictureLayout::yuv420)
+        names += std::string(names.empty() ? "" : " or ") + f.extensions[0];
+    refuse(path, "--for video-site is for the " + names + " a video site takes, not " + what);
+  }
   std::optional<int> scale = options.scale;
   if (scale && (*scale < 1 || *scale > 16))
     refuse(path, "scale " + std::to_string(*scale) + " is not from 1 to 16");

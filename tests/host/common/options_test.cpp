@@ -160,6 +160,23 @@ const BadCommandLine kBadCommandLines[] = {
      {"--record", "a.mp4", "--threads", "0"},
      "--threads: \"0\" is not a whole number from 1 to 1024"},
     {"threads_without_record", {"--threads", "4"}, "--threads only goes with --record"},
+    {"for_unknown_use",
+     {"--record", "a.mp4", "--for", "tv"},
+     "--for: \"tv\" is not one of video-site"},
+    {"for_without_record", {"--for", "video-site"}, "--for only goes with --record or --chapters"},
+    {"for_with_screenshot",
+     {"--screenshot", "1", "c.png", "--for", "video-site"},
+     "--for only goes with --record or --chapters"},
+    {"for_and_another_fps",
+     {"--record", "a.mp4", "--for", "video-site", "--fps", "50"},
+     "--for video-site chooses --fps 60 and --scale 9: leave out --fps"},
+    {"for_and_the_same_fps",
+     {"--record", "a.mp4", "--fps", "60", "--for", "video-site"},
+     "--for video-site chooses --fps 60 and --scale 9: leave out --fps"},
+    {"for_and_a_scale",
+     {"--record", "a.mp4", "--for", "video-site", "--scale", "5"},
+     "--for video-site chooses --fps 60 and --scale 9: leave out --scale"},
+    {"for_without_value", {"--record", "a.mp4", "--for"}, "--for needs a value"},
 };
 
 void PrintTo(const BadCommandLine& c, std::ostream* os) {
@@ -234,6 +251,30 @@ TEST(Options, AcceptedValuesAreTaken) {
   EXPECT_EQ(oneLineSaying(o, {"intro: wrote " + shot + ": ", "record 10 at 0:00.14", "2240x1680"}),
             "");
   std::remove(shot.c_str());
+}
+
+// --for video-site chooses the upload's frame rate and size for a video; the chapter list, which
+// has no picture, takes only its frame rate.
+TEST(Options, ForAVideoSiteChoosesTheUploadsRateAndSize) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<int> scale;
+  };
+  for (const Case& c : {Case{{"--record", "a.mp4", "--for", "video-site"}, 9},
+                        Case{{"--record", "a.webm", "--for", "VIDEO-SITE"}, 9},
+                        Case{{"--chapters", "--for", "video-site"}, std::nullopt}}) {
+    std::vector<std::string> argv{"intro"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    int exitCode = -1;
+    const auto options =
+        host::parseOptions(static_cast<int>(pointers.size()), pointers.data(), exitCode);
+    ASSERT_TRUE(options.has_value()) << testing::PrintToString(c.args);
+    EXPECT_EQ(options->framesPerSecond, 60) << testing::PrintToString(c.args);
+    EXPECT_EQ(options->scale, c.scale) << testing::PrintToString(c.args);
+    EXPECT_EQ(options->purpose, host::Purpose::videoSite) << testing::PrintToString(c.args);
+  }
 }
 
 // The option fuzzer's dictionary is written from optionWords: it must name every option --help

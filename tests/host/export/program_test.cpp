@@ -272,6 +272,67 @@ TEST(CompressedVideo, HasTheSizeRateAndFramesAndLooksLikeTheRecords) {
   }
 }
 
+// Pictures too large for two encoders side by side go to one encoder on slices, with the
+// pictures made on another thread ahead of it: each frame still shows its own record, in order,
+// on both sides of the join between two stretches (315 frames are two of 157 and 158) and at
+// both ends. 1920x1440 is the smallest such size.
+TEST(CompressedVideo, LargePicturesShowTheirRecordsInOrder) {
+  constexpr std::uint32_t kFirstRecord = 700;  // at 10 s
+  const std::vector<std::uint32_t> frames{0, 1, 156, 157, 158, 200, 313, 314};
+  std::vector<std::uint32_t> records;  // each frame's record and those either side of it
+  for (auto f : frames)
+    for (std::uint32_t k : {kFirstRecord + f - 1, kFirstRecord + f, kFirstRecord + f + 1})
+      records.push_back(k);
+  const Capture capture = captureShow(records);
+  ScratchDir dir;
+  const RunResult r = runIntro(
+      {"--record", "big.mp4", "--scale", "6", "--from", "10", "--to", "14.5", "--threads", "2"},
+      dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto info = probe(dir / "big.mp4", {"-count_packets"});
+  EXPECT_EQ(info["width"], "1920");
+  EXPECT_EQ(info["height"], "1440");
+  EXPECT_EQ(info["nb_read_packets"], "315");
+  std::string select;
+  for (auto f : frames)
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(f) + ")";
+  std::size_t next = 0;
+  const std::uint32_t got =
+      readFrames({"ffmpeg", "-v", "error", "-i", dir / "big.mp4", "-vf", "select=" + select,
+                  "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"},
+                 1920 * 1440 * 3 / 2, [&](std::uint32_t, const std::vector<std::uint8_t>& f) {
+                   const std::uint32_t frame = frames[next++];
+                   const std::vector<std::uint8_t> picture = yuvToRgb(f, 1920, 1440);
+                   const std::uint32_t record = kFirstRecord + frame;
+                   const double own = psnr(picture, capture.kept.at(record).scaledRgb(6));
+                   EXPECT_GT(own, 35.0) << "frame " << frame << ": " << own << " dB";
+                   // The wave scroller moves every retrace: a picture a record early or late is
+                   // further off.
+                   for (std::uint32_t other : {record - 1, record + 1})
+                     EXPECT_GT(own, psnr(picture, capture.kept.at(other).scaledRgb(6)) + 3.0)
+                         << "frame " << frame << " looks like record " << other;
+                 });
+  EXPECT_EQ(got, frames.size());
+}
+
+// --for video-site is the upload recipe by name: the same file as --fps 60 --scale 9, 2880x2160
+// at 60 frames a second.
+TEST(CompressedVideo, ForAVideoSiteIsTheUploadRecipe) {
+  ScratchDir dir;
+  for (const char* args : {"--record named.mp4 --for video-site --to 0.5",
+                           "--record given.mp4 --fps 60 --scale 9 --to 0.5"}) {
+    const RunResult r = runIntro(args, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << args << ": " << r.err;
+  }
+  auto info = probe(dir / "named.mp4", {"-count_packets"});
+  EXPECT_EQ(info["width"], "2880");
+  EXPECT_EQ(info["height"], "2160");
+  EXPECT_EQ(info["r_frame_rate"], "60/1");
+  EXPECT_EQ(info["nb_read_packets"], "30");
+  EXPECT_TRUE(readText(dir / "named.mp4") == readText(dir / "given.mp4"))
+      << "--for video-site made another file than --fps 60 --scale 9";
+}
+
 TEST(AnimatedPng, ShowsEachPictureForItsTimeInSeventiethsOfASecond) {
   const Capture capture = captureShow({});
   ScratchDir dir;
@@ -321,6 +382,9 @@ TEST(Export, RefusesWhatItCannotWriteBeforeAnyWork) {
       {"--record show.gif --fps 60", "plays at most 50 frames a second"},
       {"--record show.mp4 --raw", "--raw is for the animated PNG (.png) and the GIF (.gif)"},
       {"--record show.png --raw --scale 2", "--raw is always 320x200 (leave out --scale)"},
+      {"--record show.gif --for video-site",
+       "--for video-site is for the .mp4 or .webm a video site takes, not the GIF (.gif)"},
+      {"--record show.mkv --for video-site", "not the lossless FFV1 video (.mkv)"},
       {"--screenshot r5 shot.jpg", "must end in .png"},
       {"--screenshot r5 missing/shot.png", "missing"},
       {"--screenshot r5 shot.png --raw --scale 2", "leave out --scale"},
