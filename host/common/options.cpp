@@ -373,9 +373,11 @@ void readPart(const Given& given, Options& o) {
   if (given("--fps")) o.framesPerSecond = oneOf<int>("--fps", given.text("--fps"), kFrameRates);
   if (given("--for")) {
     o.purpose = oneOf<Purpose>("--for", given.text("--for"), kPurposes);
-    // What it chooses is not half overridden: one of the two given as well is refused.
+    // What it chooses is not half overridden: one of the two given as well is refused. The
+    // chapter list has no picture, so there it chooses no scale (and --scale does nothing, which
+    // is told below).
     for (const char* option : {"--fps", "--scale"})
-      if (given(option))
+      if (given(option) && (o.mode == Mode::record || option == std::string("--fps")))
         throw BadOption{"--for video-site chooses --fps " +
                         std::to_string(kVideoSiteFramesPerSecond) + " and --scale " +
                         std::to_string(kVideoSiteScale) + ": leave out " + option +

@@ -177,6 +177,10 @@ const BadCommandLine kBadCommandLines[] = {
      {"--record", "a.mp4", "--for", "video-site", "--scale", "5"},
      "--for video-site chooses --fps 60 and --scale 9: leave out --scale"},
     {"for_without_value", {"--record", "a.mp4", "--for"}, "--for needs a value"},
+    // The chapter list has no picture: --for chooses no scale there, and --scale does nothing.
+    {"for_chapters_and_a_scale",
+     {"--chapters", "--for", "video-site", "--scale", "3"},
+     "--scale does nothing with --chapters, which prints the chapters' times"},
 };
 
 void PrintTo(const BadCommandLine& c, std::ostream* os) {
