@@ -1,7 +1,7 @@
 // What reduced flashing costs: counting the flashes of the whole show (the flash check, and the
-// first pass of a plan), making the plan (what the window does on a thread of its own at the first
-// R, while it says "Preparing"), and one reduced picture (what a host pays per record
-// inside the stretch, with the plan made).
+// first pass of a plan), making the plan from a run of the show and from a full record store in a
+// second pass (the window counts each record beside its store's fill instead: store_plan_bench),
+// and one reduced picture (what a host pays per record inside the stretch, with the plan made).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,8 +43,8 @@ void BM_PlanOfTheShow(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanOfTheShow)->Unit(benchmark::kMillisecond);
 
-// The same from the record store, filled once before: what the window does at its first R once the
-// store is full (the page's worker counts the same way, each record as it makes it).
+// The same from the record store, filled once before: a second pass over the whole store, decoding
+// every record (the window and the page's worker count each record as they make it instead).
 const records::Store& filledStore() {
   static const std::unique_ptr<records::Store> store = [] {
     auto s = std::make_unique<records::Store>();
