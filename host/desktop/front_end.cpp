@@ -500,9 +500,10 @@ void WindowFrontEnd::followTheCount() {
       player_->redraw();
     }
     player_->setReadableEnd(settled.end);
-  } catch (const std::runtime_error& e) {
-    // The player stays at the records settled before (R: the flashing as made).
-    tellNoPlan(e);
+  } catch (const std::runtime_error&) {
+    // The plan's making fails only once the fill has ended without the count: the count is then
+    // over, and the next tick tells it, once. The player stays at the records settled before (R:
+    // the flashing as made).
   }
 }
 
