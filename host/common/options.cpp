@@ -376,12 +376,17 @@ void readPart(const Given& given, Options& o) {
     // What it chooses is not half overridden: one of the two given as well is refused. The
     // chapter list has no picture, so there it chooses no scale (and --scale does nothing, which
     // is told below).
-    for (const char* option : {"--fps", "--scale"})
-      if (given(option) && (o.mode == Mode::record || option == std::string("--fps")))
-        throw BadOption{"--for video-site chooses --fps " +
-                        std::to_string(kVideoSiteFramesPerSecond) + " and --scale " +
-                        std::to_string(kVideoSiteScale) + ": leave out " + option +
-                        ", or leave out --for and give both yourself"};
+    const std::string fps = "--fps " + std::to_string(kVideoSiteFramesPerSecond);
+    if (o.mode == Mode::record) {
+      for (const char* option : {"--fps", "--scale"})
+        if (given(option))
+          throw BadOption{"--for video-site chooses " + fps + " and --scale " +
+                          std::to_string(kVideoSiteScale) + ": leave out " + option +
+                          ", or leave out --for and give both yourself"};
+    } else if (given("--fps")) {
+      throw BadOption{"--for video-site chooses " + fps +
+                      " for the chapters' times: leave out --fps, or leave out --for"};
+    }
     o.framesPerSecond = kVideoSiteFramesPerSecond;
     if (o.mode == Mode::record) o.scale = kVideoSiteScale;  // the chapter list has no picture
   }

@@ -178,6 +178,10 @@ const BadCommandLine kBadCommandLines[] = {
      "--for video-site chooses --fps 60 and --scale 9: leave out --scale"},
     {"for_without_value", {"--record", "a.mp4", "--for"}, "--for needs a value"},
     // The chapter list has no picture: --for chooses no scale there, and --scale does nothing.
+    {"for_chapters_and_another_fps",
+     {"--chapters", "--for", "video-site", "--fps", "50"},
+     "--for video-site chooses --fps 60 for the chapters' times: leave out --fps, or leave out "
+     "--for"},
     {"for_chapters_and_a_scale",
      {"--chapters", "--for", "video-site", "--scale", "3"},
      "--scale does nothing with --chapters, which prints the chapters' times"},
