@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "host/common/file_service.hpp"
+#include "bench/present/show_data.hpp"
 #include "host/present/flash_analyser.hpp"
 #include "host/present/flashing_switch.hpp"
 #include "host/present/pipeline.hpp"
@@ -17,10 +17,8 @@
 
 namespace {
 
-const assets::DataFiles& files() {
-  static const assets::DataFiles f = host::readDataFiles(std::filesystem::path(INTRO_DATA_DIR));
-  return f;
-}
+using bench_data::files;
+using bench_data::filledStore;
 
 void BM_AnalyseTheWholeShow(benchmark::State& state) {
   for (auto _ : state) {
@@ -43,16 +41,9 @@ void BM_PlanOfTheShow(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanOfTheShow)->Unit(benchmark::kMillisecond);
 
-// The same from the record store, filled once before: a second pass over the whole store, decoding
-// every record (the window and the page's worker count each record as they make it instead).
-const records::Store& filledStore() {
-  static const std::unique_ptr<records::Store> store = [] {
-    auto s = std::make_unique<records::Store>();
-    records::fillStore(*s, files());
-    return s;
-  }();
-  return *store;
-}
+// From here on, the same from the record store, filled once before: a second pass over the whole
+// store, decoding every record (the window and the page's worker count each record as they make
+// it instead).
 
 // The store's pictures alone, decoded in order and handed on with their changes, nothing counted:
 // what AnalyseTheWholeStore pays for LZ4 and the cursor; the rest of its time is the analyser's.

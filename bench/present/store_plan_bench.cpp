@@ -15,7 +15,7 @@
 #include <memory>
 #include <thread>
 
-#include "host/common/file_service.hpp"
+#include "bench/present/show_data.hpp"
 #include "host/present/flashing_switch.hpp"
 #include "host/present/pipeline.hpp"
 #include "host/present/reduced_flashing.hpp"
@@ -27,10 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const assets::DataFiles& files() {
-  static const assets::DataFiles f = host::readDataFiles(std::filesystem::path(INTRO_DATA_DIR));
-  return f;
-}
+using bench_data::files;
+using bench_data::filledStore;
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -105,15 +103,6 @@ BENCHMARK(BM_FillTheStoreCountingOnASecondThread)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-
-const records::Store& filledStore() {
-  static const std::unique_ptr<records::Store> store = [] {
-    auto s = std::make_unique<records::Store>();
-    records::fillStore(*s, files());
-    return s;
-  }();
-  return *store;
-}
 
 // The plan's remaining half from a finished count: the stretches' records kept from the store.
 void BM_PlanFromAFinishedCount(benchmark::State& state) {
