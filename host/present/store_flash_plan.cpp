@@ -8,18 +8,6 @@
 
 namespace present {
 
-FlashPlan::PictureRange storeRange(const records::Store& store) {
-  return [&store](std::uint32_t first, std::uint32_t end, const PictureVisitor& visit) {
-    records::Cursor cursor(store);
-    Palette palette{};
-    for (std::uint32_t record = first; record < end && cursor.moveTo(record); ++record) {
-      const display::RetraceView view = cursor.view();
-      palette = paletteOf(view.dac);
-      if (!visit(Picture{view.picture.data(), &palette, nullptr})) return;
-    }
-  };
-}
-
 StoreFlashPlanner::StoreFlashPlanner(const records::Store& store)
     : StoreFlashPlanner(store, store.capacity()) {}
 

@@ -16,13 +16,10 @@
 
 #include "display/vga.hpp"
 #include "host/present/reduced_flashing.hpp"
+#include "host/present/store_pictures.hpp"
 #include "host/records/store.hpp"
 
 namespace present {
-
-// Plays records [first, end) of `store` with one cursor, as far as the store has them: the
-// pictures a plan keeps (FlashPlan::of(stretches, play)). The store must outlive it.
-FlashPlan::PictureRange storeRange(const records::Store& store);
 
 class StoreFlashPlanner {
  public:

@@ -1,12 +1,27 @@
-// The record store as a sequence of pictures for the flash plan: one cursor playing on from
-// record 0, each picture handed on with the delta the cursor decoded for it (for a key, its XOR
-// with the record before).
+// The record store as pictures for the flash plan: a stretch's records, which the window's planner
+// and the page keep for a plan (storeRange), and the whole store (storePictures), one cursor
+// playing on from record 0, each picture handed on with the delta the cursor decoded for it (for a
+// key, its XOR with the record before).
+#include "host/present/store_pictures.hpp"
+
 #include <memory>
 
 #include "host/present/reduced_flashing.hpp"
 #include "host/records/store.hpp"
 
 namespace present {
+
+FlashPlan::PictureRange storeRange(const records::Store& store) {
+  return [&store](std::uint32_t first, std::uint32_t end, const PictureVisitor& visit) {
+    records::Cursor cursor(store);
+    Palette palette{};
+    for (std::uint32_t record = first; record < end && cursor.moveTo(record); ++record) {
+      const display::RetraceView view = cursor.view();
+      palette = paletteOf(view.dac);
+      if (!visit(Picture{view.picture.data(), &palette, nullptr})) return;
+    }
+  };
+}
 
 PictureSource storePictures(const records::Store& store) {
   return [&store](const PictureVisitor& visit) {

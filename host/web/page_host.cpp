@@ -54,10 +54,10 @@
 #include "host/player/osd.hpp"
 #include "host/player/picture_rules.hpp"
 #include "host/player/player.hpp"
-#include "host/present/colours.hpp"
 #include "host/present/flashing_switch.hpp"
 #include "host/present/pipeline.hpp"
 #include "host/present/reduced_flashing.hpp"
+#include "host/present/store_pictures.hpp"
 #include "host/records/store.hpp"
 #include "host/web/fetched_files.hpp"
 #include "host/web/page_files.hpp"
@@ -158,16 +158,7 @@ std::optional<present::FlashPlan::Settled> settledStretches() {
 // once settledStretches() has them).
 std::shared_ptr<const present::FlashPlan> planFromTheStore() {
   const auto settled = settledStretches();
-  records::Cursor cursor(pageStore());
-  present::Palette palette{};
-  return present::FlashPlan::of(settled->stretches, [&](std::uint32_t first, std::uint32_t end,
-                                                        const present::PictureVisitor& visit) {
-    for (std::uint32_t record = first; record < end && cursor.moveTo(record); ++record) {
-      const display::RetraceView view = cursor.view();
-      palette = present::paletteOf(view.dac);
-      if (!visit(present::Picture{view.picture.data(), &palette, nullptr})) return;
-    }
-  });
+  return present::FlashPlan::of(settled->stretches, present::storeRange(pageStore()));
 }
 
 class Page {
