@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "host/present/colours.hpp"
-
 namespace present {
 
 StoreFlashPlanner::StoreFlashPlanner(const records::Store& store)
@@ -23,13 +21,7 @@ void StoreFlashPlanner::add(std::uint32_t record, const display::RetraceView& vi
     if (record != count_->counted())
       throw std::logic_error("record " + std::to_string(record) + " came where record " +
                              std::to_string(count_->counted()) + " was due");
-    palette_ = paletteOf(view.dac);
-    Picture picture{view.picture.data(), &palette_, nullptr};
-    if (delta != nullptr) {
-      picture.indicesXorBefore = delta->data();
-      picture.dacXorBefore = delta->data() + display::kPictureBytes;
-    }
-    count_->add(picture);
+    count_->add(recordPicture(view, palette_, delta));
     counted_.store(count_->counted());
     if (count_->counted() < records_) {
       if (count_->counted() % kSettledEvery != 0) return;

@@ -15,11 +15,8 @@ FlashPlan::PictureRange storeRange(const records::Store& store) {
   return [&store](std::uint32_t first, std::uint32_t end, const PictureVisitor& visit) {
     records::Cursor cursor(store);
     Palette palette{};
-    for (std::uint32_t record = first; record < end && cursor.moveTo(record); ++record) {
-      const display::RetraceView view = cursor.view();
-      palette = paletteOf(view.dac);
-      if (!visit(Picture{view.picture.data(), &palette, nullptr})) return;
-    }
+    for (std::uint32_t record = first; record < end && cursor.moveTo(record); ++record)
+      if (!visit(recordPicture(cursor.view(), palette))) return;
   };
 }
 
@@ -36,9 +33,6 @@ PictureSource storePictures(const records::Store& store) {
       const bool key = k > 0 && records::isKey(k);
       if (key) *before = cursor.bytes();
       if (!cursor.moveTo(k)) return;
-      const display::RetraceView view = cursor.view();
-      palette = paletteOf(view.dac);
-      Picture p{view.picture.data(), &palette, nullptr};
       const records::RecordBytes* delta = cursor.delta();
       if (key) {
         const records::RecordBytes& now = cursor.bytes();
@@ -46,11 +40,7 @@ PictureSource storePictures(const records::Store& store) {
           (*keyDelta)[i] = static_cast<std::uint8_t>(now[i] ^ (*before)[i]);
         delta = keyDelta.get();
       }
-      if (delta != nullptr) {
-        p.indicesXorBefore = delta->data();
-        p.dacXorBefore = delta->data() + display::kPictureBytes;
-      }
-      if (!visit(p)) return;
+      if (!visit(recordPicture(cursor.view(), palette, delta))) return;
     }
   };
 }

@@ -20,6 +20,7 @@
 #include "display/vga.hpp"
 #include "host/present/colours.hpp"
 #include "host/present/reduced_flashing.hpp"
+#include "host/present/store_pictures.hpp"
 #include "host/records/encoder.hpp"
 #include "host/web/fetched_files.hpp"
 #include "host/web/page_files.hpp"
@@ -68,13 +69,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t intro_fill() {
     const std::uint32_t record = encoder.next();
     const auto& encoded = encoder.encode(view);
     introPostRecord(record, encoded.data(), static_cast<int>(encoded.size()));
-    palette = present::paletteOf(view.dac);
-    present::Picture picture{view.picture.data(), &palette, nullptr};
-    if (const records::RecordBytes* delta = encoder.delta()) {
-      picture.indicesXorBefore = delta->data();
-      picture.dacXorBefore = delta->data() + display::kPictureBytes;
-    }
-    count.add(picture);
+    count.add(present::recordPicture(view, palette, encoder.delta()));
     if (count.counted() % kSettledEvery != 0) return;
     const present::FlashPlan::Settled settled = count.settled();
     if (settled.end > postedEnd) {
