@@ -205,9 +205,24 @@ std::shared_ptr<FlashPlan> FlashPlan::planOf(const Stretches& found) {
   return plan;
 }
 
+namespace {
+
+// The end of the records a stretch's means take in, kHalfWidth beyond it (within the sequence).
+std::uint32_t keptEndOfStretch(const FlashPlan::Stretch& stretch, std::uint32_t records) {
+  return std::min<std::uint32_t>(records, stretch.end + static_cast<std::uint32_t>(kHalfWidth));
+}
+
+}  // namespace
+
 std::uint32_t FlashPlan::keptEnd(std::size_t stretch) const {
-  return std::min<std::uint32_t>(records_,
-                                 stretches_[stretch].end + static_cast<std::uint32_t>(kHalfWidth));
+  return keptEndOfStretch(stretches_[stretch], records_);
+}
+
+std::uint32_t FlashPlan::keptEndOf(const Stretches& stretches) {
+  std::uint32_t end = 0;
+  for (const Stretch& s : stretches.stretches)
+    end = std::max(end, keptEndOfStretch(s, stretches.records));
+  return end;
 }
 
 std::shared_ptr<const FlashPlan> FlashPlan::of(const PictureSource& source) {

@@ -92,6 +92,10 @@ class FlashPlan {
   using PictureRange =
       std::function<void(std::uint32_t first, std::uint32_t end, const PictureVisitor& visit)>;
   static std::shared_ptr<const FlashPlan> of(const Stretches& stretches, const PictureRange& play);
+  // The end of the records that plan plays (each stretch's means take in the records up to kReach
+  // beyond it, within the sequence); 0 for no stretch. A host that keeps them from a store still
+  // filling waits until the store has these.
+  static std::uint32_t keptEndOf(const Stretches& stretches);
 
   const std::vector<Stretch>& stretches() const { return stretches_; }
   std::uint32_t records() const { return records_; }  // in the sequence planned for

@@ -142,15 +142,12 @@ std::optional<present::FlashPlan::Settled> settledStretches() {
   if (count < 0) return std::nullopt;
   std::vector<std::uint32_t> pairs(2 * static_cast<std::size_t>(count));
   introPlanStretches(pairs.data());
-  std::uint32_t kept = 0;
-  for (std::size_t i = 0; i < pairs.size(); i += 2) {
+  for (std::size_t i = 0; i < pairs.size(); i += 2)
     settled.stretches.stretches.push_back({pairs[i], pairs[i + 1]});
-    kept = std::max(kept,
-                    std::min(settled.stretches.records, pairs[i + 1] + present::FlashPlan::kReach));
-  }
-  // The worker posts each record before it counts it, so the store has these already; a store
-  // that the page's runtime has not taken in yet waits.
-  if (pageStore().available() < kept) return std::nullopt;
+  // The worker posts each record before it counts it, so the store has the records their plan
+  // keeps already; a store that the page's runtime has not taken in yet waits.
+  if (pageStore().available() < present::FlashPlan::keptEndOf(settled.stretches))
+    return std::nullopt;
   return settled;
 }
 

@@ -491,6 +491,43 @@ TEST(FlashPlanSettled, TheShowsCountSettlesAsTheWholeCount) {
   EXPECT_LT(n, show::sceneByKey("title")->endRecord() + 2 * kFlashWindowPictures);
 }
 
+// The end of the records a plan of some stretches keeps (what a host filling its store waits for)
+// is where the plan's making stops playing them: each stretch's reach beyond it, within the
+// sequence, the furthest of them.
+TEST(FlashPlan, TheEndOfTheRecordsKeptIsWhereThePlanStopsPlaying) {
+  const std::vector<std::uint8_t> indices(display::kPictureBytes, 0);
+  const Palette palette{};
+  struct Case {
+    const char* what;
+    std::vector<FlashPlan::Stretch> stretches;
+    std::uint32_t records;
+    std::uint32_t keptEnd;
+  };
+  static_assert(FlashPlan::kReach == 15);
+  const Case cases[] = {
+      {"no stretch", {}, 1000, 0},
+      {"one in the middle", {{100, 200}}, 1000, 215},
+      {"one near the end", {{100, 990}}, 1000, 1000},
+      {"one to the end", {{900, 1000}}, 1000, 1000},
+      {"one from the start", {{0, 40}}, 1000, 55},
+      {"several", {{10, 20}, {300, 400}, {600, 700}}, 1000, 715},
+      {"several, the last near the end", {{10, 20}, {600, 995}}, 1000, 1000},
+  };
+  for (const Case& c : cases) {
+    const FlashPlan::Stretches stretches{c.stretches, c.records};
+    std::uint32_t played = 0;
+    FlashPlan::of(stretches,
+                  [&](std::uint32_t first, std::uint32_t end, const PictureVisitor& visit) {
+                    for (std::uint32_t k = first; k < end; ++k) {
+                      played = std::max(played, k + 1);
+                      if (!visit(Picture{indices.data(), &palette, nullptr})) return;
+                    }
+                  });
+    EXPECT_EQ(played, c.keptEnd) << c.what;
+    EXPECT_EQ(FlashPlan::keptEndOf(stretches), c.keptEnd) << c.what;
+  }
+}
+
 // The plan made from the record store (each picture with its changes from the one before, which
 // let the analyser skip what did not change) is the plan made from a run of the show: every
 // count of every record, the stretches, and the reduced pictures.
