@@ -280,13 +280,15 @@ struct Pass {
 
 // How the 2x2 loop finds the cells to measure: every cell; or, with the picture's changes from
 // the one before, the cells whose pixels changed index, four cells at a time (a cell measured
-// without need is found as it was); or those and the cells with a pixel whose colour changed.
-enum class Measure { every, moved, movedOrRecoloured };
+// without need is found as it was). Where a colour changed, every cell is measured: in the show's
+// pictures with a change of colours (a fade, a flash, a cycle of colours), nearly every cell uses
+// a changed entry, and looking for the few that do not costs more than measuring them.
+enum class Measure { every, moved };
 
 // The usual cells of 2x2 pixels of an indexed picture after the first, in a plainer loop: each
 // palette entry's light made once into the words that sum.
 template <Measure kMeasure>
-void cellsOf2x2(Pass& pass, const Picture& p, const std::array<std::uint8_t, 256>& recoloured) {
+void cellsOf2x2(Pass& pass, const Picture& p) {
   constexpr std::size_t kW = display::kWidth;
   static_assert(kW % 8 == 0 && display::kHeight % 2 == 0);
   std::array<std::uint64_t, 256> yrs;
@@ -317,16 +319,7 @@ void cellsOf2x2(Pass& pass, const Picture& p, const std::array<std::uint8_t, 256
         std::uint64_t a, b;
         std::memcpy(&a, x0 + x, 8);
         std::memcpy(&b, x1 + x, 8);
-        bool measure = (a | b) != 0;
-        if constexpr (kMeasure == Measure::movedOrRecoloured)
-          measure =
-              measure || (recoloured[i0[x]] | recoloured[i0[x + 1]] | recoloured[i0[x + 2]] |
-                          recoloured[i0[x + 3]] | recoloured[i0[x + 4]] | recoloured[i0[x + 5]] |
-                          recoloured[i0[x + 6]] | recoloured[i0[x + 7]] | recoloured[i1[x]] |
-                          recoloured[i1[x + 1]] | recoloured[i1[x + 2]] | recoloured[i1[x + 3]] |
-                          recoloured[i1[x + 4]] | recoloured[i1[x + 5]] | recoloured[i1[x + 6]] |
-                          recoloured[i1[x + 7]]) != 0;
-        if (measure) {
+        if ((a | b) != 0) {
           cell(x);
           cell(x + 2);
           cell(x + 4);
@@ -468,19 +461,12 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
       hinted && std::any_of(picture.dacXorBefore, picture.dacXorBefore + 768,
                             [](std::uint8_t b) { return b != 0; });
   Pass pass = s.pass(pictures_);
-  std::array<std::uint8_t, 256> recoloured{};
-  if (anyEntryChanged)
-    for (std::size_t e = 0; e < 256; ++e)
-      recoloured[e] = picture.dacXorBefore[3 * e] | picture.dacXorBefore[3 * e + 1] |
-                      picture.dacXorBefore[3 * e + 2];
   if (first || !picture.indexed() || s.cellWidth != 2 || s.cellHeight != 2)
     s.measure(picture, first ? nullptr : &pass, hinted, anyEntryChanged);
-  else if (!hinted)
-    cellsOf2x2<Measure::every>(pass, picture, recoloured);
-  else if (!anyEntryChanged)
-    cellsOf2x2<Measure::moved>(pass, picture, recoloured);
+  else if (!hinted || anyEntryChanged)
+    cellsOf2x2<Measure::every>(pass, picture);
   else
-    cellsOf2x2<Measure::movedOrRecoloured>(pass, picture, recoloured);
+    cellsOf2x2<Measure::moved>(pass, picture);
   s.generalNow.size = pass.generalSize;
   s.redNow.size = pass.redSize;
   s.generalWindow.add(pictures_, s.generalNow, s.together, kQuarter, s.pixelsIn);
