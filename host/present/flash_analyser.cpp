@@ -109,7 +109,9 @@ struct Transitions {
 // through in it.
 struct Window {
   std::vector<std::uint8_t> perCell;
-  std::array<std::uint32_t, kFlashWindowPictures + 1> pixelsWith{};  // pixels in cells with k
+  // Pixels in cells that went through k transitions or more (k from 1): a cell's count going up
+  // from k - 1 to k adds its pixels to atLeast[k] alone, and going down from k takes them from it.
+  std::array<std::uint32_t, kFlashWindowPictures + 1> atLeast{};
   // By picture, then direction: the cells with a transition, and whether they count. A picture's
   // transitions of one direction all come to count at once (or never): when the cells that went
   // that way within the last `together` pictures first cover a quarter of the picture.
@@ -122,50 +124,93 @@ struct Window {
   // latest lies within the last `together` pictures.
   std::array<std::vector<std::uint32_t>, 2> last;
   std::array<std::uint32_t, 2> area{};
+  std::array<std::vector<std::uint16_t>, 2> split;  // a picture's transitions by direction
 
   void reset(std::uint32_t cells) {
     perCell.assign(cells, 0);
     for (auto& l : last) l.assign(cells, ~0U);
-    pixelsWith.fill(0);
-    pixelsWith[0] = kPixels;
+    for (auto& s : split) s.assign(cells, 0);
+    atLeast.fill(0);
   }
 
-  void count(const std::vector<std::uint16_t>& cells, int by,
-             const std::vector<std::uint32_t>& pixelsIn) {
-    for (const std::uint16_t c : cells) {
-      pixelsWith[perCell[c]] -= pixelsIn[c];
-      perCell[c] = static_cast<std::uint8_t>(perCell[c] + by);
-      pixelsWith[perCell[c]] += pixelsIn[c];
+  // The pixels of cell c: `kEach` each, or as pixelsIn has them where kEach is 0.
+  template <std::uint32_t kEach>
+  struct Pixels {
+    const std::uint32_t* in;
+    std::uint32_t operator()(std::uint32_t c) const { return kEach != 0 ? kEach : in[c]; }
+  };
+
+  template <typename P>
+  void count(const std::vector<std::uint16_t>& cells, int by, P pixels) {
+    std::uint8_t* const per = perCell.data();
+    std::uint32_t* const at = atLeast.data();
+    if (by > 0) {
+      for (const std::uint16_t c : cells) {
+        const std::uint8_t k = per[c];
+        per[c] = static_cast<std::uint8_t>(k + 1);
+        at[k + 1] += pixels(c);
+      }
+    } else {
+      for (const std::uint16_t c : cells) {
+        const std::uint8_t k = per[c];
+        per[c] = static_cast<std::uint8_t>(k - 1);
+        at[k] -= pixels(c);
+      }
     }
   }
 
   // Picture `t` brings `now`. A transition counts once the cells that went the same way within
   // the last `together` pictures (at most a second) cover a quarter of the picture or more.
+  // `each` is the pixels of every cell where they are all alike, else 0.
   void add(std::uint32_t t, const Transitions& now, std::uint32_t together, std::uint32_t quarter,
-           const std::vector<std::uint32_t>& pixelsIn) {
+           const std::vector<std::uint32_t>& pixelsIn, std::uint32_t each) {
+    if (each == 4)
+      add(t, now, together, quarter, Pixels<4>{pixelsIn.data()});
+    else
+      add(t, now, together, quarter, Pixels<0>{pixelsIn.data()});
+  }
+
+  template <typename P>
+  void add(std::uint32_t t, const Transitions& now, std::uint32_t together, std::uint32_t quarter,
+           P pixels) {
     // The picture `together` back leaves the pictures that go together.
     if (t >= together) {
       const std::uint32_t gone = t - together;
       const Slot& g = ring[gone % kFlashWindowPictures];
-      for (int d = 0; d < 2; ++d)
-        for (const std::uint16_t c : g.cells[d]) area[d] -= last[d][c] == gone ? pixelsIn[c] : 0;
+      for (int d = 0; d < 2; ++d) {
+        const std::uint32_t* const latest = last[d].data();
+        std::uint32_t a = area[d];
+        for (const std::uint16_t c : g.cells[d]) a -= latest[c] == gone ? pixels(c) : 0;
+        area[d] = a;
+      }
     }
     // The picture a second back leaves the second.
     Slot& slot = ring[t % kFlashWindowPictures];
     for (int d = 0; d < 2; ++d) {
-      if (slot.counts[d]) count(slot.cells[d], -1, pixelsIn);
+      if (slot.counts[d]) count(slot.cells[d], -1, pixels);
       slot.counts[d] = false;
-      slot.cells[d].clear();
     }
-    for (std::uint32_t i = 0; i < now.size; ++i)
-      slot.cells[now.cells[i] & 1].push_back(static_cast<std::uint16_t>(now.cells[i] >> 1));
+    // This picture's transitions by direction (each written to both, kept in one).
+    std::uint16_t* const down = split[0].data();
+    std::uint16_t* const up = split[1].data();
+    std::uint32_t downs = 0, ups = 0;
+    for (std::uint32_t i = 0; i < now.size; ++i) {
+      const std::uint32_t c = now.cells[i];
+      down[downs] = up[ups] = static_cast<std::uint16_t>(c >> 1);
+      ups += c & 1;
+      downs += (c & 1) ^ 1;
+    }
+    slot.cells[0].assign(down, down + downs);
+    slot.cells[1].assign(up, up + ups);
     for (int d = 0; d < 2; ++d) {
-      std::vector<std::uint32_t>& latest = last[d];
+      std::uint32_t* const latest = last[d].data();
+      std::uint32_t a = area[d];
       for (const std::uint16_t c : slot.cells[d]) {
         const std::uint32_t previous = latest[c];
-        area[d] += previous != ~0U && previous + together > t ? 0 : pixelsIn[c];
+        a += previous != ~0U && previous + together > t ? 0 : pixels(c);
         latest[c] = t;
       }
+      area[d] = a;
     }
     for (int d = 0; d < 2; ++d) {
       if (area[d] < quarter) continue;
@@ -173,17 +218,16 @@ struct Window {
         Slot& waiting = ring[p % kFlashWindowPictures];
         if (waiting.counts[d]) continue;
         waiting.counts[d] = true;
-        count(waiting.cells[d], 1, pixelsIn);
+        count(waiting.cells[d], 1, pixels);
       }
     }
   }
 
   // The most transitions that a quarter of the picture or more went through, and that share.
   std::pair<int, double> quarterMost(std::uint32_t quarter) const {
-    std::uint32_t atLeast = 0;
     for (int k = static_cast<int>(kFlashWindowPictures); k > 0; --k) {
-      atLeast += pixelsWith[static_cast<std::size_t>(k)];
-      if (atLeast >= quarter) return {k, static_cast<double>(atLeast) / kPixels};
+      const std::uint32_t pixels = atLeast[static_cast<std::size_t>(k)];
+      if (pixels >= quarter) return {k, static_cast<double>(pixels) / kPixels};
     }
     return {0, 0.0};
   }
@@ -469,8 +513,9 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
     cellsOf2x2<Measure::moved>(pass, picture);
   s.generalNow.size = pass.generalSize;
   s.redNow.size = pass.redSize;
-  s.generalWindow.add(pictures_, s.generalNow, s.together, kQuarter, s.pixelsIn);
-  s.redWindow.add(pictures_, s.redNow, s.together, kQuarter, s.pixelsIn);
+  const std::uint32_t each = s.shift >= 0 ? 1U << s.shift : 0;
+  s.generalWindow.add(pictures_, s.generalNow, s.together, kQuarter, s.pixelsIn, each);
+  s.redWindow.add(pictures_, s.redNow, s.together, kQuarter, s.pixelsIn, each);
   ++pictures_;
 
   FlashCounts counts;
