@@ -109,7 +109,9 @@ struct Transitions {
 // through in it.
 struct Window {
   std::vector<std::uint8_t> perCell;
-  std::array<std::uint32_t, kFlashWindowPictures + 1> pixelsWith{};  // pixels in cells with k
+  // Pixels in cells that went through k transitions or more (k from 1): a cell's count going up
+  // from k - 1 to k adds its pixels to atLeast[k] alone, and going down from k takes them from it.
+  std::array<std::uint32_t, kFlashWindowPictures + 1> atLeast{};
   // By picture, then direction: the cells with a transition, and whether they count. A picture's
   // transitions of one direction all come to count at once (or never): when the cells that went
   // that way within the last `together` pictures first cover a quarter of the picture.
@@ -122,50 +124,93 @@ struct Window {
   // latest lies within the last `together` pictures.
   std::array<std::vector<std::uint32_t>, 2> last;
   std::array<std::uint32_t, 2> area{};
+  std::array<std::vector<std::uint16_t>, 2> split;  // a picture's transitions by direction
 
   void reset(std::uint32_t cells) {
     perCell.assign(cells, 0);
     for (auto& l : last) l.assign(cells, ~0U);
-    pixelsWith.fill(0);
-    pixelsWith[0] = kPixels;
+    for (auto& s : split) s.assign(cells, 0);
+    atLeast.fill(0);
   }
 
-  void count(const std::vector<std::uint16_t>& cells, int by,
-             const std::vector<std::uint32_t>& pixelsIn) {
-    for (const std::uint16_t c : cells) {
-      pixelsWith[perCell[c]] -= pixelsIn[c];
-      perCell[c] = static_cast<std::uint8_t>(perCell[c] + by);
-      pixelsWith[perCell[c]] += pixelsIn[c];
+  // The pixels of cell c: `kEach` each, or as pixelsIn has them where kEach is 0.
+  template <std::uint32_t kEach>
+  struct Pixels {
+    const std::uint32_t* in;
+    std::uint32_t operator()(std::uint32_t c) const { return kEach != 0 ? kEach : in[c]; }
+  };
+
+  template <typename P>
+  void count(const std::vector<std::uint16_t>& cells, int by, P pixels) {
+    std::uint8_t* const per = perCell.data();
+    std::uint32_t* const at = atLeast.data();
+    if (by > 0) {
+      for (const std::uint16_t c : cells) {
+        const std::uint8_t k = per[c];
+        per[c] = static_cast<std::uint8_t>(k + 1);
+        at[k + 1] += pixels(c);
+      }
+    } else {
+      for (const std::uint16_t c : cells) {
+        const std::uint8_t k = per[c];
+        per[c] = static_cast<std::uint8_t>(k - 1);
+        at[k] -= pixels(c);
+      }
     }
   }
 
   // Picture `t` brings `now`. A transition counts once the cells that went the same way within
   // the last `together` pictures (at most a second) cover a quarter of the picture or more.
+  // `each` is the pixels of every cell where they are all alike, else 0.
   void add(std::uint32_t t, const Transitions& now, std::uint32_t together, std::uint32_t quarter,
-           const std::vector<std::uint32_t>& pixelsIn) {
+           const std::vector<std::uint32_t>& pixelsIn, std::uint32_t each) {
+    if (each == 4)
+      add(t, now, together, quarter, Pixels<4>{pixelsIn.data()});
+    else
+      add(t, now, together, quarter, Pixels<0>{pixelsIn.data()});
+  }
+
+  template <typename P>
+  void add(std::uint32_t t, const Transitions& now, std::uint32_t together, std::uint32_t quarter,
+           P pixels) {
     // The picture `together` back leaves the pictures that go together.
     if (t >= together) {
       const std::uint32_t gone = t - together;
       const Slot& g = ring[gone % kFlashWindowPictures];
-      for (int d = 0; d < 2; ++d)
-        for (const std::uint16_t c : g.cells[d]) area[d] -= last[d][c] == gone ? pixelsIn[c] : 0;
+      for (int d = 0; d < 2; ++d) {
+        const std::uint32_t* const latest = last[d].data();
+        std::uint32_t a = area[d];
+        for (const std::uint16_t c : g.cells[d]) a -= latest[c] == gone ? pixels(c) : 0;
+        area[d] = a;
+      }
     }
     // The picture a second back leaves the second.
     Slot& slot = ring[t % kFlashWindowPictures];
     for (int d = 0; d < 2; ++d) {
-      if (slot.counts[d]) count(slot.cells[d], -1, pixelsIn);
+      if (slot.counts[d]) count(slot.cells[d], -1, pixels);
       slot.counts[d] = false;
-      slot.cells[d].clear();
     }
-    for (std::uint32_t i = 0; i < now.size; ++i)
-      slot.cells[now.cells[i] & 1].push_back(static_cast<std::uint16_t>(now.cells[i] >> 1));
+    // This picture's transitions by direction (each written to both, kept in one).
+    std::uint16_t* const down = split[0].data();
+    std::uint16_t* const up = split[1].data();
+    std::uint32_t downs = 0, ups = 0;
+    for (std::uint32_t i = 0; i < now.size; ++i) {
+      const std::uint32_t c = now.cells[i];
+      down[downs] = up[ups] = static_cast<std::uint16_t>(c >> 1);
+      ups += c & 1;
+      downs += (c & 1) ^ 1;
+    }
+    slot.cells[0].assign(down, down + downs);
+    slot.cells[1].assign(up, up + ups);
     for (int d = 0; d < 2; ++d) {
-      std::vector<std::uint32_t>& latest = last[d];
+      std::uint32_t* const latest = last[d].data();
+      std::uint32_t a = area[d];
       for (const std::uint16_t c : slot.cells[d]) {
         const std::uint32_t previous = latest[c];
-        area[d] += previous != ~0U && previous + together > t ? 0 : pixelsIn[c];
+        a += previous != ~0U && previous + together > t ? 0 : pixels(c);
         latest[c] = t;
       }
+      area[d] = a;
     }
     for (int d = 0; d < 2; ++d) {
       if (area[d] < quarter) continue;
@@ -173,17 +218,16 @@ struct Window {
         Slot& waiting = ring[p % kFlashWindowPictures];
         if (waiting.counts[d]) continue;
         waiting.counts[d] = true;
-        count(waiting.cells[d], 1, pixelsIn);
+        count(waiting.cells[d], 1, pixels);
       }
     }
   }
 
   // The most transitions that a quarter of the picture or more went through, and that share.
   std::pair<int, double> quarterMost(std::uint32_t quarter) const {
-    std::uint32_t atLeast = 0;
     for (int k = static_cast<int>(kFlashWindowPictures); k > 0; --k) {
-      atLeast += pixelsWith[static_cast<std::size_t>(k)];
-      if (atLeast >= quarter) return {k, static_cast<double>(atLeast) / kPixels};
+      const std::uint32_t pixels = atLeast[static_cast<std::size_t>(k)];
+      if (pixels >= quarter) return {k, static_cast<double>(pixels) / kPixels};
     }
     return {0, 0.0};
   }
@@ -280,13 +324,15 @@ struct Pass {
 
 // How the 2x2 loop finds the cells to measure: every cell; or, with the picture's changes from
 // the one before, the cells whose pixels changed index, four cells at a time (a cell measured
-// without need is found as it was); or those and the cells with a pixel whose colour changed.
-enum class Measure { every, moved, movedOrRecoloured };
+// without need is found as it was). Where a colour changed, every cell is measured: in the show's
+// pictures with a change of colours (a fade, a flash, a cycle of colours), nearly every cell uses
+// a changed entry, and looking for the few that do not costs more than measuring them.
+enum class Measure { every, moved };
 
 // The usual cells of 2x2 pixels of an indexed picture after the first, in a plainer loop: each
 // palette entry's light made once into the words that sum.
 template <Measure kMeasure>
-void cellsOf2x2(Pass& pass, const Picture& p, const std::array<std::uint8_t, 256>& recoloured) {
+void cellsOf2x2(Pass& pass, const Picture& p) {
   constexpr std::size_t kW = display::kWidth;
   static_assert(kW % 8 == 0 && display::kHeight % 2 == 0);
   std::array<std::uint64_t, 256> yrs;
@@ -317,16 +363,7 @@ void cellsOf2x2(Pass& pass, const Picture& p, const std::array<std::uint8_t, 256
         std::uint64_t a, b;
         std::memcpy(&a, x0 + x, 8);
         std::memcpy(&b, x1 + x, 8);
-        bool measure = (a | b) != 0;
-        if constexpr (kMeasure == Measure::movedOrRecoloured)
-          measure =
-              measure || (recoloured[i0[x]] | recoloured[i0[x + 1]] | recoloured[i0[x + 2]] |
-                          recoloured[i0[x + 3]] | recoloured[i0[x + 4]] | recoloured[i0[x + 5]] |
-                          recoloured[i0[x + 6]] | recoloured[i0[x + 7]] | recoloured[i1[x]] |
-                          recoloured[i1[x + 1]] | recoloured[i1[x + 2]] | recoloured[i1[x + 3]] |
-                          recoloured[i1[x + 4]] | recoloured[i1[x + 5]] | recoloured[i1[x + 6]] |
-                          recoloured[i1[x + 7]]) != 0;
-        if (measure) {
+        if ((a | b) != 0) {
           cell(x);
           cell(x + 2);
           cell(x + 4);
@@ -468,23 +505,17 @@ FlashCounts FlashAnalyser::add(const Picture& picture) {
       hinted && std::any_of(picture.dacXorBefore, picture.dacXorBefore + 768,
                             [](std::uint8_t b) { return b != 0; });
   Pass pass = s.pass(pictures_);
-  std::array<std::uint8_t, 256> recoloured{};
-  if (anyEntryChanged)
-    for (std::size_t e = 0; e < 256; ++e)
-      recoloured[e] = picture.dacXorBefore[3 * e] | picture.dacXorBefore[3 * e + 1] |
-                      picture.dacXorBefore[3 * e + 2];
   if (first || !picture.indexed() || s.cellWidth != 2 || s.cellHeight != 2)
     s.measure(picture, first ? nullptr : &pass, hinted, anyEntryChanged);
-  else if (!hinted)
-    cellsOf2x2<Measure::every>(pass, picture, recoloured);
-  else if (!anyEntryChanged)
-    cellsOf2x2<Measure::moved>(pass, picture, recoloured);
+  else if (!hinted || anyEntryChanged)
+    cellsOf2x2<Measure::every>(pass, picture);
   else
-    cellsOf2x2<Measure::movedOrRecoloured>(pass, picture, recoloured);
+    cellsOf2x2<Measure::moved>(pass, picture);
   s.generalNow.size = pass.generalSize;
   s.redNow.size = pass.redSize;
-  s.generalWindow.add(pictures_, s.generalNow, s.together, kQuarter, s.pixelsIn);
-  s.redWindow.add(pictures_, s.redNow, s.together, kQuarter, s.pixelsIn);
+  const std::uint32_t each = s.shift >= 0 ? 1U << s.shift : 0;
+  s.generalWindow.add(pictures_, s.generalNow, s.together, kQuarter, s.pixelsIn, each);
+  s.redWindow.add(pictures_, s.redNow, s.together, kQuarter, s.pixelsIn, each);
   ++pictures_;
 
   FlashCounts counts;

@@ -206,6 +206,35 @@ TEST(FlashAnalyser, TheShareIsThatOfThePixelsThatFlashed) {
   EXPECT_EQ(whole.pixelsInTransition, display::kPictureBytes);
 }
 
+// Cells of other sizes, some of them cut short at the picture's right or bottom edge (3 does not
+// divide 320 or 200): an area of whole rows that flashes counts by its own pixels, whichever cells
+// it fills, and the cells cut short count by the pixels they have.
+TEST(FlashAnalyser, CellsOfAnySizeCountByTheirPixels) {
+  constexpr int kRows = 54;  // 27% of the picture: whole cells of 1, 2 or 3 rows
+  constexpr std::uint32_t kArea = kRows * display::kWidth;
+  std::vector<std::uint8_t> indices(display::kPictureBytes, 0);
+  std::fill_n(indices.begin(), kArea, 1);
+  for (const auto& [w, h] : {std::pair{1, 1}, {2, 2}, {3, 3}, {3, 2}, {2, 3}, {1, 3}}) {
+    FlashAnalyser analyser(w, h);
+    Palette palette{};
+    FlashCounts last;
+    for (int k = 0; k < 12; ++k) {
+      palette[1] = k % 2 ? kWhite : kBlack;
+      last = analyser.add(Picture{indices.data(), &palette, nullptr});
+      if (k > 0) {
+        ASSERT_EQ(last.pixelsInTransition, kArea) << w << "x" << h << ", picture " << k;
+      }
+      if (k > 1) {
+        ASSERT_EQ(last.pixelsTurningBack, kArea) << w << "x" << h << ", picture " << k;
+      }
+    }
+    EXPECT_EQ(last.generalTransitions, 11) << w << "x" << h;
+    EXPECT_EQ(bitsOf(last.generalShare),
+              bitsOf(static_cast<double>(kArea) / display::kPictureBytes))
+        << w << "x" << h << ": " << last.generalShare;
+  }
+}
+
 // Light that turns back at a picture, by any amount: the most of the picture that did at a
 // picture of the sequence, and whether any of it is a flash.
 TEST(FlashAnalyser, TellsOfLightTurningBackBelowTheThresholdOfAFlash) {
