@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "show/timeline.hpp"
 
@@ -269,13 +268,11 @@ bool Player::show(std::int64_t record, bool force, Frame& frame) {
   if (record >= readableEnd_ || !cursor_.moveTo(static_cast<std::uint32_t>(record))) return false;
   current_ = record;
   view_.emplace(cursor_.view());
-  const records::RecordBytes& bytes = cursor_.bytes();
-  const bool changed =
-      !presentedOnce_ || std::memcmp(bytes.data(), last_.data(), last_.size()) != 0;
-  if (changed) {
-    std::memcpy(last_.data(), bytes.data(), last_.size());
-    presentedOnce_ = true;
-  }
+  // The picture changed unless the store knows the record handed on last to be the same (a
+  // record it cannot vouch for counts as changed: at worst an equal picture is drawn again).
+  const bool changed = handedOn_ < 0 || !store_.knownSame(static_cast<std::uint32_t>(handedOn_),
+                                                          static_cast<std::uint32_t>(record));
+  handedOn_ = record;
   frame.view = &*view_;
   frame.changed = changed || force;
   return true;

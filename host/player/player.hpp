@@ -267,8 +267,7 @@ class Player {
   std::int64_t announced_ = -1;
 
   std::optional<display::RetraceView> view_;  // of the record on screen
-  bool presentedOnce_ = false;
-  std::array<std::uint8_t, records::kRecordBytes> last_{};
+  std::int64_t handedOn_ = -1;                // the record of the picture handed on last, or -1
   std::vector<Notice> notices_;
   std::vector<std::int64_t> lateNs_;
   std::uint64_t missed_ = 0;

@@ -48,9 +48,7 @@ void Encoder::encodeOnly(const RecordBytes& record) {
     if (!isKey(k)) source = delta;
   }
   out_.resize(static_cast<std::size_t>(LZ4_compressBound(kRecordBytes)));
-  const int n = LZ4_compress_default(reinterpret_cast<const char*>(source),
-                                     reinterpret_cast<char*>(out_.data()),
-                                     static_cast<int>(kRecordBytes), static_cast<int>(out_.size()));
+  const int n = compressRecord(source, out_);
   if (n <= 0) throw std::logic_error("record store: LZ4 could not compress a record");
   out_.resize(static_cast<std::size_t>(n));
 }

@@ -18,8 +18,34 @@ display::RetraceView viewOf(const RecordBytes& bytes, std::uint32_t record) {
   return view;
 }
 
+namespace {
+
+// The encoded bytes of a delta that changes nothing (a record the same as the one before): what
+// the encoder makes of a record of zeros. Any other delta decodes to something else.
+const std::vector<std::uint8_t>& emptyDelta() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    const RecordBytes zeros{};
+    std::vector<std::uint8_t> out(
+        static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(kRecordBytes))));
+    const int n = compressRecord(zeros.data(), out);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  }();
+  return bytes;
+}
+
+}  // namespace
+
+int compressRecord(const std::uint8_t* source, std::vector<std::uint8_t>& out) {
+  return LZ4_compress_default(reinterpret_cast<const char*>(source),
+                              reinterpret_cast<char*>(out.data()), static_cast<int>(kRecordBytes),
+                              static_cast<int>(out.size()));
+}
+
 Store::Store(std::uint32_t capacity)
-    : capacity_(capacity), slots_(std::make_unique<std::vector<std::uint8_t>[]>(capacity)) {}
+    : capacity_(capacity),
+      slots_(std::make_unique<std::vector<std::uint8_t>[]>(capacity)),
+      empty_(std::make_unique<std::uint8_t[]>(capacity)) {}
 
 void Store::append(std::uint32_t record, std::span<const std::uint8_t> encoded) {
   const std::uint32_t count = count_.load(std::memory_order_relaxed);
@@ -34,12 +60,22 @@ void Store::append(std::uint32_t record, std::span<const std::uint8_t> encoded) 
                            std::to_string(encoded.size()) + " encoded bytes");
   }
   slots_[record].assign(encoded.begin(), encoded.end());
+  const std::vector<std::uint8_t>& none = emptyDelta();
+  empty_[record] = !isKey(record) && encoded.size() == none.size() &&
+                   std::equal(encoded.begin(), encoded.end(), none.begin());
   bytes_.fetch_add(encoded.size(), std::memory_order_relaxed);
   count_.store(count + 1, std::memory_order_release);
 }
 
 std::span<const std::uint8_t> Store::encoded(std::uint32_t record) const {
   return slots_[record];
+}
+
+bool Store::knownSame(std::uint32_t a, std::uint32_t b) const {
+  if (a > b) std::swap(a, b);
+  for (std::uint32_t r = a + 1; r <= b; ++r)
+    if (empty_[r] == 0) return false;
+  return true;
 }
 
 void Store::decodeOnto(std::uint32_t record, RecordBytes& inOut, RecordBytes& scratch) const {

@@ -44,6 +44,11 @@ constexpr std::uint32_t keyOf(std::uint32_t record) {
   return record - record % kKeySpacing;
 }
 
+// Compresses the record at `source` (kRecordBytes) into `out` (LZ4_compressBound of a record in
+// size): the one compression of every record the store holds. Returns the bytes written, 0 when
+// it failed.
+int compressRecord(const std::uint8_t* source, std::vector<std::uint8_t>& out);
+
 // The view of a record's bytes as the show hands its records over.
 display::RetraceView viewOf(const RecordBytes& bytes, std::uint32_t record);
 
@@ -73,6 +78,12 @@ class Store {
   // The encoded bytes of an appended record (record < available()).
   std::span<const std::uint8_t> encoded(std::uint32_t record) const;
 
+  // True when records a and b (both < available(), in either order) are known to be the same:
+  // every record between them, up to the later, is a delta that changes nothing. False says
+  // only that this is not known (a key lies between, or a delta changes something), not that
+  // they differ.
+  bool knownSame(std::uint32_t a, std::uint32_t b) const;
+
   // Decodes the encoded record `record` onto `inOut`: a key replaces it, a delta is XORed into it
   // (so `inOut` must hold record - 1). `scratch` is a buffer of the decoder's own.
   void decodeOnto(std::uint32_t record, RecordBytes& inOut, RecordBytes& scratch) const;
@@ -80,6 +91,9 @@ class Store {
  private:
   std::uint32_t capacity_;
   std::unique_ptr<std::vector<std::uint8_t>[]> slots_;
+  // By record: 1 for a delta that changes nothing (its bytes are those of an empty delta).
+  // Written before the count that makes the record visible, as the slots are.
+  std::unique_ptr<std::uint8_t[]> empty_;
   std::atomic<std::uint32_t> count_{0};
   std::atomic<std::size_t> bytes_{0};
 };

@@ -213,6 +213,13 @@ TEST(Player, PlaysEveryRecordOnItsRetraceDeadlineThenHoldsTheClosingDelay) {
   expectPicturesAreTheRecords(run.front);
   // An unchanged picture is presented as a new record, but marked as needing no drawing.
   EXPECT_FALSE(run.front.shown[513].changed);  // inside the pause after the title card
+  // Every picture that differs from the one before is marked for drawing; every other is not,
+  // but for a key record, which may be drawn again though it is the same.
+  for (std::uint32_t k = 1; k < show::kShowRecords; ++k) {
+    const bool differs = run.front.shown[k].hash != run.front.shown[k - 1].hash;
+    if (differs) ASSERT_TRUE(run.front.shown[k].changed) << "record " << k;
+    if (!differs && !records::isKey(k)) ASSERT_FALSE(run.front.shown[k].changed) << "record " << k;
+  }
   const Told* ended = run.front.lastTold(Event::ended);
   ASSERT_NE(ended, nullptr);
   EXPECT_EQ(ended->atNs, run.front.shown.back().atNs + kDelayNs);

@@ -233,6 +233,32 @@ TEST(RecordStore, AReaderFollowingTheProducerSeesOnlyWholeRecords) {
 // What the producer hands on with each record (the window's flash count takes it there): every
 // record in order, as the store then reads it, with its XOR with the record before (none for the
 // first), on the producer's thread.
+// Records made by hand: runs of equal records, across a key.
+TEST(RecordStore, KnowsWhenRecordsAreTheSameAcrossDeltasThatChangeNothing) {
+  // Record k's bytes are those of picture[k]; a key at 16 inside a run of equal records.
+  const std::vector<int> picture = {0, 0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2};
+  Store store(static_cast<std::uint32_t>(picture.size()));
+  Encoder encoder;
+  for (std::size_t k = 0; k < picture.size(); ++k) {
+    RecordBytes bytes{};
+    bytes[static_cast<std::size_t>(picture[k]) * 1000] = 7;  // a pixel of its own per picture
+    store.append(static_cast<std::uint32_t>(k), encoder.encode(bytes));
+  }
+  const struct {
+    std::uint32_t a, b;
+    bool same;
+  } cases[] = {
+      {0, 0, true},    {0, 1, true},    {1, 0, true},
+      {1, 2, false},   {2, 4, true},    {0, 4, false},
+      {5, 15, true},   {15, 16, false},  // a key is not vouched for
+      {16, 17, true},  {5, 17, false},  {17, 18, false},
+      {18, 19, false}, {17, 19, false},  // the same bytes again, but not by deltas that change
+                                         // nothing
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(store.knownSame(c.a, c.b), c.same) << "records " << c.a << " and " << c.b;
+}
+
 TEST(RecordStore, TheProducerHandsOnEachRecordWithItsChangesFromTheOneBefore) {
   constexpr std::uint32_t kRecords = 3 * kKeySpacing + 5;  // keys and deltas both
   Store store(kRecords);
