@@ -115,15 +115,17 @@ Scaler::Scaler(int width, int height, Filter filter)
                     [&](const Run& r) { return r.count == runs_.front().count; }))
       wholeFactor_ = runs_.front().count;
   }
-  for (auto& row : rowCache_) row.resize(static_cast<std::size_t>(width_));
+  for (auto& row : rowCache_)
+    row.resize(static_cast<std::size_t>(columnsPlain_ ? display::kWidth : width_));
 }
 
 namespace {
 
-template <int K, typename Pixel>
-void repeatEach(Pixel pixel, std::uint32_t* row) {
+// Each of the 320 colours `k` times in a row.
+template <int K>
+void repeatEach(const std::uint32_t* colours, std::uint32_t* row) {
   for (int x = 0; x < display::kWidth; ++x) {
-    const std::uint32_t c = pixel(x);
+    const std::uint32_t c = colours[x];
     for (int j = 0; j < K; ++j) row[j] = c;
     row += K;
   }
@@ -131,41 +133,41 @@ void repeatEach(Pixel pixel, std::uint32_t* row) {
 
 }  // namespace
 
-// `pixel(x)` is the colour of source column x in the row being scaled.
+// The source row's colours across the destination row, when the columns are plain.
+void Scaler::spreadColumns(const std::uint32_t* colours, std::uint32_t* row) const {
+  // A whole factor (every source pixel k times, k known to the compiler) goes without the loop
+  // over each run.
+  switch (wholeFactor_) {
+    case 1:
+      std::memcpy(row, colours, display::kWidth * sizeof(std::uint32_t));
+      return;
+    case 2:
+      repeatEach<2>(colours, row);
+      return;
+    case 3:
+      repeatEach<3>(colours, row);
+      return;
+    case 4:
+      repeatEach<4>(colours, row);
+      return;
+    case 5:
+      repeatEach<5>(colours, row);
+      return;
+    case 6:
+      repeatEach<6>(colours, row);
+      return;
+    default:
+      break;
+  }
+  for (const Run& run : runs_) {
+    std::fill_n(row, run.count, colours[run.source]);
+    row += run.count;
+  }
+}
+
+// The columns blended: `pixel(x)` is the colour of source column x in the row being scaled.
 template <typename Pixel>
 void Scaler::scaleRow(Pixel pixel, std::uint32_t* row) {
-  if (columnsPlain_) {
-    // A whole factor (every source pixel k times, k known to the compiler) goes without the
-    // loop over each run.
-    switch (wholeFactor_) {
-      case 1:
-        repeatEach<1>(pixel, row);
-        return;
-      case 2:
-        repeatEach<2>(pixel, row);
-        return;
-      case 3:
-        repeatEach<3>(pixel, row);
-        return;
-      case 4:
-        repeatEach<4>(pixel, row);
-        return;
-      case 5:
-        repeatEach<5>(pixel, row);
-        return;
-      case 6:
-        repeatEach<6>(pixel, row);
-        return;
-      default:
-        break;
-    }
-    for (const Run& run : runs_) {
-      const std::uint32_t c = pixel(run.source);
-      std::fill_n(row, run.count, c);
-      row += run.count;
-    }
-    return;
-  }
   std::array<std::uint32_t, display::kWidth> rgb;
   for (int x = 0; x < display::kWidth; ++x) rgb[static_cast<std::size_t>(x)] = pixel(x);
   for (int x = 0; x < width_; ++x) {
@@ -185,64 +187,101 @@ Scaler::Rows Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes>
 Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bool keep) {
   constexpr auto kW = static_cast<std::size_t>(display::kWidth);
   // The source rows that differ from the previous picture (all of them when the colours of an
-  // indexed picture did, or the picture changed form).
+  // indexed picture did, or the picture changed form); the rows kept for the next call are
+  // copied only where they changed.
   std::array<bool, display::kHeight> changed;
   changed.fill(true);
   const bool indexed = picture.indexed();
-  if (keep && havePrevious_ && indexed == previousIndexed_) {
-    if (indexed && *picture.palette == previousPalette_) {
-      for (std::size_t y = 0; y < display::kHeight; ++y)
-        changed[y] =
-            std::memcmp(picture.indices + y * kW, previousIndices_.data() + y * kW, kW) != 0;
-    } else if (!indexed) {
-      for (std::size_t y = 0; y < display::kHeight; ++y)
-        changed[y] = std::memcmp(picture.rgb->data() + y * kW, previousRgb_.data() + y * kW,
-                                 kW * sizeof(std::uint32_t)) != 0;
+  const bool compare = keep && havePrevious_ && indexed == previousIndexed_ &&
+                       (!indexed || *picture.palette == previousPalette_);
+  if (indexed) {
+    previousIndices_.resize(display::kPictureBytes);
+    for (std::size_t y = 0; y < display::kHeight; ++y) {
+      const std::uint8_t* now = picture.indices + y * kW;
+      std::uint8_t* before = previousIndices_.data() + y * kW;
+      if (compare && std::memcmp(now, before, kW) == 0) {
+        changed[y] = false;
+        continue;
+      }
+      std::memcpy(before, now, kW);
+    }
+    previousPalette_ = *picture.palette;
+  } else {
+    previousRgb_.resize(display::kPictureBytes);
+    for (std::size_t y = 0; y < display::kHeight; ++y) {
+      const std::uint32_t* now = picture.rgb->data() + y * kW;
+      std::uint32_t* before = previousRgb_.data() + y * kW;
+      if (compare && std::memcmp(now, before, kW * sizeof(std::uint32_t)) == 0) {
+        changed[y] = false;
+        continue;
+      }
+      std::memcpy(before, now, kW * sizeof(std::uint32_t));
     }
   }
   havePrevious_ = true;
   previousIndexed_ = indexed;
-  if (indexed) {
-    previousIndices_.assign(picture.indices, picture.indices + display::kPictureBytes);
-    previousPalette_ = *picture.palette;
-  } else {
-    previousRgb_.assign(picture.rgb->begin(), picture.rgb->end());
-  }
   Rows written{height_, 0};
   cachedRow_[0] = cachedRow_[1] = -1;
-  // The scaled source rows, made once each: rows come in order, so two are enough.
+  // The colours of a source row, looked up once each: rows come in order, so two are enough.
+  // With plain columns they stay at the source width; otherwise each is scaled across.
   auto sourceRow = [&](int sourceY) -> const std::uint32_t* {
     for (int i = 0; i < 2; ++i)
       if (cachedRow_[i] == sourceY) return rowCache_[i].data();
     const int slot = cachedRow_[0] < cachedRow_[1] ? 0 : 1;
     const std::size_t offset = static_cast<std::size_t>(sourceY) * kW;
-    if (indexed) {
+    std::uint32_t* row = rowCache_[slot].data();
+    if (columnsPlain_) {
+      if (indexed) {
+        const std::uint8_t* source = picture.indices + offset;
+        const std::uint32_t* palette = picture.palette->data();
+        for (std::size_t x = 0; x < kW; ++x) row[x] = palette[source[x]];
+      } else {
+        std::memcpy(row, picture.rgb->data() + offset, kW * sizeof(std::uint32_t));
+      }
+    } else if (indexed) {
       const std::uint8_t* source = picture.indices + offset;
       const std::uint32_t* palette = picture.palette->data();
-      scaleRow([&](int x) { return palette[source[x]]; }, rowCache_[slot].data());
+      scaleRow([&](int x) { return palette[source[x]]; }, row);
     } else {
       const std::uint32_t* source = picture.rgb->data() + offset;
-      scaleRow([&](int x) { return source[x]; }, rowCache_[slot].data());
+      scaleRow([&](int x) { return source[x]; }, row);
     }
     cachedRow_[slot] = sourceY;
-    return rowCache_[slot].data();
+    return row;
   };
   auto* bytes = static_cast<std::uint8_t*>(out);
   const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+  const std::uint32_t* above = nullptr;  // the destination row above, when this call wrote it
   for (int y = 0; y < height_; ++y) {
     auto* row =
         reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(y) * pitchBytes);
     const Tap& t = rows_[static_cast<std::size_t>(y)];
-    if (!changed[t.first] && !changed[t.second]) continue;
-    written.first = std::min(written.first, y);
-    written.last = y + 1;
-    if (t.share == 0) {
-      std::memcpy(row, sourceRow(t.first), rowBytes);
+    if (!changed[t.first] && !changed[t.second]) {
+      above = nullptr;
       continue;
     }
-    const std::uint32_t* a = sourceRow(t.first);
-    const std::uint32_t* b = sourceRow(t.second);
-    blendRows(a, b, row, width_, t.share);
+    written.first = std::min(written.first, y);
+    written.last = y + 1;
+    // A row with the same taps as the one above is the same pixels.
+    if (above != nullptr && rows_[static_cast<std::size_t>(y) - 1] == t) {
+      std::memcpy(row, above, rowBytes);
+    } else if (columnsPlain_) {
+      // Blending at the source width and then repeating the columns gives the same pixels as
+      // repeating first, with a fraction of the blending.
+      const std::uint32_t* colours = sourceRow(t.first);
+      if (t.share != 0) {
+        blendRows(colours, sourceRow(t.second), blended_.data(), display::kWidth, t.share);
+        colours = blended_.data();
+      }
+      spreadColumns(colours, row);
+    } else if (t.share == 0) {
+      std::memcpy(row, sourceRow(t.first), rowBytes);
+    } else {
+      const std::uint32_t* a = sourceRow(t.first);
+      const std::uint32_t* b = sourceRow(t.second);
+      blendRows(a, b, row, width_, t.share);
+    }
+    above = row;
   }
   return written;
 }

@@ -11,6 +11,7 @@
 // crisp at any size without the uneven pixel widths of plain nearest.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -68,6 +69,7 @@ class Scaler {
  private:
   template <typename Pixel>
   void scaleRow(Pixel pixel, std::uint32_t* row);
+  void spreadColumns(const std::uint32_t* colours, std::uint32_t* row) const;
 
   int width_;
   int height_;
@@ -80,7 +82,10 @@ class Scaler {
   bool columnsPlain_;  // every column takes one source pixel
   std::vector<Run> runs_;
   int wholeFactor_ = 0;  // each source column repeated this many times, or 0
+  // The colours of two source rows: at the source width when the columns are plain, else scaled
+  // across.
   std::vector<std::uint32_t> rowCache_[2];
+  std::array<std::uint32_t, display::kWidth> blended_{};  // two of them blended, plain columns
   // What the previous call scaled: indices and palette, or colours.
   bool havePrevious_ = false;
   bool previousIndexed_ = false;

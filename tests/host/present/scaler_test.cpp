@@ -159,6 +159,53 @@ TEST(Scaler, SharpAndLinearBlendTheTwoTapsOfEachAxis) {
   }
 }
 
+// Every pixel against the definition from the tap tables: each source row is first scaled
+// across, (1 - c/256) of its column `first` plus c/256 of its column `second` in each 8-bit
+// channel (rounded down), and the two rows of a destination row are then blended in the same way
+// with the row's share. The sizes are those a window has (4:3 in 640x480, 1280x800, 1366x768, at
+// whole factors and between them) and a few odd ones.
+TEST(Scaler, EveryPixelIsTheBlendOfItsTapsAtTheUsualSizes) {
+  const Fixture f;
+  const auto mix = [](std::uint32_t a, std::uint32_t b, std::uint32_t share) {
+    std::uint32_t out = 0;
+    for (int shift : {0, 8, 16, 24}) {
+      const std::uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+      out |= ((ca * (256 - share) + cb * share) >> 8) << shift;
+    }
+    return out;
+  };
+  const std::pair<int, int> sizes[] = {{640, 480},  {320, 200},   {960, 720},   {1067, 800},
+                                       {1024, 768}, {1366, 1025}, {1440, 1080}, {500, 333},
+                                       {321, 201},  {1, 1},       {2880, 2160}};
+  for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
+    for (const auto& [w, h] : sizes) {
+      const auto cols = axisTaps(320, w, filter);
+      const auto rows = axisTaps(200, h, filter);
+      Scaler scaler(w, h, filter);
+      const int pitch = w + 3;
+      std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0x12345678U);
+      // Twice: the second call keeps nothing either and must give the same pixels.
+      for (int pass = 0; pass < 2; ++pass) {
+        scaler.scale(f.picture, f.dac, out.data(), pitch * 4);
+        for (int y = 0; y < h; ++y) {
+          const Tap& r = rows[static_cast<std::size_t>(y)];
+          for (int x = 0; x < w; ++x) {
+            const Tap& c = cols[static_cast<std::size_t>(x)];
+            const std::uint32_t top =
+                mix(f.colour(c.first, r.first), f.colour(c.second, r.first), c.share);
+            const std::uint32_t bottom =
+                mix(f.colour(c.first, r.second), f.colour(c.second, r.second), c.share);
+            ASSERT_EQ(out[static_cast<std::size_t>(y) * pitch + x], mix(top, bottom, r.share))
+                << static_cast<int>(filter) << " " << w << "x" << h << " at " << x << "," << y;
+          }
+          for (int x = w; x < pitch; ++x)
+            ASSERT_EQ(out[static_cast<std::size_t>(y) * pitch + x], 0x12345678U);  // left alone
+        }
+      }
+    }
+  }
+}
+
 TEST(Scaler, KeepingTheLastPictureRedrawsOnlyTheRowsThatChanged) {
   Fixture f;
   for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
