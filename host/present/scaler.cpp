@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace present {
@@ -92,6 +93,25 @@ void blendRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* ou
   const std::size_t n = static_cast<std::size_t>(pixels) * 4;
   for (std::size_t i = 0; i < n; ++i)
     po[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[i] * keep + pb[i] * take) >> 8);
+}
+
+// The colours of a row of 320 indices. Eight indices are read at once and the colours written
+// two at a time, which on a little-endian machine is the same bytes in fewer reads and writes.
+void lookUp(const std::uint8_t* indices, const std::uint32_t* palette, std::uint32_t* row) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int x = 0; x < display::kWidth; x += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, indices + x, sizeof eight);
+      for (int j = 0; j < 8; j += 2) {
+        const std::uint64_t two =
+            palette[eight & 0xFF] | std::uint64_t{palette[(eight >> 8) & 0xFF]} << 32;
+        std::memcpy(row + x + j, &two, sizeof two);
+        eight >>= 16;
+      }
+    }
+  } else {
+    for (int x = 0; x < display::kWidth; ++x) row[x] = palette[indices[x]];
+  }
 }
 
 }  // namespace
@@ -232,9 +252,7 @@ Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bo
     std::uint32_t* row = rowCache_[slot].data();
     if (columnsPlain_) {
       if (indexed) {
-        const std::uint8_t* source = picture.indices + offset;
-        const std::uint32_t* palette = picture.palette->data();
-        for (std::size_t x = 0; x < kW; ++x) row[x] = palette[source[x]];
+        lookUp(picture.indices + offset, picture.palette->data(), row);
       } else {
         std::memcpy(row, picture.rgb->data() + offset, kW * sizeof(std::uint32_t));
       }
