@@ -141,14 +141,89 @@ Scaler::Scaler(int width, int height, Filter filter)
 
 namespace {
 
+// GCC and Clang shuffle the lanes of their vector types on every target (SSE2, NEON, WebAssembly
+// SIMD or plain registers); other compilers take the loops below.
+#if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
+#define PRESENT_SCALER_SHUFFLES 1
+using Four = std::uint32_t __attribute__((vector_size(16)));
+using FourBytes = std::uint8_t __attribute__((vector_size(16)));
+using FourWide = std::uint16_t __attribute__((vector_size(32)));
+
+inline void put(std::uint32_t* out, Four p) {
+  std::memcpy(out, &p, sizeof p);
+}
+
+// Four colours, each `k` times in a row.
+template <int K>
+void spreadFour(Four p, std::uint32_t* out) {
+  if constexpr (K == 2) {
+    put(out, __builtin_shufflevector(p, p, 0, 0, 1, 1));
+    put(out + 4, __builtin_shufflevector(p, p, 2, 2, 3, 3));
+  } else if constexpr (K == 3) {
+    put(out, __builtin_shufflevector(p, p, 0, 0, 0, 1));
+    put(out + 4, __builtin_shufflevector(p, p, 1, 1, 2, 2));
+    put(out + 8, __builtin_shufflevector(p, p, 2, 3, 3, 3));
+  } else {
+    static_assert(K == 4);
+    put(out, __builtin_shufflevector(p, p, 0, 0, 0, 0));
+    put(out + 4, __builtin_shufflevector(p, p, 1, 1, 1, 1));
+    put(out + 8, __builtin_shufflevector(p, p, 2, 2, 2, 2));
+    put(out + 12, __builtin_shufflevector(p, p, 3, 3, 3, 3));
+  }
+}
+
+// Four colours of each row blended, byte by byte as blendRows does.
+Four blendFour(const std::uint32_t* a, const std::uint32_t* b, std::uint16_t keep,
+               std::uint16_t take) {
+  FourBytes va, vb;
+  std::memcpy(&va, a, sizeof va);
+  std::memcpy(&vb, b, sizeof vb);
+  const FourWide mixed = (__builtin_convertvector(va, FourWide) * keep +
+                          __builtin_convertvector(vb, FourWide) * take) >>
+                         8;
+  const FourBytes bytes = __builtin_convertvector(mixed, FourBytes);
+  Four out;
+  std::memcpy(&out, &bytes, sizeof out);
+  return out;
+}
+#endif
+
 // Each of the 320 colours `k` times in a row.
 template <int K>
 void repeatEach(const std::uint32_t* colours, std::uint32_t* row) {
+#ifdef PRESENT_SCALER_SHUFFLES
+  if constexpr (K >= 2 && K <= 4) {
+    for (int x = 0; x < display::kWidth; x += 4) {
+      Four p;
+      std::memcpy(&p, colours + x, sizeof p);
+      spreadFour<K>(p, row + x * K);
+    }
+    return;
+  }
+#endif
   for (int x = 0; x < display::kWidth; ++x) {
     const std::uint32_t c = colours[x];
     for (int j = 0; j < K; ++j) row[j] = c;
     row += K;
   }
+}
+
+// Two rows of 320 colours blended with `share` and each pixel `k` times in a row: what blendRows
+// and repeatEach do one after the other, in one pass where the compiler has vector shuffles.
+template <int K>
+void blendAndRepeat(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t share,
+                    std::uint32_t* scratch, std::uint32_t* row) {
+#ifdef PRESENT_SCALER_SHUFFLES
+  if constexpr (K >= 2 && K <= 4) {
+    const auto keep = static_cast<std::uint16_t>(256 - share);
+    const auto take = static_cast<std::uint16_t>(share);
+    for (int x = 0; x < display::kWidth; x += 4)
+      spreadFour<K>(blendFour(a + x, b + x, keep, take), row + x * K);
+    return;
+  }
+#endif
+  blendRows(a, b, scratch, display::kWidth, share);
+  repeatEach<K>(scratch, row);
 }
 
 }  // namespace
@@ -287,6 +362,14 @@ Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bo
       // Blending at the source width and then repeating the columns gives the same pixels as
       // repeating first, with a fraction of the blending.
       const std::uint32_t* colours = sourceRow(t.first);
+      if (t.share != 0 && wholeFactor_ >= 2 && wholeFactor_ <= 4) {
+        const std::uint32_t* second = sourceRow(t.second);
+        if (wholeFactor_ == 2) blendAndRepeat<2>(colours, second, t.share, blended_.data(), row);
+        if (wholeFactor_ == 3) blendAndRepeat<3>(colours, second, t.share, blended_.data(), row);
+        if (wholeFactor_ == 4) blendAndRepeat<4>(colours, second, t.share, blended_.data(), row);
+        above = row;
+        continue;
+      }
       if (t.share != 0) {
         blendRows(colours, sourceRow(t.second), blended_.data(), display::kWidth, t.share);
         colours = blended_.data();
