@@ -95,11 +95,13 @@ void blendRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* ou
     po[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[i] * keep + pb[i] * take) >> 8);
 }
 
-// The colours of a row of 320 indices. Eight indices are read at once and the colours written
-// two at a time, which on a little-endian machine is the same bytes in fewer reads and writes.
-void lookUp(const std::uint8_t* indices, const std::uint32_t* palette, std::uint32_t* row) {
+// The colours of indices [first, last) of a row, both multiples of 8. Eight indices are read at
+// once and the colours written two at a time, which on a little-endian machine is the same bytes
+// in fewer reads and writes.
+void lookUp(const std::uint8_t* indices, const std::uint32_t* palette, std::uint32_t* row,
+            int first, int last) {
   if constexpr (std::endian::native == std::endian::little) {
-    for (int x = 0; x < display::kWidth; x += 8) {
+    for (int x = first; x < last; x += 8) {
       std::uint64_t eight;
       std::memcpy(&eight, indices + x, sizeof eight);
       for (int j = 0; j < 8; j += 2) {
@@ -110,8 +112,29 @@ void lookUp(const std::uint8_t* indices, const std::uint32_t* palette, std::uint
       }
     }
   } else {
-    for (int x = 0; x < display::kWidth; ++x) row[x] = palette[indices[x]];
+    for (int x = first; x < last; ++x) row[x] = palette[indices[x]];
   }
+}
+
+// The source columns [first, last) of a row that differ from the row before, widened to
+// multiples of 8; empty when none does.
+template <typename T>
+Scaler::Span changedColumns(const T* now, const T* before) {
+  constexpr int kGroup = 8;
+  constexpr std::size_t kGroupBytes = kGroup * sizeof(T);
+  int first = 0;
+  while (first < display::kWidth && std::memcmp(now + first, before + first, kGroupBytes) == 0)
+    first += kGroup;
+  if (first == display::kWidth) return {};
+  int last = display::kWidth;
+  while (std::memcmp(now + last - kGroup, before + last - kGroup, kGroupBytes) == 0) last -= kGroup;
+  return {first, last};
+}
+
+Scaler::Span unite(Scaler::Span a, Scaler::Span b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.first, b.first), std::max(a.last, b.last)};
 }
 
 }  // namespace
@@ -188,12 +211,12 @@ Four blendFour(const std::uint32_t* a, const std::uint32_t* b, std::uint16_t kee
 }
 #endif
 
-// Each of the 320 colours `k` times in a row.
+// Each of `count` colours (a multiple of 4) `k` times in a row.
 template <int K>
-void repeatEach(const std::uint32_t* colours, std::uint32_t* row) {
+void repeatEach(const std::uint32_t* colours, std::uint32_t* row, int count) {
 #ifdef PRESENT_SCALER_SHUFFLES
   if constexpr (K >= 2 && K <= 4) {
-    for (int x = 0; x < display::kWidth; x += 4) {
+    for (int x = 0; x < count; x += 4) {
       Four p;
       std::memcpy(&p, colours + x, sizeof p);
       spreadFour<K>(p, row + x * K);
@@ -201,61 +224,80 @@ void repeatEach(const std::uint32_t* colours, std::uint32_t* row) {
     return;
   }
 #endif
-  for (int x = 0; x < display::kWidth; ++x) {
+  for (int x = 0; x < count; ++x) {
     const std::uint32_t c = colours[x];
     for (int j = 0; j < K; ++j) row[j] = c;
     row += K;
   }
 }
 
-// Two rows of 320 colours blended with `share` and each pixel `k` times in a row: what blendRows
-// and repeatEach do one after the other, in one pass where the compiler has vector shuffles.
+// Two rows of `count` colours (a multiple of 4) blended with `share` and each pixel `k` times in
+// a row: what blendRows and repeatEach do one after the other, in one pass where the compiler has
+// vector shuffles.
 template <int K>
 void blendAndRepeat(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t share,
-                    std::uint32_t* scratch, std::uint32_t* row) {
+                    std::uint32_t* scratch, std::uint32_t* row, int count) {
 #ifdef PRESENT_SCALER_SHUFFLES
   if constexpr (K >= 2 && K <= 4) {
     const auto keep = static_cast<std::uint16_t>(256 - share);
     const auto take = static_cast<std::uint16_t>(share);
-    for (int x = 0; x < display::kWidth; x += 4)
+    for (int x = 0; x < count; x += 4)
       spreadFour<K>(blendFour(a + x, b + x, keep, take), row + x * K);
     return;
   }
 #endif
-  blendRows(a, b, scratch, display::kWidth, share);
-  repeatEach<K>(scratch, row);
+  blendRows(a, b, scratch, count, share);
+  repeatEach<K>(scratch, row, count);
 }
 
 }  // namespace
 
-// The source row's colours across the destination row, when the columns are plain.
-void Scaler::spreadColumns(const std::uint32_t* colours, std::uint32_t* row) const {
+// Source columns [span.first, span.last) of a row's colours across the destination row, when the
+// columns are plain (with runs of different lengths, the span is the whole row); with `second`,
+// the two rows blended with `share`.
+void Scaler::spreadColumns(const std::uint32_t* colours, const std::uint32_t* second,
+                           std::uint32_t share, Span span, std::uint32_t* row) {
+  const int count = span.last - span.first;
+  const std::uint32_t* from = colours + span.first;
+  const std::uint32_t* other = second != nullptr ? second + span.first : nullptr;
+  std::uint32_t* to = row + span.first * wholeFactor_;
   // A whole factor (every source pixel k times, k known to the compiler) goes without the loop
   // over each run.
   switch (wholeFactor_) {
-    case 1:
-      std::memcpy(row, colours, display::kWidth * sizeof(std::uint32_t));
-      return;
     case 2:
-      repeatEach<2>(colours, row);
-      return;
+      if (other != nullptr)
+        return blendAndRepeat<2>(from, other, share, blended_.data(), to, count);
+      return repeatEach<2>(from, to, count);
     case 3:
-      repeatEach<3>(colours, row);
-      return;
+      if (other != nullptr)
+        return blendAndRepeat<3>(from, other, share, blended_.data(), to, count);
+      return repeatEach<3>(from, to, count);
     case 4:
-      repeatEach<4>(colours, row);
+      if (other != nullptr)
+        return blendAndRepeat<4>(from, other, share, blended_.data(), to, count);
+      return repeatEach<4>(from, to, count);
+    default:
+      break;
+  }
+  // Blending at the source width and then repeating the columns gives the same pixels as
+  // repeating first, with a fraction of the blending.
+  if (other != nullptr) {
+    blendRows(from, other, blended_.data(), count, share);
+    from = blended_.data();
+  }
+  switch (wholeFactor_) {
+    case 1:
+      std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
       return;
     case 5:
-      repeatEach<5>(colours, row);
-      return;
+      return repeatEach<5>(from, to, count);
     case 6:
-      repeatEach<6>(colours, row);
-      return;
+      return repeatEach<6>(from, to, count);
     default:
       break;
   }
   for (const Run& run : runs_) {
-    std::fill_n(row, run.count, colours[run.source]);
+    std::fill_n(row, run.count, from[run.source]);
     row += run.count;
   }
 }
@@ -281,55 +323,60 @@ Scaler::Rows Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes>
 
 Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bool keep) {
   constexpr auto kW = static_cast<std::size_t>(display::kWidth);
-  // The source rows that differ from the previous picture (all of them when the colours of an
-  // indexed picture did, or the picture changed form); the rows kept for the next call are
-  // copied only where they changed.
-  std::array<bool, display::kHeight> changed;
-  changed.fill(true);
+  constexpr Span kWholeRow{0, display::kWidth};
+  // The columns of each source row that differ from the previous picture (all of every row when
+  // the colours of an indexed picture changed, or the picture changed form). With a whole factor
+  // across, only those columns are drawn again; otherwise a row that changed is drawn in full.
+  // The rows kept for the next call are copied only where they changed.
+  std::array<Span, display::kHeight> changed;
+  changed.fill(kWholeRow);
   const bool indexed = picture.indexed();
   const bool compare = keep && havePrevious_ && indexed == previousIndexed_ &&
                        (!indexed || *picture.palette == previousPalette_);
-  if (indexed) {
-    previousIndices_.resize(display::kPictureBytes);
+  const auto keepRows = [&](const auto* now, auto& previous) {
+    previous.resize(display::kPictureBytes);
     for (std::size_t y = 0; y < display::kHeight; ++y) {
-      const std::uint8_t* now = picture.indices + y * kW;
-      std::uint8_t* before = previousIndices_.data() + y * kW;
-      if (compare && std::memcmp(now, before, kW) == 0) {
-        changed[y] = false;
-        continue;
+      const auto* row = now + y * kW;
+      auto* before = previous.data() + y * kW;
+      if (compare) {
+        const Span span = changedColumns(row, before);
+        changed[y] = span.empty() || wholeFactor_ != 0 ? span : kWholeRow;
       }
-      std::memcpy(before, now, kW);
+      if (!changed[y].empty())
+        std::memcpy(before + changed[y].first, row + changed[y].first,
+                    static_cast<std::size_t>(changed[y].last - changed[y].first) * sizeof(*row));
     }
+  };
+  if (indexed) {
+    keepRows(picture.indices, previousIndices_);
     previousPalette_ = *picture.palette;
   } else {
-    previousRgb_.resize(display::kPictureBytes);
-    for (std::size_t y = 0; y < display::kHeight; ++y) {
-      const std::uint32_t* now = picture.rgb->data() + y * kW;
-      std::uint32_t* before = previousRgb_.data() + y * kW;
-      if (compare && std::memcmp(now, before, kW * sizeof(std::uint32_t)) == 0) {
-        changed[y] = false;
-        continue;
-      }
-      std::memcpy(before, now, kW * sizeof(std::uint32_t));
-    }
+    keepRows(picture.rgb->data(), previousRgb_);
   }
   havePrevious_ = true;
   previousIndexed_ = indexed;
   Rows written{height_, 0};
   cachedRow_[0] = cachedRow_[1] = -1;
-  // The colours of a source row, looked up once each: rows come in order, so two are enough.
-  // With plain columns they stay at the source width; otherwise each is scaled across.
-  auto sourceRow = [&](int sourceY) -> const std::uint32_t* {
-    for (int i = 0; i < 2; ++i)
-      if (cachedRow_[i] == sourceY) return rowCache_[i].data();
+  // The colours of a source row, looked up once each (over the columns asked for): rows come in
+  // order, so two are enough. With plain columns they stay at the source width; otherwise each is
+  // scaled across.
+  auto sourceRow = [&](int sourceY, Span span) -> const std::uint32_t* {
+    for (int i = 0; i < 2; ++i) {
+      if (cachedRow_[i] != sourceY) continue;
+      if (cachedSpan_[i].first <= span.first && span.last <= cachedSpan_[i].last)
+        return rowCache_[i].data();
+      cachedRow_[i] = -1;
+      span = unite(span, cachedSpan_[i]);
+    }
     const int slot = cachedRow_[0] < cachedRow_[1] ? 0 : 1;
     const std::size_t offset = static_cast<std::size_t>(sourceY) * kW;
     std::uint32_t* row = rowCache_[slot].data();
     if (columnsPlain_) {
       if (indexed) {
-        lookUp(picture.indices + offset, picture.palette->data(), row);
+        lookUp(picture.indices + offset, picture.palette->data(), row, span.first, span.last);
       } else {
-        std::memcpy(row, picture.rgb->data() + offset, kW * sizeof(std::uint32_t));
+        std::memcpy(row + span.first, picture.rgb->data() + offset + span.first,
+                    static_cast<std::size_t>(span.last - span.first) * sizeof(std::uint32_t));
       }
     } else if (indexed) {
       const std::uint8_t* source = picture.indices + offset;
@@ -340,6 +387,7 @@ Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bo
       scaleRow([&](int x) { return source[x]; }, row);
     }
     cachedRow_[slot] = sourceY;
+    cachedSpan_[slot] = span;
     return row;
   };
   auto* bytes = static_cast<std::uint8_t*>(out);
@@ -349,37 +397,31 @@ Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bo
     auto* row =
         reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(y) * pitchBytes);
     const Tap& t = rows_[static_cast<std::size_t>(y)];
-    if (!changed[t.first] && !changed[t.second]) {
+    const Span span = unite(changed[t.first], changed[t.second]);
+    if (span.empty()) {
       above = nullptr;
       continue;
     }
     written.first = std::min(written.first, y);
     written.last = y + 1;
-    // A row with the same taps as the one above is the same pixels.
     if (above != nullptr && rows_[static_cast<std::size_t>(y) - 1] == t) {
-      std::memcpy(row, above, rowBytes);
+      // A row with the same taps as the one above is the same pixels.
+      if (wholeFactor_ != 0) {
+        const int from = span.first * wholeFactor_;
+        std::memcpy(row + from, above + from,
+                    static_cast<std::size_t>((span.last - span.first) * wholeFactor_) * 4);
+      } else {
+        std::memcpy(row, above, rowBytes);
+      }
     } else if (columnsPlain_) {
-      // Blending at the source width and then repeating the columns gives the same pixels as
-      // repeating first, with a fraction of the blending.
-      const std::uint32_t* colours = sourceRow(t.first);
-      if (t.share != 0 && wholeFactor_ >= 2 && wholeFactor_ <= 4) {
-        const std::uint32_t* second = sourceRow(t.second);
-        if (wholeFactor_ == 2) blendAndRepeat<2>(colours, second, t.share, blended_.data(), row);
-        if (wholeFactor_ == 3) blendAndRepeat<3>(colours, second, t.share, blended_.data(), row);
-        if (wholeFactor_ == 4) blendAndRepeat<4>(colours, second, t.share, blended_.data(), row);
-        above = row;
-        continue;
-      }
-      if (t.share != 0) {
-        blendRows(colours, sourceRow(t.second), blended_.data(), display::kWidth, t.share);
-        colours = blended_.data();
-      }
-      spreadColumns(colours, row);
+      const std::uint32_t* colours = sourceRow(t.first, span);
+      spreadColumns(colours, t.share != 0 ? sourceRow(t.second, span) : nullptr, t.share, span,
+                    row);
     } else if (t.share == 0) {
-      std::memcpy(row, sourceRow(t.first), rowBytes);
+      std::memcpy(row, sourceRow(t.first, span), rowBytes);
     } else {
-      const std::uint32_t* a = sourceRow(t.first);
-      const std::uint32_t* b = sourceRow(t.second);
+      const std::uint32_t* a = sourceRow(t.first, span);
+      const std::uint32_t* b = sourceRow(t.second, span);
       blendRows(a, b, row, width_, t.share);
     }
     above = row;

@@ -66,10 +66,17 @@ class Scaler {
              std::span<const std::uint8_t, display::kDacBytes> dac, void* out, int pitchBytes,
              bool keep = false);
 
+  // Source columns [first, last), empty when first >= last.
+  struct Span {
+    int first = 0, last = 0;
+    bool empty() const { return first >= last; }
+  };
+
  private:
   template <typename Pixel>
   void scaleRow(Pixel pixel, std::uint32_t* row);
-  void spreadColumns(const std::uint32_t* colours, std::uint32_t* row) const;
+  void spreadColumns(const std::uint32_t* colours, const std::uint32_t* second, std::uint32_t share,
+                     Span span, std::uint32_t* row);
 
   int width_;
   int height_;
@@ -93,6 +100,7 @@ class Scaler {
   Palette previousPalette_{};
   std::vector<std::uint32_t> previousRgb_;
   int cachedRow_[2] = {-1, -1};
+  Span cachedSpan_[2];
 };
 
 }  // namespace present

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/present/colours.hpp"
@@ -243,6 +244,50 @@ TEST(Scaler, KeepingTheLastPictureRedrawsOnlyTheRowsThatChanged) {
     EXPECT_EQ(rows.last - rows.first, h);
     rows = kept.scale(g.picture, g.dac, out.data(), w * 4, false);
     EXPECT_EQ(rows.last - rows.first, h);
+  }
+}
+
+// Changes inside a row (a pixel at either edge, a stretch in the middle, a pixel in each of a few
+// rows): the picture kept and redrawn where it changed is the picture drawn afresh, at sizes with
+// every source column 1 to 5 times across and with uneven runs.
+TEST(Scaler, KeepingTheLastPictureRedrawsPartsOfRowsAsAFreshDrawing) {
+  struct Change {
+    int y, x0, x1;
+  };
+  const std::vector<std::vector<Change>> steps = {
+      {{0, 0, 1}},      {{199, 319, 320}},
+      {{100, 13, 200}}, {{7, 8, 9}, {8, 300, 301}, {150, 7, 8}},
+      {{50, 0, 320}},   {{60, 15, 17}, {61, 16, 18}}};
+  const std::pair<int, int> sizes[] = {{640, 480}, {960, 720}, {1280, 960}, {1600, 1000},
+                                       {320, 200}, {500, 333}, {1067, 800}};
+  for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
+    for (const auto& [w, h] : sizes) {
+      Fixture f;
+      // The same pictures as indices with their colours, and as a colour a pixel (as a picture
+      // filter leaves them).
+      Scaler kept(w, h, filter), keptRgb(w, h, filter);
+      std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h), outRgb(out.size());
+      auto rgb = std::make_unique<RgbPicture>();
+      const auto scaleBoth = [&] {
+        kept.scale(f.picture, f.dac, out.data(), w * 4, true);
+        const Palette palette = paletteOf(f.dac);
+        writeRgb(Picture{f.picture.data(), &palette, nullptr}, *rgb);
+        keptRgb.scale(Picture{nullptr, nullptr, rgb.get()}, outRgb.data(), w * 4, true);
+      };
+      scaleBoth();
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        for (const Change& c : steps[i])
+          for (int x = c.x0; x < c.x1; ++x)
+            f.picture[static_cast<std::size_t>(c.y * 320 + x)] ^= 0x5A;
+        scaleBoth();
+        Scaler fresh(w, h, filter);
+        std::vector<std::uint32_t> whole(out.size());
+        fresh.scale(f.picture, f.dac, whole.data(), w * 4);
+        ASSERT_EQ(out, whole) << static_cast<int>(filter) << " " << w << "x" << h << " step " << i;
+        ASSERT_EQ(outRgb, whole) << static_cast<int>(filter) << " " << w << "x" << h << " step "
+                                 << i << ", colours";
+      }
+    }
   }
 }
 
