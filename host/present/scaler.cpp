@@ -122,10 +122,10 @@ template <typename T>
 Scaler::Span changedColumns(const T* now, const T* before) {
   constexpr int kGroup = 8;
   constexpr std::size_t kGroupBytes = kGroup * sizeof(T);
+  // Most rows are the same: one comparison of the whole row says so.
+  if (std::memcmp(now, before, display::kWidth * sizeof(T)) == 0) return {};
   int first = 0;
-  while (first < display::kWidth && std::memcmp(now + first, before + first, kGroupBytes) == 0)
-    first += kGroup;
-  if (first == display::kWidth) return {};
+  while (std::memcmp(now + first, before + first, kGroupBytes) == 0) first += kGroup;
   int last = display::kWidth;
   while (std::memcmp(now + last - kGroup, before + last - kGroup, kGroupBytes) == 0) last -= kGroup;
   return {first, last};

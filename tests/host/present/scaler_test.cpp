@@ -261,7 +261,8 @@ TEST(Scaler, KeepingTheLastPictureRedrawsPartsOfRowsAsAFreshDrawing) {
   const std::pair<int, int> sizes[] = {{640, 480}, {960, 720}, {1280, 960}, {1600, 1000},
                                        {320, 200}, {500, 333}, {1067, 800}};
   for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
-    for (const auto& [w, h] : sizes) {
+    for (const auto& size : sizes) {
+      const int w = size.first, h = size.second;
       Fixture f;
       // The same pictures as indices with their colours, and as a colour a pixel (as a picture
       // filter leaves them).
