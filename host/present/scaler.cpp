@@ -253,8 +253,8 @@ void blendAndRepeat(const std::uint32_t* a, const std::uint32_t* b, std::uint32_
 }  // namespace
 
 // Source columns [span.first, span.last) of a row's colours across the destination row, when the
-// columns are plain (with runs of different lengths, the span is the whole row); with `second`,
-// the two rows blended with `share`.
+// columns are plain (with runs of different lengths, the span is the whole row: wholeFactor_ is 0);
+// with `second`, the two rows blended with `share`.
 void Scaler::spreadColumns(const std::uint32_t* colours, const std::uint32_t* second,
                            std::uint32_t share, Span span, std::uint32_t* row) {
   const int count = span.last - span.first;
@@ -293,8 +293,11 @@ void Scaler::spreadColumns(const std::uint32_t* colours, const std::uint32_t* se
       return repeatEach<5>(from, to, count);
     case 6:
       return repeatEach<6>(from, to, count);
-    default:
+    case 0:
       break;
+    default:
+      for (int x = 0; x < count; ++x) to = std::fill_n(to, wholeFactor_, from[x]);
+      return;
   }
   for (const Run& run : runs_) {
     std::fill_n(row, run.count, from[run.source]);

@@ -249,7 +249,7 @@ TEST(Scaler, KeepingTheLastPictureRedrawsOnlyTheRowsThatChanged) {
 
 // Changes inside a row (a pixel at either edge, a stretch in the middle, a pixel in each of a few
 // rows): the picture kept and redrawn where it changed is the picture drawn afresh, at sizes with
-// every source column 1 to 5 times across and with uneven runs.
+// every source column 1 to 9 times across and with uneven runs.
 TEST(Scaler, KeepingTheLastPictureRedrawsPartsOfRowsAsAFreshDrawing) {
   struct Change {
     int y, x0, x1;
@@ -258,8 +258,9 @@ TEST(Scaler, KeepingTheLastPictureRedrawsPartsOfRowsAsAFreshDrawing) {
       {{0, 0, 1}},      {{199, 319, 320}},
       {{100, 13, 200}}, {{7, 8, 9}, {8, 300, 301}, {150, 7, 8}},
       {{50, 0, 320}},   {{60, 15, 17}, {61, 16, 18}}};
-  const std::pair<int, int> sizes[] = {{640, 480}, {960, 720}, {1280, 960}, {1600, 1000},
-                                       {320, 200}, {500, 333}, {1067, 800}};
+  const std::pair<int, int> sizes[] = {{640, 480},   {960, 720},   {1280, 960},
+                                       {1600, 1000}, {320, 200},   {500, 333},
+                                       {1067, 800},  {2240, 1400}, {2880, 2160}};
   for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
     for (const auto& size : sizes) {
       const int w = size.first, h = size.second;
