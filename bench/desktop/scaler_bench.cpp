@@ -2,7 +2,8 @@
 // window's picture size, for each filter, at the sizes a window commonly has; and the main
 // thread's work for each picture of the whole show in order, as the window shows it: the record
 // read from the filled store, the presentation pipeline, and the scaler keeping what it drew
-// before (only the rows that changed are drawn), at the window's default size.
+// before (only what changed is drawn), at the window's default size and full screen on a
+// 1920x1080 display.
 //
 //   build/bench/desktop_bench
 //
@@ -75,6 +76,7 @@ void walkTheShow(benchmark::State& state, present::Filter filter, bool present) 
 
 BENCHMARK_CAPTURE(walkTheShow, showInOrder, present::Filter::sharp, true)
     ->Args({640, 480})
+    ->Args({1440, 1080})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(walkTheShow, readInOrder, present::Filter::sharp, false)
     ->Args({640, 480})

@@ -160,6 +160,18 @@ Scaler::Scaler(int width, int height, Filter filter)
   }
   for (auto& row : rowCache_)
     row.resize(static_cast<std::size_t>(columnsPlain_ ? display::kWidth : width_));
+  // The destination columns that take any of source columns [x0, x1) are [reachFrom_[x0],
+  // reachTo_[x1]): both taps of a column move on with it, never back.
+  reachFrom_.resize(display::kWidth + 1);
+  reachTo_.resize(display::kWidth + 1);
+  for (int x = 0; x <= display::kWidth; ++x) {
+    const auto from =
+        std::find_if(columns_.begin(), columns_.end(), [&](const Tap& t) { return t.second >= x; });
+    const auto to =
+        std::find_if(columns_.begin(), columns_.end(), [&](const Tap& t) { return t.first >= x; });
+    reachFrom_[static_cast<std::size_t>(x)] = static_cast<int>(from - columns_.begin());
+    reachTo_[static_cast<std::size_t>(x)] = static_cast<int>(to - columns_.begin());
+  }
 }
 
 namespace {
@@ -253,8 +265,7 @@ void blendAndRepeat(const std::uint32_t* a, const std::uint32_t* b, std::uint32_
 }  // namespace
 
 // Source columns [span.first, span.last) of a row's colours across the destination row, when the
-// columns are plain (with runs of different lengths, the span is the whole row: wholeFactor_ is 0);
-// with `second`, the two rows blended with `share`.
+// columns are plain; with `second`, the two rows blended with `share`.
 void Scaler::spreadColumns(const std::uint32_t* colours, const std::uint32_t* second,
                            std::uint32_t share, Span span, std::uint32_t* row) {
   const int count = span.last - span.first;
@@ -282,8 +293,9 @@ void Scaler::spreadColumns(const std::uint32_t* colours, const std::uint32_t* se
   // Blending at the source width and then repeating the columns gives the same pixels as
   // repeating first, with a fraction of the blending.
   if (other != nullptr) {
-    blendRows(from, other, blended_.data(), count, share);
-    from = blended_.data();
+    blendRows(from, other, blended_.data() + span.first, count, share);
+    colours = blended_.data();
+    from = colours + span.first;
   }
   switch (wholeFactor_) {
     case 1:
@@ -300,17 +312,21 @@ void Scaler::spreadColumns(const std::uint32_t* colours, const std::uint32_t* se
       return;
   }
   for (const Run& run : runs_) {
-    std::fill_n(row, run.count, from[run.source]);
+    if (run.source >= span.first && run.source < span.last)
+      std::fill_n(row, run.count, colours[run.source]);
     row += run.count;
   }
 }
 
-// The columns blended: `pixel(x)` is the colour of source column x in the row being scaled.
+// Destination columns [columns.first, columns.last) of a row, with the columns blended: `pixel(x)`
+// is the colour of source column x in the row being scaled.
 template <typename Pixel>
-void Scaler::scaleRow(Pixel pixel, std::uint32_t* row) {
+void Scaler::scaleRow(Pixel pixel, Span columns, std::uint32_t* row) {
   std::array<std::uint32_t, display::kWidth> rgb;
-  for (int x = 0; x < display::kWidth; ++x) rgb[static_cast<std::size_t>(x)] = pixel(x);
-  for (int x = 0; x < width_; ++x) {
+  const int first = columns_[static_cast<std::size_t>(columns.first)].first;
+  const int last = columns_[static_cast<std::size_t>(columns.last) - 1].second + 1;
+  for (int x = first; x < last; ++x) rgb[static_cast<std::size_t>(x)] = pixel(x);
+  for (int x = columns.first; x < columns.last; ++x) {
     const Tap& t = columns_[static_cast<std::size_t>(x)];
     const std::uint32_t a = rgb[t.first];
     row[x] = t.share == 0 ? a : blend(a, rgb[t.second], t.share);
@@ -328,9 +344,9 @@ Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bo
   constexpr auto kW = static_cast<std::size_t>(display::kWidth);
   constexpr Span kWholeRow{0, display::kWidth};
   // The columns of each source row that differ from the previous picture (all of every row when
-  // the colours of an indexed picture changed, or the picture changed form). With a whole factor
-  // across, only those columns are drawn again; otherwise a row that changed is drawn in full.
-  // The rows kept for the next call are copied only where they changed.
+  // the colours of an indexed picture changed, or the picture changed form): only the
+  // destination columns that take them are drawn again. The rows kept for the next call are
+  // copied only where they changed.
   std::array<Span, display::kHeight> changed;
   changed.fill(kWholeRow);
   const bool indexed = picture.indexed();
@@ -341,10 +357,7 @@ Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bo
     for (std::size_t y = 0; y < display::kHeight; ++y) {
       const auto* row = now + y * kW;
       auto* before = previous.data() + y * kW;
-      if (compare) {
-        const Span span = changedColumns(row, before);
-        changed[y] = span.empty() || wholeFactor_ != 0 ? span : kWholeRow;
-      }
+      if (compare) changed[y] = changedColumns(row, before);
       if (!changed[y].empty())
         std::memcpy(before + changed[y].first, row + changed[y].first,
                     static_cast<std::size_t>(changed[y].last - changed[y].first) * sizeof(*row));
@@ -384,48 +397,44 @@ Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bo
     } else if (indexed) {
       const std::uint8_t* source = picture.indices + offset;
       const std::uint32_t* palette = picture.palette->data();
-      scaleRow([&](int x) { return palette[source[x]]; }, row);
+      scaleRow([&](int x) { return palette[source[x]]; }, reach(span), row);
     } else {
       const std::uint32_t* source = picture.rgb->data() + offset;
-      scaleRow([&](int x) { return source[x]; }, row);
+      scaleRow([&](int x) { return source[x]; }, reach(span), row);
     }
     cachedRow_[slot] = sourceY;
     cachedSpan_[slot] = span;
     return row;
   };
   auto* bytes = static_cast<std::uint8_t*>(out);
-  const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
   const std::uint32_t* above = nullptr;  // the destination row above, when this call wrote it
   for (int y = 0; y < height_; ++y) {
     auto* row =
         reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(y) * pitchBytes);
     const Tap& t = rows_[static_cast<std::size_t>(y)];
     const Span span = unite(changed[t.first], changed[t.second]);
-    if (span.empty()) {
+    const Span columns = reach(span);
+    if (columns.empty()) {
       above = nullptr;
       continue;
     }
     written.first = std::min(written.first, y);
     written.last = y + 1;
+    const auto columnBytes = static_cast<std::size_t>(columns.last - columns.first) * 4;
     if (above != nullptr && rows_[static_cast<std::size_t>(y) - 1] == t) {
       // A row with the same taps as the one above is the same pixels.
-      if (wholeFactor_ != 0) {
-        const int from = span.first * wholeFactor_;
-        std::memcpy(row + from, above + from,
-                    static_cast<std::size_t>((span.last - span.first) * wholeFactor_) * 4);
-      } else {
-        std::memcpy(row, above, rowBytes);
-      }
+      std::memcpy(row + columns.first, above + columns.first, columnBytes);
     } else if (columnsPlain_) {
       const std::uint32_t* colours = sourceRow(t.first, span);
       spreadColumns(colours, t.share != 0 ? sourceRow(t.second, span) : nullptr, t.share, span,
                     row);
     } else if (t.share == 0) {
-      std::memcpy(row, sourceRow(t.first, span), rowBytes);
+      std::memcpy(row + columns.first, sourceRow(t.first, span) + columns.first, columnBytes);
     } else {
       const std::uint32_t* a = sourceRow(t.first, span);
       const std::uint32_t* b = sourceRow(t.second, span);
-      blendRows(a, b, row, width_, t.share);
+      blendRows(a + columns.first, b + columns.first, row + columns.first,
+                columns.last - columns.first, t.share);
     }
     above = row;
   }

@@ -74,7 +74,13 @@ class Scaler {
 
  private:
   template <typename Pixel>
-  void scaleRow(Pixel pixel, std::uint32_t* row);
+  void scaleRow(Pixel pixel, Span columns, std::uint32_t* row);
+  // The destination columns that take any of the source columns of `span`.
+  Span reach(Span span) const {
+    if (span.empty()) return {};
+    return {reachFrom_[static_cast<std::size_t>(span.first)],
+            reachTo_[static_cast<std::size_t>(span.last)]};
+  }
   void spreadColumns(const std::uint32_t* colours, const std::uint32_t* second, std::uint32_t share,
                      Span span, std::uint32_t* row);
 
@@ -89,6 +95,7 @@ class Scaler {
   bool columnsPlain_;  // every column takes one source pixel
   std::vector<Run> runs_;
   int wholeFactor_ = 0;  // each source column repeated this many times, or 0
+  std::vector<int> reachFrom_, reachTo_;
   // The colours of two source rows: at the source width when the columns are plain, else scaled
   // across.
   std::vector<std::uint32_t> rowCache_[2];
