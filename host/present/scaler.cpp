@@ -335,12 +335,13 @@ void Scaler::scaleRow(Pixel pixel, Span columns, std::uint32_t* row) {
 
 Scaler::Rows Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
                            std::span<const std::uint8_t, display::kDacBytes> dac, void* out,
-                           int pitchBytes, bool keep) {
+                           int pitchBytes, bool keep, Rows redraw) {
   const Palette palette = paletteOf(dac);
-  return scale(Picture{picture.data(), &palette, nullptr}, out, pitchBytes, keep);
+  return scale(Picture{picture.data(), &palette, nullptr}, out, pitchBytes, keep, redraw);
 }
 
-Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bool keep) {
+Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bool keep,
+                           Rows redraw) {
   constexpr auto kW = static_cast<std::size_t>(display::kWidth);
   constexpr Span kWholeRow{0, display::kWidth};
   // The columns of each source row that differ from the previous picture (all of every row when
@@ -412,7 +413,9 @@ Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bo
     auto* row =
         reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(y) * pitchBytes);
     const Tap& t = rows_[static_cast<std::size_t>(y)];
-    const Span span = unite(changed[t.first], changed[t.second]);
+    const Span span = y >= redraw.first && y < redraw.last
+                          ? kWholeRow
+                          : unite(changed[t.first], changed[t.second]);
     const Span columns = reach(span);
     if (columns.empty()) {
       above = nullptr;

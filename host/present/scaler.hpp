@@ -58,13 +58,22 @@ class Scaler {
   };
 
   // Writes width x height pixels as 0xAARRGGBB (alpha 255) to `out`, rows `pitchBytes` apart.
-  // When `out` still holds what the previous call wrote there (`keep`), only the rows whose
-  // source rows changed are written again; returns the rows written.
-  Rows scale(const Picture& picture, void* out, int pitchBytes, bool keep = false);
+  // When `out` still holds what the previous call wrote there (`keep`), only the pixels whose
+  // source pixels changed are written again, and the rows `redraw` (which may hold anything, as
+  // rows something else drew over) in full; returns the rows written.
+  Rows scale(const Picture& picture, void* out, int pitchBytes, bool keep, Rows redraw);
+  Rows scale(const Picture& picture, void* out, int pitchBytes, bool keep = false) {
+    return scale(picture, out, pitchBytes, keep, Rows{});
+  }
   // The same for the show's indexed picture seen through its 6-bit colour table.
   Rows scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
              std::span<const std::uint8_t, display::kDacBytes> dac, void* out, int pitchBytes,
-             bool keep = false);
+             bool keep, Rows redraw);
+  Rows scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
+             std::span<const std::uint8_t, display::kDacBytes> dac, void* out, int pitchBytes,
+             bool keep = false) {
+    return scale(picture, dac, out, pitchBytes, keep, Rows{});
+  }
 
   // Source columns [first, last), empty when first >= last.
   struct Span {

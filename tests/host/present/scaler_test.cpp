@@ -293,5 +293,30 @@ TEST(Scaler, KeepingTheLastPictureRedrawsPartsOfRowsAsAFreshDrawing) {
   }
 }
 
+// Rows that something else drew over (an overlay) are drawn again in full when asked, even where
+// the picture did not change, and along with what did change elsewhere.
+TEST(Scaler, RowsDrawnOverAreDrawnAgainInFull) {
+  for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
+    for (const auto& size : {std::pair{640, 480}, std::pair{1067, 800}}) {
+      const int w = size.first, h = size.second;
+      Fixture f;
+      Scaler kept(w, h, filter);
+      std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+      kept.scale(f.picture, f.dac, out.data(), w * 4, true);
+      const Scaler::Rows over{h / 3, h / 3 + 41};
+      for (int y = over.first; y < over.last; ++y)
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(y) * w, w, 0xFF00FF00U);
+      f.picture[5] ^= 0x5A;  // and a change in the first row
+      const Scaler::Rows rows = kept.scale(f.picture, f.dac, out.data(), w * 4, true, over);
+      EXPECT_EQ(rows.first, 0);
+      EXPECT_EQ(rows.last, over.last);
+      Scaler fresh(w, h, filter);
+      std::vector<std::uint32_t> whole(out.size());
+      fresh.scale(f.picture, f.dac, whole.data(), w * 4);
+      ASSERT_EQ(out, whole) << static_cast<int>(filter) << " " << w << "x" << h;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace present
