@@ -68,8 +68,8 @@ class SurfacePresenter final : public Presenter {
 
  private:
   SDL_Surface* surface_ = nullptr;
-  bool barsDrawn_ = false;     // the bars around the picture are in the surface
-  bool overlayDrawn_ = false;  // the surface holds an overlay over the picture
+  bool barsDrawn_ = false;             // the bars around the picture are in the surface
+  present::Scaler::Rows overlayRows_;  // the surface's rows that an overlay drew over
 };
 
 class RendererPresenter final : public Presenter {

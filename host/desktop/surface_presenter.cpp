@@ -35,17 +35,22 @@ void SurfacePresenter::present(const present::Picture& picture, const present::O
   if (surface_ == nullptr && !relayout()) sdlFailed("draw in the window");
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   auto* base = static_cast<std::uint8_t*>(surface_->pixels);
-  // The surface keeps its pixels from one picture to the next: only the rows that changed are
-  // drawn and sent.
-  // Rows under an overlay, now or before, are drawn again in full.
-  const bool withOverlay = overlay.visible();
+  // The surface keeps its pixels from one picture to the next: only what changed is drawn and
+  // the rows that changed are sent. The rows an overlay drew over last time are drawn again in
+  // full, and the overlay of this picture, if any, over them.
+  const present::Scaler::Rows under{overlayRows_.first - area_.y, overlayRows_.last - area_.y};
   present::Scaler::Rows rows = scaler_->scale(
       picture, base + static_cast<std::ptrdiff_t>(area_.y) * surface_->pitch + area_.x * 4,
-      surface_->pitch, barsDrawn_ && !withOverlay && !overlayDrawn_);
-  if (withOverlay)
-    present::drawOverlay(overlay, font, reinterpret_cast<std::uint32_t*>(base), surface_->pitch / 4,
-                         area_);
-  overlayDrawn_ = withOverlay;
+      surface_->pitch, barsDrawn_, under);
+  if (!rows.empty()) rows = {rows.first + area_.y, rows.last + area_.y};
+  overlayRows_ = {};
+  if (overlay.visible())
+    overlayRows_ = present::drawOverlay(overlay, font, reinterpret_cast<std::uint32_t*>(base),
+                                        surface_->pitch / 4, area_);
+  if (!overlayRows_.empty())
+    rows = rows.empty() ? overlayRows_
+                        : present::Scaler::Rows{std::min(rows.first, overlayRows_.first),
+                                                std::max(rows.last, overlayRows_.last)};
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (!barsDrawn_) {
     // The bars stay in the surface until its size changes.
@@ -60,7 +65,7 @@ void SurfacePresenter::present(const present::Picture& picture, const present::O
     return;
   }
   if (rows.empty()) return;
-  const SDL_Rect changed{area_.x, area_.y + rows.first, area_.w, rows.last - rows.first};
+  const SDL_Rect changed{area_.x, rows.first, area_.w, rows.last - rows.first};
   if (SDL_UpdateWindowSurfaceRects(window_, &changed, 1) != 0) surface_ = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace present {
@@ -94,6 +95,48 @@ void blendRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* ou
     po[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[i] * keep + pb[i] * take) >> 8);
 }
 
+// The colours of indices [first, last) of a row, both multiples of 8. Eight indices are read at
+// once and the colours written two at a time, which on a little-endian machine is the same bytes
+// in fewer reads and writes.
+void lookUp(const std::uint8_t* indices, const std::uint32_t* palette, std::uint32_t* row,
+            int first, int last) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int x = first; x < last; x += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, indices + x, sizeof eight);
+      for (int j = 0; j < 8; j += 2) {
+        const std::uint64_t two =
+            palette[eight & 0xFF] | std::uint64_t{palette[(eight >> 8) & 0xFF]} << 32;
+        std::memcpy(row + x + j, &two, sizeof two);
+        eight >>= 16;
+      }
+    }
+  } else {
+    for (int x = first; x < last; ++x) row[x] = palette[indices[x]];
+  }
+}
+
+// The source columns [first, last) of a row that differ from the row before, widened to
+// multiples of 8; empty when none does.
+template <typename T>
+Scaler::Span changedColumns(const T* now, const T* before) {
+  constexpr int kGroup = 8;
+  constexpr std::size_t kGroupBytes = kGroup * sizeof(T);
+  // Most rows are the same: one comparison of the whole row says so.
+  if (std::memcmp(now, before, display::kWidth * sizeof(T)) == 0) return {};
+  int first = 0;
+  while (std::memcmp(now + first, before + first, kGroupBytes) == 0) first += kGroup;
+  int last = display::kWidth;
+  while (std::memcmp(now + last - kGroup, before + last - kGroup, kGroupBytes) == 0) last -= kGroup;
+  return {first, last};
+}
+
+Scaler::Span unite(Scaler::Span a, Scaler::Span b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.first, b.first), std::max(a.last, b.last)};
+}
+
 }  // namespace
 
 Scaler::Scaler(int width, int height, Filter filter)
@@ -115,60 +158,175 @@ Scaler::Scaler(int width, int height, Filter filter)
                     [&](const Run& r) { return r.count == runs_.front().count; }))
       wholeFactor_ = runs_.front().count;
   }
-  for (auto& row : rowCache_) row.resize(static_cast<std::size_t>(width_));
+  for (auto& row : rowCache_)
+    row.resize(static_cast<std::size_t>(columnsPlain_ ? display::kWidth : width_));
+  // The destination columns that take any of source columns [x0, x1) are [reachFrom_[x0],
+  // reachTo_[x1]): both taps of a column move on with it, never back.
+  reachFrom_.resize(display::kWidth + 1);
+  reachTo_.resize(display::kWidth + 1);
+  for (int x = 0; x <= display::kWidth; ++x) {
+    const auto from =
+        std::find_if(columns_.begin(), columns_.end(), [&](const Tap& t) { return t.second >= x; });
+    const auto to =
+        std::find_if(columns_.begin(), columns_.end(), [&](const Tap& t) { return t.first >= x; });
+    reachFrom_[static_cast<std::size_t>(x)] = static_cast<int>(from - columns_.begin());
+    reachTo_[static_cast<std::size_t>(x)] = static_cast<int>(to - columns_.begin());
+  }
 }
 
 namespace {
 
-template <int K, typename Pixel>
-void repeatEach(Pixel pixel, std::uint32_t* row) {
-  for (int x = 0; x < display::kWidth; ++x) {
-    const std::uint32_t c = pixel(x);
+// GCC and Clang shuffle the lanes of their vector types on every target (SSE2, NEON, WebAssembly
+// SIMD or plain registers); other compilers take the loops below.
+#if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
+#define PRESENT_SCALER_SHUFFLES 1
+using Four = std::uint32_t __attribute__((vector_size(16)));
+using FourBytes = std::uint8_t __attribute__((vector_size(16)));
+using FourWide = std::uint16_t __attribute__((vector_size(32)));
+
+inline void put(std::uint32_t* out, Four p) {
+  std::memcpy(out, &p, sizeof p);
+}
+
+// Four colours, each `k` times in a row.
+template <int K>
+void spreadFour(Four p, std::uint32_t* out) {
+  if constexpr (K == 2) {
+    put(out, __builtin_shufflevector(p, p, 0, 0, 1, 1));
+    put(out + 4, __builtin_shufflevector(p, p, 2, 2, 3, 3));
+  } else if constexpr (K == 3) {
+    put(out, __builtin_shufflevector(p, p, 0, 0, 0, 1));
+    put(out + 4, __builtin_shufflevector(p, p, 1, 1, 2, 2));
+    put(out + 8, __builtin_shufflevector(p, p, 2, 3, 3, 3));
+  } else {
+    static_assert(K == 4);
+    put(out, __builtin_shufflevector(p, p, 0, 0, 0, 0));
+    put(out + 4, __builtin_shufflevector(p, p, 1, 1, 1, 1));
+    put(out + 8, __builtin_shufflevector(p, p, 2, 2, 2, 2));
+    put(out + 12, __builtin_shufflevector(p, p, 3, 3, 3, 3));
+  }
+}
+
+// Four colours of each row blended, byte by byte as blendRows does.
+Four blendFour(const std::uint32_t* a, const std::uint32_t* b, std::uint16_t keep,
+               std::uint16_t take) {
+  FourBytes va, vb;
+  std::memcpy(&va, a, sizeof va);
+  std::memcpy(&vb, b, sizeof vb);
+  const FourWide mixed = (__builtin_convertvector(va, FourWide) * keep +
+                          __builtin_convertvector(vb, FourWide) * take) >>
+                         8;
+  const FourBytes bytes = __builtin_convertvector(mixed, FourBytes);
+  Four out;
+  std::memcpy(&out, &bytes, sizeof out);
+  return out;
+}
+#endif
+
+// Each of `count` colours (a multiple of 4) `k` times in a row.
+template <int K>
+void repeatEach(const std::uint32_t* colours, std::uint32_t* row, int count) {
+#ifdef PRESENT_SCALER_SHUFFLES
+  if constexpr (K >= 2 && K <= 4) {
+    for (int x = 0; x < count; x += 4) {
+      Four p;
+      std::memcpy(&p, colours + x, sizeof p);
+      spreadFour<K>(p, row + x * K);
+    }
+    return;
+  }
+#endif
+  for (int x = 0; x < count; ++x) {
+    const std::uint32_t c = colours[x];
     for (int j = 0; j < K; ++j) row[j] = c;
     row += K;
   }
 }
 
-}  // namespace
-
-// `pixel(x)` is the colour of source column x in the row being scaled.
-template <typename Pixel>
-void Scaler::scaleRow(Pixel pixel, std::uint32_t* row) {
-  if (columnsPlain_) {
-    // A whole factor (every source pixel k times, k known to the compiler) goes without the
-    // loop over each run.
-    switch (wholeFactor_) {
-      case 1:
-        repeatEach<1>(pixel, row);
-        return;
-      case 2:
-        repeatEach<2>(pixel, row);
-        return;
-      case 3:
-        repeatEach<3>(pixel, row);
-        return;
-      case 4:
-        repeatEach<4>(pixel, row);
-        return;
-      case 5:
-        repeatEach<5>(pixel, row);
-        return;
-      case 6:
-        repeatEach<6>(pixel, row);
-        return;
-      default:
-        break;
-    }
-    for (const Run& run : runs_) {
-      const std::uint32_t c = pixel(run.source);
-      std::fill_n(row, run.count, c);
-      row += run.count;
-    }
+// Two rows of `count` colours (a multiple of 4) blended with `share` and each pixel `k` times in
+// a row: what blendRows and repeatEach do one after the other, in one pass where the compiler has
+// vector shuffles.
+template <int K>
+void blendAndRepeat(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t share,
+                    std::uint32_t* scratch, std::uint32_t* row, int count) {
+#ifdef PRESENT_SCALER_SHUFFLES
+  if constexpr (K >= 2 && K <= 4) {
+    const auto keep = static_cast<std::uint16_t>(256 - share);
+    const auto take = static_cast<std::uint16_t>(share);
+    for (int x = 0; x < count; x += 4)
+      spreadFour<K>(blendFour(a + x, b + x, keep, take), row + x * K);
     return;
   }
+#endif
+  blendRows(a, b, scratch, count, share);
+  repeatEach<K>(scratch, row, count);
+}
+
+}  // namespace
+
+// Source columns [span.first, span.last) of a row's colours across the destination row, when the
+// columns are plain; with `second`, the two rows blended with `share`.
+void Scaler::spreadColumns(const std::uint32_t* colours, const std::uint32_t* second,
+                           std::uint32_t share, Span span, std::uint32_t* row) {
+  const int count = span.last - span.first;
+  const std::uint32_t* from = colours + span.first;
+  const std::uint32_t* other = second != nullptr ? second + span.first : nullptr;
+  std::uint32_t* to = row + span.first * wholeFactor_;
+  // A whole factor (every source pixel k times, k known to the compiler) goes without the loop
+  // over each run.
+  switch (wholeFactor_) {
+    case 2:
+      if (other != nullptr)
+        return blendAndRepeat<2>(from, other, share, blended_.data(), to, count);
+      return repeatEach<2>(from, to, count);
+    case 3:
+      if (other != nullptr)
+        return blendAndRepeat<3>(from, other, share, blended_.data(), to, count);
+      return repeatEach<3>(from, to, count);
+    case 4:
+      if (other != nullptr)
+        return blendAndRepeat<4>(from, other, share, blended_.data(), to, count);
+      return repeatEach<4>(from, to, count);
+    default:
+      break;
+  }
+  // Blending at the source width and then repeating the columns gives the same pixels as
+  // repeating first, with a fraction of the blending.
+  if (other != nullptr) {
+    blendRows(from, other, blended_.data() + span.first, count, share);
+    colours = blended_.data();
+    from = colours + span.first;
+  }
+  switch (wholeFactor_) {
+    case 1:
+      std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+      return;
+    case 5:
+      return repeatEach<5>(from, to, count);
+    case 6:
+      return repeatEach<6>(from, to, count);
+    case 0:
+      break;
+    default:
+      for (int x = 0; x < count; ++x) to = std::fill_n(to, wholeFactor_, from[x]);
+      return;
+  }
+  for (const Run& run : runs_) {
+    if (run.source >= span.first && run.source < span.last)
+      std::fill_n(row, run.count, colours[run.source]);
+    row += run.count;
+  }
+}
+
+// Destination columns [columns.first, columns.last) of a row, with the columns blended: `pixel(x)`
+// is the colour of source column x in the row being scaled.
+template <typename Pixel>
+void Scaler::scaleRow(Pixel pixel, Span columns, std::uint32_t* row) {
   std::array<std::uint32_t, display::kWidth> rgb;
-  for (int x = 0; x < display::kWidth; ++x) rgb[static_cast<std::size_t>(x)] = pixel(x);
-  for (int x = 0; x < width_; ++x) {
+  const int first = columns_[static_cast<std::size_t>(columns.first)].first;
+  const int last = columns_[static_cast<std::size_t>(columns.last) - 1].second + 1;
+  for (int x = first; x < last; ++x) rgb[static_cast<std::size_t>(x)] = pixel(x);
+  for (int x = columns.first; x < columns.last; ++x) {
     const Tap& t = columns_[static_cast<std::size_t>(x)];
     const std::uint32_t a = rgb[t.first];
     row[x] = t.share == 0 ? a : blend(a, rgb[t.second], t.share);
@@ -177,72 +335,111 @@ void Scaler::scaleRow(Pixel pixel, std::uint32_t* row) {
 
 Scaler::Rows Scaler::scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
                            std::span<const std::uint8_t, display::kDacBytes> dac, void* out,
-                           int pitchBytes, bool keep) {
+                           int pitchBytes, bool keep, Rows redraw) {
   const Palette palette = paletteOf(dac);
-  return scale(Picture{picture.data(), &palette, nullptr}, out, pitchBytes, keep);
+  return scale(Picture{picture.data(), &palette, nullptr}, out, pitchBytes, keep, redraw);
 }
 
-Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bool keep) {
+Scaler::Rows Scaler::scale(const Picture& picture, void* out, int pitchBytes, bool keep,
+                           Rows redraw) {
   constexpr auto kW = static_cast<std::size_t>(display::kWidth);
-  // The source rows that differ from the previous picture (all of them when the colours of an
-  // indexed picture did, or the picture changed form).
-  std::array<bool, display::kHeight> changed;
-  changed.fill(true);
+  constexpr Span kWholeRow{0, display::kWidth};
+  // The columns of each source row that differ from the previous picture (all of every row when
+  // the colours of an indexed picture changed, or the picture changed form): only the
+  // destination columns that take them are drawn again. The rows kept for the next call are
+  // copied only where they changed.
+  std::array<Span, display::kHeight> changed;
+  changed.fill(kWholeRow);
   const bool indexed = picture.indexed();
-  if (keep && havePrevious_ && indexed == previousIndexed_) {
-    if (indexed && *picture.palette == previousPalette_) {
-      for (std::size_t y = 0; y < display::kHeight; ++y)
-        changed[y] =
-            std::memcmp(picture.indices + y * kW, previousIndices_.data() + y * kW, kW) != 0;
-    } else if (!indexed) {
-      for (std::size_t y = 0; y < display::kHeight; ++y)
-        changed[y] = std::memcmp(picture.rgb->data() + y * kW, previousRgb_.data() + y * kW,
-                                 kW * sizeof(std::uint32_t)) != 0;
+  const bool compare = keep && havePrevious_ && indexed == previousIndexed_ &&
+                       (!indexed || *picture.palette == previousPalette_);
+  const auto keepRows = [&](const auto* now, auto& previous) {
+    previous.resize(display::kPictureBytes);
+    for (std::size_t y = 0; y < display::kHeight; ++y) {
+      const auto* row = now + y * kW;
+      auto* before = previous.data() + y * kW;
+      if (compare) changed[y] = changedColumns(row, before);
+      if (!changed[y].empty())
+        std::memcpy(before + changed[y].first, row + changed[y].first,
+                    static_cast<std::size_t>(changed[y].last - changed[y].first) * sizeof(*row));
     }
+  };
+  if (indexed) {
+    keepRows(picture.indices, previousIndices_);
+    previousPalette_ = *picture.palette;
+  } else {
+    keepRows(picture.rgb->data(), previousRgb_);
   }
   havePrevious_ = true;
   previousIndexed_ = indexed;
-  if (indexed) {
-    previousIndices_.assign(picture.indices, picture.indices + display::kPictureBytes);
-    previousPalette_ = *picture.palette;
-  } else {
-    previousRgb_.assign(picture.rgb->begin(), picture.rgb->end());
-  }
   Rows written{height_, 0};
   cachedRow_[0] = cachedRow_[1] = -1;
-  // The scaled source rows, made once each: rows come in order, so two are enough.
-  auto sourceRow = [&](int sourceY) -> const std::uint32_t* {
-    for (int i = 0; i < 2; ++i)
-      if (cachedRow_[i] == sourceY) return rowCache_[i].data();
+  // The colours of a source row, looked up once each (over the columns asked for): rows come in
+  // order, so two are enough. With plain columns they stay at the source width; otherwise each is
+  // scaled across.
+  auto sourceRow = [&](int sourceY, Span span) -> const std::uint32_t* {
+    for (int i = 0; i < 2; ++i) {
+      if (cachedRow_[i] != sourceY) continue;
+      if (cachedSpan_[i].first <= span.first && span.last <= cachedSpan_[i].last)
+        return rowCache_[i].data();
+      cachedRow_[i] = -1;
+      span = unite(span, cachedSpan_[i]);
+    }
     const int slot = cachedRow_[0] < cachedRow_[1] ? 0 : 1;
     const std::size_t offset = static_cast<std::size_t>(sourceY) * kW;
-    if (indexed) {
+    std::uint32_t* row = rowCache_[slot].data();
+    if (columnsPlain_) {
+      if (indexed) {
+        lookUp(picture.indices + offset, picture.palette->data(), row, span.first, span.last);
+      } else {
+        std::memcpy(row + span.first, picture.rgb->data() + offset + span.first,
+                    static_cast<std::size_t>(span.last - span.first) * sizeof(std::uint32_t));
+      }
+    } else if (indexed) {
       const std::uint8_t* source = picture.indices + offset;
       const std::uint32_t* palette = picture.palette->data();
-      scaleRow([&](int x) { return palette[source[x]]; }, rowCache_[slot].data());
+      scaleRow([&](int x) { return palette[source[x]]; }, reach(span), row);
     } else {
       const std::uint32_t* source = picture.rgb->data() + offset;
-      scaleRow([&](int x) { return source[x]; }, rowCache_[slot].data());
+      scaleRow([&](int x) { return source[x]; }, reach(span), row);
     }
     cachedRow_[slot] = sourceY;
-    return rowCache_[slot].data();
+    cachedSpan_[slot] = span;
+    return row;
   };
   auto* bytes = static_cast<std::uint8_t*>(out);
-  const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+  const std::uint32_t* above = nullptr;  // the destination row above, when this call wrote it
   for (int y = 0; y < height_; ++y) {
     auto* row =
         reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(y) * pitchBytes);
     const Tap& t = rows_[static_cast<std::size_t>(y)];
-    if (!changed[t.first] && !changed[t.second]) continue;
-    written.first = std::min(written.first, y);
-    written.last = y + 1;
-    if (t.share == 0) {
-      std::memcpy(row, sourceRow(t.first), rowBytes);
+    const Span span = y >= redraw.first && y < redraw.last
+                          ? kWholeRow
+                          : unite(changed[t.first], changed[t.second]);
+    const Span columns = reach(span);
+    if (columns.empty()) {
+      above = nullptr;
       continue;
     }
-    const std::uint32_t* a = sourceRow(t.first);
-    const std::uint32_t* b = sourceRow(t.second);
-    blendRows(a, b, row, width_, t.share);
+    written.first = std::min(written.first, y);
+    written.last = y + 1;
+    const auto columnBytes = static_cast<std::size_t>(columns.last - columns.first) * 4;
+    if (above != nullptr && rows_[static_cast<std::size_t>(y) - 1] == t) {
+      // A row with the same taps as the one above is the same pixels.
+      std::memcpy(row + columns.first, above + columns.first, columnBytes);
+    } else if (columnsPlain_) {
+      const std::uint32_t* colours = sourceRow(t.first, span);
+      spreadColumns(colours, t.share != 0 ? sourceRow(t.second, span) : nullptr, t.share, span,
+                    row);
+    } else if (t.share == 0) {
+      std::memcpy(row + columns.first, sourceRow(t.first, span) + columns.first, columnBytes);
+    } else {
+      const std::uint32_t* a = sourceRow(t.first, span);
+      const std::uint32_t* b = sourceRow(t.second, span);
+      blendRows(a + columns.first, b + columns.first, row + columns.first,
+                columns.last - columns.first, t.share);
+    }
+    above = row;
   }
   return written;
 }

@@ -11,6 +11,7 @@
 // crisp at any size without the uneven pixel widths of plain nearest.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -57,17 +58,40 @@ class Scaler {
   };
 
   // Writes width x height pixels as 0xAARRGGBB (alpha 255) to `out`, rows `pitchBytes` apart.
-  // When `out` still holds what the previous call wrote there (`keep`), only the rows whose
-  // source rows changed are written again; returns the rows written.
-  Rows scale(const Picture& picture, void* out, int pitchBytes, bool keep = false);
+  // When `out` still holds what the previous call wrote there (`keep`), only the pixels whose
+  // source pixels changed are written again, and the rows `redraw` (which may hold anything, as
+  // rows something else drew over) in full; returns the rows written.
+  Rows scale(const Picture& picture, void* out, int pitchBytes, bool keep, Rows redraw);
+  Rows scale(const Picture& picture, void* out, int pitchBytes, bool keep = false) {
+    return scale(picture, out, pitchBytes, keep, Rows{});
+  }
   // The same for the show's indexed picture seen through its 6-bit colour table.
   Rows scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
              std::span<const std::uint8_t, display::kDacBytes> dac, void* out, int pitchBytes,
-             bool keep = false);
+             bool keep, Rows redraw);
+  Rows scale(std::span<const std::uint8_t, display::kPictureBytes> picture,
+             std::span<const std::uint8_t, display::kDacBytes> dac, void* out, int pitchBytes,
+             bool keep = false) {
+    return scale(picture, dac, out, pitchBytes, keep, Rows{});
+  }
+
+  // Source columns [first, last), empty when first >= last.
+  struct Span {
+    int first = 0, last = 0;
+    bool empty() const { return first >= last; }
+  };
 
  private:
   template <typename Pixel>
-  void scaleRow(Pixel pixel, std::uint32_t* row);
+  void scaleRow(Pixel pixel, Span columns, std::uint32_t* row);
+  // The destination columns that take any of the source columns of `span`.
+  Span reach(Span span) const {
+    if (span.empty()) return {};
+    return {reachFrom_[static_cast<std::size_t>(span.first)],
+            reachTo_[static_cast<std::size_t>(span.last)]};
+  }
+  void spreadColumns(const std::uint32_t* colours, const std::uint32_t* second, std::uint32_t share,
+                     Span span, std::uint32_t* row);
 
   int width_;
   int height_;
@@ -80,7 +104,11 @@ class Scaler {
   bool columnsPlain_;  // every column takes one source pixel
   std::vector<Run> runs_;
   int wholeFactor_ = 0;  // each source column repeated this many times, or 0
+  std::vector<int> reachFrom_, reachTo_;
+  // The colours of two source rows: at the source width when the columns are plain, else scaled
+  // across.
   std::vector<std::uint32_t> rowCache_[2];
+  std::array<std::uint32_t, display::kWidth> blended_{};  // two of them blended, plain columns
   // What the previous call scaled: indices and palette, or colours.
   bool havePrevious_ = false;
   bool previousIndexed_ = false;
@@ -88,6 +116,7 @@ class Scaler {
   Palette previousPalette_{};
   std::vector<std::uint32_t> previousRgb_;
   int cachedRow_[2] = {-1, -1};
+  Span cachedSpan_[2];
 };
 
 }  // namespace present

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/present/colours.hpp"
@@ -159,6 +160,53 @@ TEST(Scaler, SharpAndLinearBlendTheTwoTapsOfEachAxis) {
   }
 }
 
+// Every pixel against the definition from the tap tables: each source row is first scaled
+// across, (1 - c/256) of its column `first` plus c/256 of its column `second` in each 8-bit
+// channel (rounded down), and the two rows of a destination row are then blended in the same way
+// with the row's share. The sizes are those a window has (4:3 in 640x480, 1280x800, 1366x768, at
+// whole factors and between them) and a few odd ones.
+TEST(Scaler, EveryPixelIsTheBlendOfItsTapsAtTheUsualSizes) {
+  const Fixture f;
+  const auto mix = [](std::uint32_t a, std::uint32_t b, std::uint32_t share) {
+    std::uint32_t out = 0;
+    for (int shift : {0, 8, 16, 24}) {
+      const std::uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+      out |= ((ca * (256 - share) + cb * share) >> 8) << shift;
+    }
+    return out;
+  };
+  const std::pair<int, int> sizes[] = {{640, 480},  {320, 200},   {960, 720},   {1067, 800},
+                                       {1024, 768}, {1366, 1025}, {1440, 1080}, {500, 333},
+                                       {321, 201},  {1, 1},       {2880, 2160}};
+  for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
+    for (const auto& [w, h] : sizes) {
+      const auto cols = axisTaps(320, w, filter);
+      const auto rows = axisTaps(200, h, filter);
+      Scaler scaler(w, h, filter);
+      const int pitch = w + 3;
+      std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0x12345678U);
+      // Twice: the second call keeps nothing either and must give the same pixels.
+      for (int pass = 0; pass < 2; ++pass) {
+        scaler.scale(f.picture, f.dac, out.data(), pitch * 4);
+        for (int y = 0; y < h; ++y) {
+          const Tap& r = rows[static_cast<std::size_t>(y)];
+          for (int x = 0; x < w; ++x) {
+            const Tap& c = cols[static_cast<std::size_t>(x)];
+            const std::uint32_t top =
+                mix(f.colour(c.first, r.first), f.colour(c.second, r.first), c.share);
+            const std::uint32_t bottom =
+                mix(f.colour(c.first, r.second), f.colour(c.second, r.second), c.share);
+            ASSERT_EQ(out[static_cast<std::size_t>(y) * pitch + x], mix(top, bottom, r.share))
+                << static_cast<int>(filter) << " " << w << "x" << h << " at " << x << "," << y;
+          }
+          for (int x = w; x < pitch; ++x)
+            ASSERT_EQ(out[static_cast<std::size_t>(y) * pitch + x], 0x12345678U);  // left alone
+        }
+      }
+    }
+  }
+}
+
 TEST(Scaler, KeepingTheLastPictureRedrawsOnlyTheRowsThatChanged) {
   Fixture f;
   for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
@@ -196,6 +244,77 @@ TEST(Scaler, KeepingTheLastPictureRedrawsOnlyTheRowsThatChanged) {
     EXPECT_EQ(rows.last - rows.first, h);
     rows = kept.scale(g.picture, g.dac, out.data(), w * 4, false);
     EXPECT_EQ(rows.last - rows.first, h);
+  }
+}
+
+// Changes inside a row (a pixel at either edge, a stretch in the middle, a pixel in each of a few
+// rows): the picture kept and redrawn where it changed is the picture drawn afresh, at sizes with
+// every source column 1 to 9 times across and with uneven runs.
+TEST(Scaler, KeepingTheLastPictureRedrawsPartsOfRowsAsAFreshDrawing) {
+  struct Change {
+    int y, x0, x1;
+  };
+  const std::vector<std::vector<Change>> steps = {
+      {{0, 0, 1}},      {{199, 319, 320}},
+      {{100, 13, 200}}, {{7, 8, 9}, {8, 300, 301}, {150, 7, 8}},
+      {{50, 0, 320}},   {{60, 15, 17}, {61, 16, 18}}};
+  const std::pair<int, int> sizes[] = {{640, 480},   {960, 720},   {1280, 960},
+                                       {1600, 1000}, {320, 200},   {500, 333},
+                                       {1067, 800},  {2240, 1400}, {2880, 2160}};
+  for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
+    for (const auto& size : sizes) {
+      const int w = size.first, h = size.second;
+      Fixture f;
+      // The same pictures as indices with their colours, and as a colour a pixel (as a picture
+      // filter leaves them).
+      Scaler kept(w, h, filter), keptRgb(w, h, filter);
+      std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h), outRgb(out.size());
+      auto rgb = std::make_unique<RgbPicture>();
+      const auto scaleBoth = [&] {
+        kept.scale(f.picture, f.dac, out.data(), w * 4, true);
+        const Palette palette = paletteOf(f.dac);
+        writeRgb(Picture{f.picture.data(), &palette, nullptr}, *rgb);
+        keptRgb.scale(Picture{nullptr, nullptr, rgb.get()}, outRgb.data(), w * 4, true);
+      };
+      scaleBoth();
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        for (const Change& c : steps[i])
+          for (int x = c.x0; x < c.x1; ++x)
+            f.picture[static_cast<std::size_t>(c.y * 320 + x)] ^= 0x5A;
+        scaleBoth();
+        Scaler fresh(w, h, filter);
+        std::vector<std::uint32_t> whole(out.size());
+        fresh.scale(f.picture, f.dac, whole.data(), w * 4);
+        ASSERT_EQ(out, whole) << static_cast<int>(filter) << " " << w << "x" << h << " step " << i;
+        ASSERT_EQ(outRgb, whole) << static_cast<int>(filter) << " " << w << "x" << h << " step "
+                                 << i << ", colours";
+      }
+    }
+  }
+}
+
+// Rows that something else drew over (an overlay) are drawn again in full when asked, even where
+// the picture did not change, and along with what did change elsewhere.
+TEST(Scaler, RowsDrawnOverAreDrawnAgainInFull) {
+  for (const Filter filter : {Filter::sharp, Filter::nearest, Filter::linear}) {
+    for (const auto& size : {std::pair{640, 480}, std::pair{1067, 800}}) {
+      const int w = size.first, h = size.second;
+      Fixture f;
+      Scaler kept(w, h, filter);
+      std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+      kept.scale(f.picture, f.dac, out.data(), w * 4, true);
+      const Scaler::Rows over{h / 3, h / 3 + 41};
+      for (int y = over.first; y < over.last; ++y)
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(y) * w, w, 0xFF00FF00U);
+      f.picture[5] ^= 0x5A;  // and a change in the first row
+      const Scaler::Rows rows = kept.scale(f.picture, f.dac, out.data(), w * 4, true, over);
+      EXPECT_EQ(rows.first, 0);
+      EXPECT_EQ(rows.last, over.last);
+      Scaler fresh(w, h, filter);
+      std::vector<std::uint32_t> whole(out.size());
+      fresh.scale(f.picture, f.dac, whole.data(), w * 4);
+      ASSERT_EQ(out, whole) << static_cast<int>(filter) << " " << w << "x" << h;
+    }
   }
 }
 
