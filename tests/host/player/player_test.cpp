@@ -217,8 +217,9 @@ TEST(Player, PlaysEveryRecordOnItsRetraceDeadlineThenHoldsTheClosingDelay) {
   // but for a key record, which may be drawn again though it is the same.
   for (std::uint32_t k = 1; k < show::kShowRecords; ++k) {
     const bool differs = run.front.shown[k].hash != run.front.shown[k - 1].hash;
-    if (differs) ASSERT_TRUE(run.front.shown[k].changed) << "record " << k;
-    if (!differs && !records::isKey(k)) ASSERT_FALSE(run.front.shown[k].changed) << "record " << k;
+    if (differs || !records::isKey(k)) {
+      ASSERT_EQ(run.front.shown[k].changed, differs) << "record " << k;
+    }
   }
   const Told* ended = run.front.lastTold(Event::ended);
   ASSERT_NE(ended, nullptr);
