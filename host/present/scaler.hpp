@@ -75,7 +75,7 @@ class Scaler {
     return scale(picture, dac, out, pitchBytes, keep, Rows{});
   }
 
-  // Source columns [first, last), empty when first >= last.
+  // Columns [first, last) of a row, of the source or of the destination; empty when first >= last.
   struct Span {
     int first = 0, last = 0;
     bool empty() const { return first >= last; }
