@@ -1,5 +1,5 @@
-// What the reduced-flashing benchmarks read: the show's data files, and a record store filled
-// from them once per program.
+// What the reduced-flashing benchmarks and the window's per-picture benchmark read: the show's
+// data files, and a record store filled from them once per program.
 #pragma once
 
 #include <filesystem>
