@@ -21,10 +21,10 @@ namespace {
 // The spin at the end of each wait. Timer wake-ups come within tens of microseconds of the time
 // asked for once the timer slack is small.
 constexpr std::int64_t kSpinNs = 50'000;
-// Events are looked at at least this often while the program waits.
-constexpr std::int64_t kEventPollNs = 10'000'000;
-// And this often while it waits for them (paused, in the closing delay).
-constexpr std::int64_t kEventLookNs = 4'000'000;
+// Events are looked at at least this often while the program waits for them (paused, in the
+// closing delay): once a retrace period, as while playing. Each look is a wake-up, which costs
+// the processor about as much as drawing a small change of the picture.
+constexpr std::int64_t kEventPollNs = 1'000'000'000 / 70;
 // In fullscreen the pointer hides after this long without a movement.
 constexpr std::int64_t kCursorIdleNs = 1'500'000'000;
 
@@ -244,11 +244,11 @@ void WindowFrontEnd::sleepUntil(std::int64_t deadlineNs) {
   sleepUntilNs(deadlineNs, kSpinNs);
 }
 
-// Waits for events up to the deadline (at most kEventPollNs), looking for them every few
-// milliseconds. SDL's own wait is not used: it wakes itself with a message to the window sent over
-// a second connection, and when the event that ends the wait also ends the program, that message
-// can reach the X server after the window is gone; the server's error (BadWindow) then ends the
-// program with exit code 1.
+// Waits for events up to the deadline (at most kEventPollNs), looking for them once at the start
+// and once at the end. SDL's own wait is not used: it wakes itself with a message to the window
+// sent over a second connection, and when the event that ends the wait also ends the program,
+// that message can reach the X server after the window is gone; the server's error (BadWindow)
+// then ends the program with exit code 1.
 void WindowFrontEnd::waitForInput(std::int64_t deadlineNs) {
   const std::int64_t leftNs = deadlineNs == player::kForever ? kEventPollNs : deadlineNs - nowNs();
   const std::int64_t endNs = nowNs() + std::clamp<std::int64_t>(leftNs, 1'000'000, kEventPollNs);
@@ -261,7 +261,7 @@ void WindowFrontEnd::waitForInput(std::int64_t deadlineNs) {
     }
     const std::int64_t restNs = endNs - nowNs();
     if (restNs <= 0) break;
-    sleepUntilNs(nowNs() + std::min(restNs, kEventLookNs), 0);
+    sleepUntilNs(endNs, 0);
   }
   tick();
   checkInterrupt();
