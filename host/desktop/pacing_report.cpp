@@ -39,14 +39,15 @@ void reportPacing(const player::PacingSummary& s, const Window& window, const Pa
   std::fprintf(stderr,
                "intro: pacing: driver %s, renderer %s, output %dx%d, picture %dx%d, display %d Hz; "
                "%llu waits, %llu missed; deadline error p50 %.1f us, p99 %.1f us, max %.1f us; "
-               "%llu pictures presented; processor %.2f s of %.2f s wall (%.2f%%)\n",
+               "%llu pictures presented; processor %.2f s of %.2f s wall (%.2f%%), the store's "
+               "fill and the flash count %.2f s of it\n",
                run.driver.c_str(), window.rendererName().c_str(), window.outputWidth(),
                window.outputHeight(), window.pictureArea().w, window.pictureArea().h,
                window.refreshHz(), static_cast<unsigned long long>(s.waits),
                static_cast<unsigned long long>(s.missed), static_cast<double>(s.p50Ns) / 1e3,
                static_cast<double>(s.p99Ns) / 1e3, static_cast<double>(s.maxNs) / 1e3,
                static_cast<unsigned long long>(run.picturesShown), cpu, wall,
-               wall > 0 ? 100.0 * cpu / wall : 0.0);
+               wall > 0 ? 100.0 * cpu / wall : 0.0, run.fillProcessor);
 }
 
 }  // namespace desktop

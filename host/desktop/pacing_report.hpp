@@ -21,6 +21,7 @@ struct PacingRun {
   std::int64_t startNs = 0;         // on the wall clock
   double processorAtStart = 0;      // processorSeconds() then
   std::uint64_t picturesShown = 0;  // pictures drawn in the window
+  double fillProcessor = 0;         // the processor time of the store's fill and the flash count
 };
 
 // The statistics overlay's lines (`i`) for the window: the display's rate as SDL reports it, the

@@ -137,6 +137,7 @@ int play(const host::Options& options) {
     if (player::flashingNoticeShows(start.record)) front.say(notice, player::kFlashingNoticeNs);
     player::drive(player, front);
     pacing.picturesShown = front.picturesShown();
+    pacing.fillProcessor = producer.processorSeconds();
     if (environmentNumber("INTRO_PACING_REPORT") > 0) reportPacing(player.pacing(), window, pacing);
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "intro: %s\n", e.what());

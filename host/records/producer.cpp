@@ -1,5 +1,6 @@
 #include "host/records/producer.hpp"
 
+#include <ctime>
 #include <utility>
 
 #include "host/records/encoder.hpp"
@@ -33,9 +34,12 @@ void Producer::fill(std::stop_token stop) {
     const std::lock_guard lock(mutex_);
     error_ = std::current_exception();
   }
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
   {
     const std::lock_guard lock(mutex_);
     done_ = true;
+    processorSeconds_ = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
   }
   appended_.notify_all();
 }
@@ -56,6 +60,11 @@ void Producer::finish() {
 bool Producer::done() const {
   const std::lock_guard lock(mutex_);
   return done_;
+}
+
+double Producer::processorSeconds() const {
+  const std::lock_guard lock(mutex_);
+  return processorSeconds_;
 }
 
 }  // namespace records

@@ -33,6 +33,9 @@ class Producer {
   void finish();
   // Whether the fill has ended (complete, stopped or failed).
   bool done() const;
+  // The processor time the fill's thread took, the observer's work included, once it has ended;
+  // 0 before.
+  double processorSeconds() const;
 
  private:
   void fill(std::stop_token stop);
@@ -43,6 +46,7 @@ class Producer {
   mutable std::mutex mutex_;
   std::condition_variable appended_;
   bool done_ = false;
+  double processorSeconds_ = 0;
   std::exception_ptr error_;
   std::jthread thread_;  // last: it starts once the rest is made
 };
