@@ -17,8 +17,8 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little,
               "the scan finds a word's changed bytes by their place in a little-endian word");
-static_assert(display::kPictureBytes % 32 == 0 && display::kDacBytes % 32 == 0,
-              "the scan takes each piece of a record 32 bytes at a time");
+static_assert(display::kPictureBytes % 64 == 0 && display::kDacBytes % 64 == 0,
+              "the scan takes each piece of a record 64 bytes at a time");
 
 // Unchanged bytes between two changes that one run takes in (as XOR zeros) rather than end there
 // and start again: fewer than a word (docs/ARCHITECTURE.md says why this many).
@@ -77,12 +77,17 @@ class RunWriter {
     }
     at_ += putCount(out_ + at_, same);
     at_ += putCount(out_ + at_, length);
-    std::uint8_t* to = out_ + at_;
-    std::size_t i = first_;
-    for (; i < end_ && i < display::kPictureBytes; ++i)
-      *to++ = static_cast<std::uint8_t>(picture_[i] ^ before_[i]);
-    for (; i < end_; ++i)
-      *to++ = static_cast<std::uint8_t>(dac_[i - display::kPictureBytes] ^ before_[i]);
+    // Locals, so that the compiler sees that the loops' stores touch nothing they read.
+    std::uint8_t* const to = out_ + at_;
+    const std::uint8_t* const before = before_ + first_;
+    const std::size_t inPicture =
+        first_ < display::kPictureBytes ? std::min(end_, display::kPictureBytes) - first_ : 0;
+    const std::uint8_t* const picture = picture_ + first_;
+    for (std::size_t i = 0; i < inPicture; ++i)
+      to[i] = static_cast<std::uint8_t>(picture[i] ^ before[i]);
+    const std::uint8_t* const dac = dac_ + (first_ + inPicture - display::kPictureBytes);
+    for (std::size_t i = inPicture; i < length; ++i)
+      to[i] = static_cast<std::uint8_t>(dac[i - inPicture] ^ before[i]);
     at_ += length;
     done_ = end_;
   }
@@ -99,27 +104,48 @@ class RunWriter {
   bool tooLong_ = false;
 };
 
+// Whether any of the 64 bytes at `now` differs from those at `before`, 16 bytes at a time (vector
+// instructions where the target has them, plain words where it has not).
+bool changedIn(const std::uint8_t* now, const std::uint8_t* before) {
+  using Lanes = std::uint64_t __attribute__((vector_size(16)));
+  Lanes any{};
+  for (std::size_t i = 0; i < 64; i += sizeof(Lanes)) {
+    Lanes a;
+    Lanes b;
+    std::memcpy(&a, now + i, sizeof a);
+    std::memcpy(&b, before + i, sizeof b);
+    any |= a ^ b;
+  }
+  return (any[0] | any[1]) != 0;
+}
+
 // Hands `writer` the changed bytes of one piece of a record (`length` bytes at `offset` in the
-// record), comparing four words at a time: what did not change costs two loads a word.
+// record), a block of eight words at a time: a block that did not change costs two loads a word
+// and one test; in one that did, each stretch of changed words is handed on at once.
 void scan(const std::uint8_t* now, const std::uint8_t* before, std::size_t offset,
           std::size_t length, RunWriter& writer) {
   constexpr std::size_t kWord = sizeof(std::uint64_t);
-  for (std::size_t i = 0; i < length; i += 4 * kWord) {
-    std::uint64_t x[4];
-    for (std::size_t j = 0; j < 4; ++j) {
+  constexpr unsigned kWords = 8;
+  for (std::size_t block = 0; block < length; block += kWords * kWord) {
+    if (!changedIn(now + block, before + block)) continue;
+    std::uint64_t x[kWords];
+    for (unsigned j = 0; j < kWords; ++j) {
       std::uint64_t a = 0;
       std::uint64_t b = 0;
-      std::memcpy(&a, now + i + j * kWord, kWord);
-      std::memcpy(&b, before + i + j * kWord, kWord);
+      std::memcpy(&a, now + block + j * kWord, kWord);
+      std::memcpy(&b, before + block + j * kWord, kWord);
       x[j] = a ^ b;
     }
-    if ((x[0] | x[1] | x[2] | x[3]) == 0) continue;
     if (writer.tooLong()) return;
-    for (std::size_t j = 0; j < 4; ++j) {
-      if (x[j] == 0) continue;
-      const std::size_t word = offset + i + j * kWord;
-      writer.changed(word + static_cast<std::size_t>(std::countr_zero(x[j])) / 8,
-                     word + kWord - static_cast<std::size_t>(std::countl_zero(x[j])) / 8);
+    unsigned changed = 0;  // bit j: word j changed
+    for (unsigned j = 0; j < kWords; ++j) changed |= static_cast<unsigned>(x[j] != 0) << j;
+    while (changed != 0) {
+      const auto first = static_cast<unsigned>(std::countr_zero(changed));
+      const auto end = first + static_cast<unsigned>(std::countr_one(changed >> first));
+      changed &= ~((1u << end) - 1);
+      const std::size_t at = offset + block;
+      writer.changed(at + first * kWord + static_cast<std::size_t>(std::countr_zero(x[first])) / 8,
+                     at + end * kWord - static_cast<std::size_t>(std::countl_zero(x[end - 1])) / 8);
     }
   }
 }
