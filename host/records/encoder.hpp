@@ -40,8 +40,7 @@ class Encoder {
   std::unique_ptr<RecordBytes> previous_ = std::make_unique<RecordBytes>();
   // The last record's changes from the one before, as runs (runsBytes_ of them), unless they were
   // too long and the whole XOR was made instead (whole_, in image_).
-  std::unique_ptr<std::uint8_t[]> runs_ =
-      std::make_unique_for_overwrite<std::uint8_t[]>(kMaxRunsBytes);
+  std::unique_ptr<std::uint8_t[]> runs_{new std::uint8_t[kMaxRunsBytes]};  // left unset
   std::size_t runsBytes_ = 0;
   bool whole_ = false;
   mutable DeltaImage image_;

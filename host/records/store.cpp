@@ -111,7 +111,7 @@ const RecordBytes& DeltaImage::fromRuns(std::span<const std::uint8_t> runs,
 }
 
 RecordBytes& DeltaImage::whole() {
-  if (!bytes_) bytes_ = std::make_unique_for_overwrite<RecordBytes>();
+  if (!bytes_) bytes_.reset(new RecordBytes);  // left unset: the caller writes every byte
   set_.clear();
   allSet_ = true;
   return *bytes_;
@@ -191,7 +191,7 @@ std::size_t Store::decodeOnto(std::uint32_t record, RecordBytes& inOut,
 
 bool Store::read(std::uint32_t record, RecordBytes& out) const {
   if (record >= available()) return false;
-  auto scratch = std::make_unique_for_overwrite<RecordBytes>();
+  std::unique_ptr<RecordBytes> scratch(new RecordBytes);  // left unset, as the cursor's
   for (std::uint32_t k = keyOf(record); k <= record; ++k) decodeOnto(k, out, *scratch);
   return true;
 }

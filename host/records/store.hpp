@@ -125,10 +125,11 @@ class Store {
 
   // Decodes the encoded record `record` onto `inOut`: a key replaces it, a delta is XORed into it
   // (so `inOut` must hold record - 1; only the bytes that change are written). `scratch` is a
-  // buffer of the decoder's own: a delta's runs are decompressed into its first bytes, no more
-  // than they take. Returns the bytes decompressed: kRecordBytes for a key or a delta kept whole,
-  // else the length of the delta's runs (then in `scratch`). A record that does not decode is a
-  // fault of the program and throws std::logic_error.
+  // buffer of the decoder's own: a delta's runs are decompressed into its first bytes (and the
+  // few words LZ4's decoder may copy past them), no more. Returns the bytes decompressed:
+  // kRecordBytes for a key or a delta kept whole, else the length of the delta's runs (then in
+  // `scratch`). A record that does not decode is a fault of the program and throws
+  // std::logic_error.
   std::size_t decodeOnto(std::uint32_t record, RecordBytes& inOut, RecordBytes& scratch) const;
 
  private:
@@ -168,8 +169,8 @@ class Cursor {
   const Store* store_;
   std::int64_t record_ = -1;
   std::unique_ptr<RecordBytes> current_ = std::make_unique<RecordBytes>();
-  // The decoder's scratch: only the bytes a delta's runs take are written.
-  std::unique_ptr<RecordBytes> scratch_ = std::make_unique_for_overwrite<RecordBytes>();
+  // The decoder's scratch, left unset: a delta's runs are decompressed into its first bytes.
+  std::unique_ptr<RecordBytes> scratch_{new RecordBytes};
   std::uint64_t decoded_ = 0;
   bool lastDelta_ = false;
   std::size_t lastSize_ = 0;  // what the last record decoded decompressed to
