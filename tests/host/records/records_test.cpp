@@ -263,7 +263,7 @@ TEST(RecordStore, HandMadeChangesComeBackExactWithTheirWholeDelta) {
     SCOPED_TRACE(change.what);
     const RecordBytes after = changed(base, change);
     const RecordBytes delta = xorOf(base, after);
-    // Record kKeySpacing - 1 is the base, kKeySpacing (a key) and 1 (a delta) are the change.
+    // Records 1 (a delta) and kKeySpacing (a key) are the change; every other record is the base.
     Store store(kKeySpacing + 1);
     Encoder encoder;
     for (std::uint32_t k = 0; k <= kKeySpacing; ++k) {
