@@ -1,4 +1,5 @@
-// The record store: the whole show filled into it (its time, and the store's size as counters),
+// The record store: the whole show filled into it (its time, and as counters the store's size,
+// the deltas kept as the whole XOR and the mean length of the others' runs),
 // and the worst of 200 seeks to random records through a cursor (a seek decodes a key and at
 // most kKeySpacing - 1 deltas), and playing on by one record.
 #include <benchmark/benchmark.h>
@@ -50,6 +51,25 @@ void fillTheWholeStore(benchmark::State& state) {
   }
   state.counters["store_MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["bytes_per_record"] = static_cast<double>(bytes) / show::kShowRecords;
+  // What the deltas decompress to: their runs, or a whole record for those kept as the whole XOR.
+  const records::Store& store = wholeStore();
+  auto record = std::make_unique<records::RecordBytes>();
+  auto scratch = std::make_unique<records::RecordBytes>();
+  double runsBytes = 0;
+  double runsDeltas = 0;
+  double wholeDeltas = 0;
+  for (std::uint32_t k = 0; k < store.available(); ++k) {
+    const std::size_t n = store.decodeOnto(k, *record, *scratch);
+    if (records::isKey(k)) continue;
+    if (n == records::kRecordBytes) {
+      ++wholeDeltas;
+    } else {
+      runsBytes += static_cast<double>(n);
+      ++runsDeltas;
+    }
+  }
+  state.counters["deltas_kept_whole"] = wholeDeltas;
+  state.counters["runs_bytes_per_delta"] = runsBytes / runsDeltas;
 }
 
 // 200 seeks to random records, each from where the one before landed; the time is the worst.

@@ -28,15 +28,23 @@ class Encoder {
   std::uint32_t next() const { return next_; }
   // After every record but the first: its bytes XORed with those of the record before (what a
   // delta stores; made for a key too, which is stored whole), until the next call; else null.
-  const RecordBytes* delta() const { return next_ > 1 ? delta_.get() : nullptr; }
+  // Made from the runs when asked for: an encoder whose caller does not ask writes only the runs.
+  const RecordBytes* delta() const;
 
  private:
-  void encodeOnly(const RecordBytes& record);
+  // The record as two pieces, the picture and the colour table.
+  void encodeOnly(const std::uint8_t* picture, const std::uint8_t* dac);
 
   std::uint32_t next_ = 0;
+  // The record before; each encode turns it into the record encoded.
   std::unique_ptr<RecordBytes> previous_ = std::make_unique<RecordBytes>();
-  std::unique_ptr<RecordBytes> input_ = std::make_unique<RecordBytes>();
-  std::unique_ptr<RecordBytes> delta_ = std::make_unique<RecordBytes>();
+  // The last record's changes from the one before, as runs (runsBytes_ of them), unless they were
+  // too long and the whole XOR was made instead (whole_, in image_).
+  std::unique_ptr<std::uint8_t[]> runs_{new std::uint8_t[kMaxRunsBytes]};  // left unset
+  std::size_t runsBytes_ = 0;
+  bool whole_ = false;
+  mutable DeltaImage image_;
+  mutable bool imageMade_ = false;
   std::vector<std::uint8_t> out_;
 };
 

@@ -4,9 +4,15 @@
 //
 // Layout. Record k is stored on its own, compressed with LZ4:
 // - a key record (k a multiple of kKeySpacing) is the record's 64768 bytes as they are;
-// - a delta (every other record) is the record XORed byte for byte with record k - 1.
+// - a delta (every other record) is the record XORed byte for byte with record k - 1, kept as
+//   runs: repeated (a count of unchanged bytes, a count of changed bytes n, those n XOR bytes),
+//   the counts as varints (7 bits a byte, low bits first; a count takes at most 3 bytes), up to
+//   the last changed byte. A delta that changes nothing is no runs at all. A delta whose runs
+//   would come to a whole record or more is kept as the whole XOR instead (kRecordBytes bytes):
+//   the decompressed size tells the two apart.
 // A record comes back by decoding its key and XORing the deltas after it in turn, at most
-// kKeySpacing - 1 of them; playing on by one record decodes one delta (records::Cursor).
+// kKeySpacing - 1 of them; playing on by one record decodes one delta (records::Cursor), which
+// reads and writes only the bytes that changed.
 //
 // Filling. One producer appends encoded records (records::Encoder) in order, from 0; any number of
 // readers read meanwhile, on any thread. A record is visible to readers only once it is whole:
@@ -21,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "display/vga.hpp"
@@ -44,10 +51,42 @@ constexpr std::uint32_t keyOf(std::uint32_t record) {
   return record - record % kKeySpacing;
 }
 
-// Compresses the record at `source` (kRecordBytes) into `out` (LZ4_compressBound of a record in
-// size): the one compression of every record the store holds. Returns the bytes written, 0 when
-// it failed.
-int compressRecord(const std::uint8_t* source, std::vector<std::uint8_t>& out);
+// The longest runs of a delta: anything longer is kept as the whole XOR (kRecordBytes bytes).
+inline constexpr std::size_t kMaxRunsBytes = kRecordBytes - 1;
+// The most bytes a count of the runs takes (64768 < 2^21).
+inline constexpr std::size_t kMaxCountBytes = 3;
+
+// Compresses `source` (a key's record, a delta's runs or its whole XOR: at most kRecordBytes)
+// into `out` (LZ4_compressBound of a record in size): the one compression of every record the
+// store holds. Returns the bytes written, 0 when it failed.
+int compressBytes(std::span<const std::uint8_t> source, std::vector<std::uint8_t>& out);
+
+// XORs the runs of a delta into `record` (kRecordBytes): the changed bytes only. Runs that do not
+// parse, or a count past the end of the runs or of the record, are a fault of the program (our
+// encoder made them) and throw std::logic_error naming record `recordNumber`; nothing outside
+// `runs` and `record` is read or written, though the runs before the fault are applied.
+void xorRuns(std::span<const std::uint8_t> runs, std::uint8_t* record, std::uint32_t recordNumber);
+
+// A delta as a whole record (zeros where nothing changed), made from its runs when a reader asks
+// for it. Each make rewrites only the bytes the runs before it set, so that a delta that changes
+// little costs little here too.
+class DeltaImage {
+ public:
+  // The delta of `runs` (as xorRuns takes them); valid until the next call.
+  const RecordBytes& fromRuns(std::span<const std::uint8_t> runs, std::uint32_t recordNumber);
+  // The record to write a whole delta into (every byte), for a caller that makes it itself.
+  RecordBytes& whole();
+  // The delta last made (by either).
+  const RecordBytes& bytes() const { return *bytes_; }
+
+ private:
+  void clear();
+
+  std::unique_ptr<RecordBytes> bytes_;  // made at the first use
+  // The ranges (offset, length) the last runs set; every byte when allSet_.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> set_;
+  bool allSet_ = false;
+};
 
 // The view of a record's bytes as the show hands its records over.
 display::RetraceView viewOf(const RecordBytes& bytes, std::uint32_t record);
@@ -85,8 +124,13 @@ class Store {
   bool knownSame(std::uint32_t a, std::uint32_t b) const;
 
   // Decodes the encoded record `record` onto `inOut`: a key replaces it, a delta is XORed into it
-  // (so `inOut` must hold record - 1). `scratch` is a buffer of the decoder's own.
-  void decodeOnto(std::uint32_t record, RecordBytes& inOut, RecordBytes& scratch) const;
+  // (so `inOut` must hold record - 1; only the bytes that change are written). `scratch` is a
+  // buffer of the decoder's own: a delta's runs are decompressed into its first bytes (and the
+  // few words LZ4's decoder may copy past them), no more. Returns the bytes decompressed:
+  // kRecordBytes for a key or a delta kept whole, else the length of the delta's runs (then in
+  // `scratch`). A record that does not decode is a fault of the program and throws
+  // std::logic_error.
+  std::size_t decodeOnto(std::uint32_t record, RecordBytes& inOut, RecordBytes& scratch) const;
 
  private:
   std::uint32_t capacity_;
@@ -117,16 +161,21 @@ class Cursor {
   // Records decoded by the moves so far (what the moves cost).
   std::uint64_t decoded() const { return decoded_; }
   // When the last move went on by exactly one record to a delta: that delta (the record held
-  // XORed with the one before); otherwise null. Valid until the next move.
-  const RecordBytes* delta() const { return lastDelta_ ? scratch_.get() : nullptr; }
+  // XORed with the one before); otherwise null. Valid until the next move. Made from the delta's
+  // runs when asked for, so that a reader that does not ask never touches a whole record for it.
+  const RecordBytes* delta() const;
 
  private:
   const Store* store_;
   std::int64_t record_ = -1;
   std::unique_ptr<RecordBytes> current_ = std::make_unique<RecordBytes>();
-  std::unique_ptr<RecordBytes> scratch_ = std::make_unique<RecordBytes>();
+  // The decoder's scratch, left unset: a delta's runs are decompressed into its first bytes.
+  std::unique_ptr<RecordBytes> scratch_{new RecordBytes};
   std::uint64_t decoded_ = 0;
   bool lastDelta_ = false;
+  std::size_t lastSize_ = 0;  // what the last record decoded decompressed to
+  mutable DeltaImage image_;
+  mutable bool imageMade_ = false;
 };
 
 }  // namespace records

@@ -1,7 +1,9 @@
 // The record store: every record of the whole show comes back exactly as the capture writes it,
 // by any way of reading (a read from the key, a cursor playing on, a cursor seeking about), also
 // while the producer is still filling; and the store's edges on small synthetic stores: reads
-// before a record is there, records appended out of order, key records and the deltas between.
+// before a record is there, records appended out of order, key records and the deltas between,
+// deltas made by hand (changes at the edges, everything changed, long runs) and runs that do not
+// parse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/records/encoder.hpp"
@@ -192,6 +195,223 @@ TEST(RecordStore, KeysStandAloneAndACursorDecodesOnlyWhatItMustFromTheNearestKey
     ASSERT_TRUE(cursor.moveTo(m.to));
     EXPECT_EQ(cursor.decoded() - before_, m.decodes);
     EXPECT_EQ(hashOf(cursor.bytes()), hashOf(syntheticRecord(m.to)));
+  }
+}
+
+// Records made by hand, each a change from a record of its own. A record is a function of a base
+// (bytes that vary, so that XOR zeros are not the record's own zeros) and of the offsets changed.
+struct Change {
+  const char* what;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;  // [first, end) changed
+};
+
+RecordBytes baseRecord() {
+  RecordBytes r{};
+  for (std::size_t i = 0; i < kRecordBytes; ++i) r[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  return r;
+}
+
+RecordBytes changed(const RecordBytes& from, const Change& change) {
+  RecordBytes r = from;
+  for (const auto& [first, end] : change.ranges)
+    for (std::size_t i = first; i < end; ++i)
+      r[i] = static_cast<std::uint8_t>(r[i] ^ (i % 251 + 1));
+  return r;
+}
+
+RecordBytes xorOf(const RecordBytes& a, const RecordBytes& b) {
+  RecordBytes r{};
+  for (std::size_t i = 0; i < kRecordBytes; ++i) r[i] = static_cast<std::uint8_t>(a[i] ^ b[i]);
+  return r;
+}
+
+const std::vector<Change>& changes() {
+  static const std::vector<Change> cases = [] {
+    constexpr std::size_t kLast = kRecordBytes - 1;
+    constexpr std::size_t kPicture = display::kPictureBytes;
+    std::vector<Change> c = {
+        {"nothing", {}},
+        {"the first byte", {{0, 1}}},
+        {"the last byte", {{kLast, kRecordBytes}}},
+        {"both ends", {{0, 1}, {kLast, kRecordBytes}}},
+        {"every byte", {{0, kRecordBytes}}},
+        {"the picture's last byte and the colour table's first", {{kPicture - 1, kPicture + 1}}},
+        {"the colour table alone", {{kPicture, kRecordBytes}}},
+        {"the last byte of a word and the first of the next", {{7, 9}}},
+        {"bytes 1, 7, 8, 9 and 64 apart",
+         {{100, 101}, {102, 103}, {110, 111}, {119, 120}, {129, 130}, {194, 195}}},
+        {"a run longer than two count bytes can say", {{1000, 1000 + 20000}}},
+        {"a run from the first byte to the one before the last", {{0, kLast}}},
+    };
+    Change everyOther{"every other byte", {}};
+    for (std::size_t i = 0; i < kRecordBytes; i += 2) everyOther.ranges.emplace_back(i, i + 1);
+    c.push_back(everyOther);
+    Change scattered{"a byte every 100", {}};
+    for (std::size_t i = 50; i < kRecordBytes; i += 100) scattered.ranges.emplace_back(i, i + 1);
+    c.push_back(scattered);
+    return c;
+  }();
+  return cases;
+}
+
+// Each change round-tripped: the encoder's delta, the store's read, a cursor playing on and its
+// delta, as a delta and as a key. The counts of the runs are varints of up to three bytes, more
+// than a record's length, so no run is too long for its count.
+TEST(RecordStore, HandMadeChangesComeBackExactWithTheirWholeDelta) {
+  const RecordBytes base = baseRecord();
+  for (const Change& change : changes()) {
+    SCOPED_TRACE(change.what);
+    const RecordBytes after = changed(base, change);
+    const RecordBytes delta = xorOf(base, after);
+    // Records 1 (a delta) and kKeySpacing (a key) are the change; every other record is the base.
+    Store store(kKeySpacing + 1);
+    Encoder encoder;
+    for (std::uint32_t k = 0; k <= kKeySpacing; ++k) {
+      const bool isChange = k == 1 || k == kKeySpacing;
+      const RecordBytes& record = isChange ? after : base;
+      store.append(k, encoder.encode(record));
+      if (k > 0) {
+        ASSERT_NE(encoder.delta(), nullptr) << "record " << k;
+        const RecordBytes expected = k == 1 || k == kKeySpacing ? delta
+                                     : k == 2                   ? delta  // back to the base
+                                                                : RecordBytes{};
+        EXPECT_TRUE(*encoder.delta() == expected) << "the encoder's delta of record " << k;
+      }
+    }
+    auto out = std::make_unique<RecordBytes>();
+    for (std::uint32_t k = 0; k <= kKeySpacing; ++k) {
+      ASSERT_TRUE(store.read(k, *out));
+      EXPECT_TRUE(*out == (k == 1 || k == kKeySpacing ? after : base)) << "record " << k;
+    }
+    Cursor cursor(store);
+    ASSERT_TRUE(cursor.moveTo(0));
+    ASSERT_TRUE(cursor.moveTo(1));
+    EXPECT_TRUE(cursor.bytes() == after);
+    ASSERT_NE(cursor.delta(), nullptr);
+    EXPECT_TRUE(*cursor.delta() == delta);
+    EXPECT_TRUE(*cursor.delta() == delta) << "asked a second time";
+    ASSERT_TRUE(cursor.moveTo(2));
+    EXPECT_TRUE(cursor.bytes() == base);
+    ASSERT_NE(cursor.delta(), nullptr);
+    EXPECT_TRUE(*cursor.delta() == delta) << "back to the base";
+    EXPECT_EQ(store.knownSame(0, 1), change.ranges.empty());
+    // A delta that changes little decompresses to little: the scratch past its runs is untouched
+    // (but for the words LZ4's decoder may copy beyond the end it reaches, at most 64 bytes).
+    auto before = std::make_unique<RecordBytes>(base);
+    auto scratch = std::make_unique<RecordBytes>();
+    scratch->fill(0xA5);
+    const std::size_t size = store.decodeOnto(1, *before, *scratch);
+    EXPECT_TRUE(*before == after);
+    std::size_t changedBytes = 0;
+    for (const auto& [first, end] : change.ranges) changedBytes += end - first;
+    if (changedBytes < kRecordBytes / 4) {
+      ASSERT_LT(size + 64, kRecordBytes);
+      EXPECT_TRUE(std::all_of(scratch->begin() + static_cast<std::ptrdiff_t>(size + 64),
+                              scratch->end(), [](std::uint8_t b) { return b == 0xA5; }))
+          << "the runs take " << size << " bytes";
+    }
+    if (change.ranges.empty()) {
+      EXPECT_EQ(size, 0u);
+    }
+  }
+}
+
+// One store of every change in turn, across keys: each delta a cursor playing on hands over, and
+// the encoder's, is its record's XOR with the one before, whatever the delta before it set.
+TEST(RecordStore, DeltasInTurnHoldNothingOfTheDeltaBefore) {
+  std::vector<RecordBytes> records = {baseRecord()};
+  for (int round = 0; round < 3; ++round)
+    for (const Change& change : changes()) records.push_back(changed(records.back(), change));
+  const auto count = static_cast<std::uint32_t>(records.size());
+  Store store(count);
+  Encoder encoder;
+  Cursor cursor(store);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    SCOPED_TRACE(k);
+    store.append(k, encoder.encode(records[k]));
+    ASSERT_TRUE(cursor.moveTo(k));
+    ASSERT_TRUE(cursor.bytes() == records[k]);
+    if (k == 0) continue;
+    const RecordBytes expected = xorOf(records[k - 1], records[k]);
+    ASSERT_NE(encoder.delta(), nullptr);
+    EXPECT_TRUE(*encoder.delta() == expected) << "the encoder's";
+    if (isKey(k)) {
+      EXPECT_EQ(cursor.delta(), nullptr);
+      continue;
+    }
+    ASSERT_NE(cursor.delta(), nullptr);
+    EXPECT_TRUE(*cursor.delta() == expected) << "the cursor's";
+  }
+}
+
+// Runs our encoder would never make, compressed as it compresses them, as record 1: each read of
+// it throws (under the sanitizers, with no byte read or written outside the runs and the record).
+TEST(RecordStore, RunsThatDoNotParseThrowRatherThanReachPastTheRecord) {
+  constexpr auto kEnd = static_cast<std::uint32_t>(kRecordBytes);
+  // A count as the encoder writes it.
+  const auto count = [](std::uint32_t value) {
+    std::vector<std::uint8_t> bytes;
+    while (value >= 0x80) {
+      bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
+      value >>= 7;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    return bytes;
+  };
+  const auto run = [&](std::uint32_t same, std::uint32_t length, std::size_t bytes) {
+    std::vector<std::uint8_t> r = count(same);
+    const std::vector<std::uint8_t> n = count(length);
+    r.insert(r.end(), n.begin(), n.end());
+    r.insert(r.end(), bytes, 0x3C);
+    return r;
+  };
+  const auto join = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> runs;
+    std::size_t tail;  // for runs that parse: the bytes they change, at the record's end
+  };
+  constexpr std::size_t kThrows = 0;
+  const std::vector<Case> cases = {
+      {"the last byte (fine)", run(kEnd - 1, 1, 1), 1},
+      {"a run to the record's end (fine)", run(kEnd - 9, 9, 9), 9},
+      {"a run one byte past the record's end", run(kEnd - 8, 9, 9), kThrows},
+      {"unchanged bytes past the record's end", run(kEnd, 1, 1), kThrows},
+      {"a second run past the record's end", join(run(kEnd - 20, 10, 10), run(5, 6, 6)), kThrows},
+      {"a count larger than any record", run(0, (1u << 21) - 1, 4), kThrows},
+      {"a run longer than the runs left", run(10, 100, 99), kThrows},
+      {"a run of no bytes", run(10, 0, 0), kThrows},
+      {"the runs ending inside a count", {0x80}, kThrows},
+      {"the runs ending after the unchanged count", count(10), kThrows},
+      {"a count of four bytes", {0x80, 0x80, 0x80, 0x01, 0x01, 0x3C}, kThrows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store store(2);
+    Encoder encoder;
+    const RecordBytes base = baseRecord();
+    store.append(0, encoder.encode(base));
+    std::vector<std::uint8_t> encoded(
+        static_cast<std::size_t>(4 * kRecordBytes));  // more than LZ4's bound
+    const int n = compressBytes(c.runs, encoded);
+    ASSERT_GT(n, 0);
+    encoded.resize(static_cast<std::size_t>(n));
+    store.append(1, encoded);
+    auto out = std::make_unique<RecordBytes>();
+    Cursor cursor(store);
+    ASSERT_TRUE(cursor.moveTo(0));
+    if (c.tail == kThrows) {
+      EXPECT_THROW(store.read(1, *out), std::logic_error);
+      EXPECT_THROW(cursor.moveTo(1), std::logic_error);
+      continue;
+    }
+    ASSERT_TRUE(store.read(1, *out));
+    RecordBytes expected = base;
+    for (std::size_t i = kRecordBytes - c.tail; i < kRecordBytes; ++i) expected[i] ^= 0x3C;
+    EXPECT_TRUE(*out == expected);
   }
 }
 
