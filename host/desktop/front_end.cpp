@@ -244,34 +244,36 @@ void WindowFrontEnd::sleepUntil(std::int64_t deadlineNs) {
   sleepUntilNs(deadlineNs, kSpinNs);
 }
 
-// Waits for events up to the deadline (at most kEventPollNs), looking for them once at the start
-// and once at the end. SDL's own wait is not used: it wakes itself with a message to the window
-// sent over a second connection, and when the event that ends the wait also ends the program,
-// that message can reach the X server after the window is gone; the server's error (BadWindow)
-// then ends the program with exit code 1.
+// Waits for events up to the deadline (at most kEventPollNs): those that came already, or else
+// those that come by the end of one sleep. SDL's own wait is not used: it wakes itself with a
+// message to the window sent over a second connection, and when the event that ends the wait also
+// ends the program, that message can reach the X server after the window is gone; the server's
+// error (BadWindow) then ends the program with exit code 1.
 void WindowFrontEnd::waitForInput(std::int64_t deadlineNs) {
   const std::int64_t leftNs = deadlineNs == player::kForever ? kEventPollNs : deadlineNs - nowNs();
   const std::int64_t endNs = nowNs() + std::clamp<std::int64_t>(leftNs, 1'000'000, kEventPollNs);
-  SDL_Event e;
-  while (!host::interruptRequested()) {
-    if (SDL_PollEvent(&e) != 0) {
-      handle(e);
-      while (SDL_PollEvent(&e) != 0) handle(e);
-      break;
-    }
-    const std::int64_t restNs = endNs - nowNs();
-    if (restNs <= 0) break;
+  if (!takeEvents() && !host::interruptRequested()) {
     sleepUntilNs(endNs, 0);
+    takeEvents();
   }
   tick();
   checkInterrupt();
 }
 
 void WindowFrontEnd::pollInput() {
-  SDL_Event e;
-  while (SDL_PollEvent(&e) != 0) handle(e);
+  takeEvents();
   tick();
   checkInterrupt();
+}
+
+bool WindowFrontEnd::takeEvents() {
+  SDL_Event e;
+  bool any = false;
+  while (SDL_PollEvent(&e) != 0) {
+    handle(e);
+    any = true;
+  }
+  return any;
 }
 
 void WindowFrontEnd::checkInterrupt() {

@@ -71,6 +71,8 @@ class WindowFrontEnd final : public player::FrontEnd {
 
  private:
   void handle(const SDL_Event& e);
+  // Handles the events that have come in; whether there were any.
+  bool takeEvents();
   void handleKey(const SDL_KeyboardEvent& key);
   void handleKeyUp(const SDL_KeyboardEvent& key);
   // A key of the key map's by its name (the wheel's notches have names there too).
